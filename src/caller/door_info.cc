@@ -1,0 +1,44 @@
+#include "caller/door_info.h"
+
+#include <string>
+#include <utility>
+
+#include "text/text_reader.h"
+
+namespace zorva {
+
+Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
+  auto reader = TextReader::open(files, path);
+  if (!reader) {
+    return reader.error().within("cannot open door information file: " +
+                                 std::string(path));
+  }
+  const std::string context = "door information file: " + std::string(path);
+
+  DoorInfo door;
+  for (int number = 1; number <= kDoorLineCount; ++number) {
+    auto line = reader->read_line();
+    if (!line) {
+      if (line.error().code == ErrorCode::kPastEnd) {
+        const int lines = number - 1;
+        return Error{ErrorCode::kPastEnd,
+                     "holds only " + std::to_string(lines) + (lines == 1 ? " line" : " lines")}
+            .within(context);
+      }
+      return line.error().within("line " + std::to_string(number)).within(context);
+    }
+    door.lines[number - 1] = std::move(*line);
+  }
+
+  auto level = text_to_number(door.line(DoorLine::kSecurity));
+  Result<float> single = level ? to_single(*level) : Result<float>(level.error());
+  if (!single) {
+    return single.error()
+        .within("line 15 is not a number that fits")
+        .within(context);
+  }
+  door.security_level = *single;
+  return door;
+}
+
+}  // namespace zorva

@@ -1,0 +1,33 @@
+// The system clock, read through a seam so that tests can fix the instant.
+#pragma once
+
+namespace zorva {
+
+// An instant of local time, as the calendar and the wall clock show it.
+struct LocalTime {
+  int year = 0;        // four digits, e.g. 2026
+  int month = 0;       // 1 to 12
+  int day = 0;         // 1 to 31
+  int hour = 0;        // 0 to 23
+  int minute = 0;      // 0 to 59
+  int second = 0;      // 0 to 60 (a leap second)
+  int hundredths = 0;  // whole hundredths of the second, 0 to 99
+
+  bool operator==(const LocalTime&) const = default;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // The current local time. Read afresh on every call.
+  virtual LocalTime now() = 0;
+};
+
+// The real clock: local time by the C library's time zone rules (TZ).
+class SystemClock : public Clock {
+ public:
+  LocalTime now() override;
+};
+
+}  // namespace zorva

@@ -1,0 +1,64 @@
+#include "platform/console.h"
+
+#include <cstddef>
+#include <string>
+
+namespace zorva {
+namespace {
+
+constexpr int kLineWidth = 80;
+constexpr std::size_t kLongItem = 256;
+
+std::string_view sgr_code(Colour colour) {
+  switch (colour) {
+    case Colour::kLightRed:
+      return "\x1b[91m";
+    case Colour::kLightGreen:
+      return "\x1b[92m";
+    case Colour::kYellow:
+      return "\x1b[93m";
+  }
+  return {};
+}
+
+}  // namespace
+
+void Console::set_colour(Colour colour) {
+  if (!terminal_.shows_colour()) return;
+  // A colour code takes no place on the line: the column stays.
+  terminal_.write_out(sgr_code(colour));
+  colour_set_ = true;
+}
+
+void Console::message(std::initializer_list<std::string_view> items) {
+  for (std::string_view item : items) {
+    // The column can lie past the line's end (it wraps only at 256), so the
+    // columns left can be negative.
+    int left = kLineWidth - (column_.column() - 1);
+    bool does_not_fit =
+        item.size() >= kLongItem || static_cast<int>(item.size()) > left;
+    if (does_not_fit && column_.column() != 1) line_end();
+    terminal_.write_out(item);
+    column_.advance(item);
+  }
+  line_end();
+}
+
+void Console::report(std::string_view what) {
+  std::string line = "zorva: ";
+  line += what;
+  terminal_.write_error_line(line);
+}
+
+void Console::finish() {
+  if (!colour_set_) return;
+  terminal_.write_out("\x1b[0m");
+  colour_set_ = false;
+}
+
+void Console::line_end() {
+  terminal_.write_out("\n");
+  column_.reset();
+}
+
+}  // namespace zorva

@@ -1,0 +1,101 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/test_platform.h"
+
+namespace zorva {
+namespace {
+
+class ConsoleTest : public testing::Test {
+ protected:
+  CaptureTerminal terminal_;
+  Console console_{terminal_};
+};
+
+TEST_F(ConsoleTest, ItemThatDoesNotFitStartsANewLine) {
+  std::string a(28, 'a'), b(45, 'b'), c(19, 'c');
+  console_.message({a, b, c});
+  console_.message({"next"});
+  EXPECT_EQ(terminal_.out, a + b + "\n" + c + "\n" + "next\n");
+}
+
+TEST_F(ConsoleTest, LineEndBeforeAnItemFollowsTheColumnCount) {
+  const std::string x(300, 'x');
+  static const struct {
+    std::string before;  // the message's first item, which sets the column
+    std::string item;
+    bool line_end_first;
+  } cases[] = {
+      {"", x.substr(0, 80), false},
+      {"", x, false},  // nothing to gain from a line end in column 1
+      {x.substr(0, 40), x.substr(0, 40), false},  // fills the line exactly
+      {x.substr(0, 40), x.substr(0, 41), true},
+      {x.substr(0, 79), "y", false},
+      {x.substr(0, 79), "yy", true},
+      {x.substr(0, 1), x.substr(0, 256), true},
+      {x.substr(0, 80), "", false},
+      // Past the line's end the columns left are negative.
+      {x.substr(0, 81), "", true},
+      {x.substr(0, 100), "y", true},
+      // 256 counting bytes bring the column back to 1.
+      {x.substr(0, 256), "yy", false},
+      {x.substr(0, 255), "y", true},
+      // CR goes back to column 1; other control bytes take no column.
+      {x.substr(0, 60) + "\r" + x.substr(0, 20), x.substr(0, 60), false},
+      {x.substr(0, 60) + "\r" + x.substr(0, 20), x.substr(0, 61), true},
+      {x.substr(0, 79) + "\t\n\x1b", "y", false},
+  };
+  for (const auto& c : cases) {
+    CaptureTerminal terminal;
+    Console console(terminal);
+    console.message({c.before, c.item});
+    std::string expected = c.before + (c.line_end_first ? "\n" : "") + c.item + "\n";
+    EXPECT_EQ(terminal.out, expected)
+        << "before: " << c.before.size() << " bytes "
+        << testing::PrintToString(c.before) << ", item: " << c.item.size() << " bytes";
+  }
+}
+
+TEST_F(ConsoleTest, ColoursOnlyWhenTheTerminalShowsThem) {
+  for (bool shown : {false, true}) {
+    CaptureTerminal terminal;
+    terminal.colour = shown;
+    Console console(terminal);
+    console.set_colour(Colour::kLightRed);
+    console.message({"ZORVA"});
+    console.set_colour(Colour::kLightGreen);
+    console.message({"Version 2.0"});
+    console.set_colour(Colour::kYellow);
+    // A colour code takes no column: "z" still fits in column 80.
+    console.message({std::string(79, 'y'), "z"});
+    console.finish();
+    std::string y(79, 'y');
+    EXPECT_EQ(terminal.out,
+              shown ? "\x1b[91mZORVA\n\x1b[92mVersion 2.0\n\x1b[93m" + y + "z\n\x1b[0m"
+                    : "ZORVA\nVersion 2.0\n" + y + "z\n")
+        << "shows colour: " << shown;
+  }
+}
+
+TEST_F(ConsoleTest, ResetOnlyAfterAColourWasSet) {
+  terminal_.colour = true;
+  console_.message({"Configuration file not found."});
+  console_.message({"USAGE:  ZORVA.EXE [config file]"});
+  console_.finish();
+  EXPECT_EQ(terminal_.out,
+            "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n");
+}
+
+TEST_F(ConsoleTest, ReportGoesToStandardErrorOnly) {
+  console_.message({"before"});
+  console_.report("door information file: DOOR.SYS: holds only 51 lines");
+  EXPECT_EQ(terminal_.out, "before\n");
+  EXPECT_EQ(terminal_.error,
+            "zorva: door information file: DOOR.SYS: holds only 51 lines\n");
+}
+
+}  // namespace
+}  // namespace zorva

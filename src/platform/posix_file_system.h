@@ -1,0 +1,29 @@
+// FileSystem on POSIX: the files under one root directory of the real file system.
+#pragma once
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace zorva {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  // Relative paths resolve against `root` (the current directory for the program).
+  explicit PosixFileSystem(std::string root = ".");
+
+  Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
+
+  // The path that `path` stands for under the name rule: each existing component
+  // replaced by the directory entry it matches, the rest kept as written. A
+  // relative path stays relative to the root.
+  std::string resolve(std::string_view path) const;
+
+ private:
+  // Where `path` (relative to the root, or absolute) lies on the real file system.
+  std::string on_disk_path(std::string_view path) const;
+
+  std::string root_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,85 @@
+// Errors as values. Every layer returns Result<T> or Status; only the run decides
+// what a failure means (see run/run.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace zorva {
+
+// The kinds of failure that the run tells apart. A missing file is the one kind
+// that the run treats differently from all others; the rest are reported.
+enum class ErrorCode {
+  kNotFound,      // the file does not exist
+  kPathNotFound,  // a directory on the way to the file does not exist
+  kAccessDenied,  // the file system refused the file (also a directory in its place)
+  kBadName,       // the path is empty
+  kPastEnd,       // a read met the end of the data before its first byte
+  kNotOpen,       // a read from a reader that has been closed
+  kOverflow,      // a number too large for its field
+  kTypeMismatch,  // a number's type character does not fit its value
+  kTooLong,       // a line or item longer than a text value can hold
+  kIoError,       // any other refusal of the file system
+};
+
+struct Error {
+  ErrorCode code;
+  // What failed, for a person: outermost context first, the system's reason last,
+  // joined with ": " ("door information file: DOOR.SYS: holds only 51 lines").
+  std::string message;
+
+  // This error with `context` and ": " put in front of its message.
+  Error within(std::string_view context) const {
+    return {code, std::string(context) + ": " + message};
+  }
+
+  bool operator==(const Error&) const = default;
+};
+
+// A value of type T, or the Error that kept it from being made.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(Error error) : state_(std::move(error)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  // Only valid when ok().
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  // Only valid when !ok().
+  const Error& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// Success with no value, or an Error.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+
+ private:
+  Error error_{ErrorCode::kIoError, {}};
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+}  // namespace zorva

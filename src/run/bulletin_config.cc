@@ -1,0 +1,63 @@
+#include "run/bulletin_config.h"
+
+#include <string>
+#include <utility>
+
+#include "text/text_reader.h"
+
+namespace zorva {
+namespace {
+
+// Names the item that a failed read was for; a read past the end means the file
+// ended before it.
+Error item_error(const Error& error, int item) {
+  std::string what = "item " + std::to_string(item);
+  if (error.code == ErrorCode::kPastEnd) {
+    return {error.code, what + " missing"};
+  }
+  return error.within(what);
+}
+
+}  // namespace
+
+Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
+  auto reader = TextReader::open(files, path);
+  if (!reader) {
+    return reader.error().within("cannot open configuration file: " + std::string(path));
+  }
+  const std::string context = "configuration file: " + std::string(path);
+
+  BulletinConfig config;
+  std::string item_12;
+  std::string* const texts[] = {
+      &config.door_file_path,  &config.today_bulletin_path,
+      &config.yesterday_bulletin_path, &config.pause_at_end,
+      &config.board_name,      &config.show_alias,
+      &config.exclude_sysop,   &config.exclude_local,
+      &config.excluded_name_1, &config.excluded_name_2,
+      &config.excluded_name_3, &item_12,
+  };
+  int item = 0;
+  for (std::string* text : texts) {
+    ++item;
+    auto value = reader->read_text_item();
+    if (!value) return item_error(value.error(), item).within(context);
+    *text = std::move(*value);
+  }
+  for (LevelName& entry : config.level_names) {
+    ++item;
+    auto label = reader->read_text_item();
+    if (!label) return item_error(label.error(), item).within(context);
+    entry.label = std::move(*label);
+
+    ++item;
+    auto number = reader->read_number_item();
+    if (!number) return item_error(number.error(), item).within(context);
+    auto level = to_single(*number);
+    if (!level) return item_error(level.error(), item).within(context);
+    entry.level = *level;
+  }
+  return config;
+}
+
+}  // namespace zorva

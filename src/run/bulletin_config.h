@@ -1,0 +1,52 @@
+// The configuration file: 24 delimited items that tell zorva where the board's
+// files are, what the board is called, whom to leave out of the lists and what
+// to call six security levels. doc/files.md describes it for sysops.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace zorva {
+
+// The text shown for one security level.
+struct LevelName {
+  std::string label;  // shown in the caller's line for this level
+  float level = 0;    // the security level, compared exactly with the caller's
+
+  bool operator==(const LevelName&) const = default;
+};
+
+// The configuration as read, item by item. Texts are kept as read; a flag is on
+// only when it is exactly "Y" (see is_on).
+struct BulletinConfig {
+  std::string door_file_path;           // item 1: the board's door information file
+  std::string today_bulletin_path;      // item 2: "Who Called Today?"
+  std::string yesterday_bulletin_path;  // item 3: "Who Called Yesterday?"
+  std::string pause_at_end;             // item 4, flag: end today's bulletin with @PAUSE@
+  std::string board_name;               // item 5: shown in both bulletins' title lines
+  std::string show_alias;               // item 6, flag: list the alias, not the full name
+  std::string exclude_sysop;            // item 7, flag: leave out the sysop
+  std::string exclude_local;            // item 8, flag: leave out local logins
+  std::string excluded_name_1;          // item 9: a full name that is never listed
+  std::string excluded_name_2;          // item 10: a second one
+  std::string excluded_name_3;          // item 11: a third one
+  // Item 12 is read and not kept: it only holds the place of the items after it.
+  std::array<LevelName, 6> level_names;  // items 13 to 24, label and level in turn
+
+  bool operator==(const BulletinConfig&) const = default;
+};
+
+// Whether a flag item is on: exactly the one capital letter Y.
+inline bool is_on(std::string_view flag) { return flag == "Y"; }
+
+// Reads the first 24 items of the configuration file at `path`; whatever follows
+// them is not read. Fails when the file cannot be opened, ends before item 24, or
+// holds a number item that does not fit a single-precision level; the error names
+// the file and the item.
+Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
+
+}  // namespace zorva

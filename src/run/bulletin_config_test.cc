@@ -1,0 +1,188 @@
+#include "run/bulletin_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+
+namespace zorva {
+namespace {
+
+// The lines of a typical configuration, one item per line.
+std::vector<std::string> typical_lines() {
+  return {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\TODAY.TXT", "C:\\BBS\\YESTERDY.TXT", "Y",
+          "Blue Fern", "N", "Y", "Y", "TEST CALLER", "NEW USER", "TEST CALLER", "any text",
+          "Visitor", "10", "Member", "20", "Regular", "30", "Trusted", "50", "Co-Sysop",
+          "100", "Sysop", "110"};
+}
+
+BulletinConfig typical_config() {
+  BulletinConfig c;
+  c.door_file_path = "C:\\BBS\\DOOR.SYS";
+  c.today_bulletin_path = "C:\\BBS\\TODAY.TXT";
+  c.yesterday_bulletin_path = "C:\\BBS\\YESTERDY.TXT";
+  c.pause_at_end = "Y";
+  c.board_name = "Blue Fern";
+  c.show_alias = "N";
+  c.exclude_sysop = "Y";
+  c.exclude_local = "Y";
+  c.excluded_name_1 = "TEST CALLER";
+  c.excluded_name_2 = "NEW USER";
+  c.excluded_name_3 = "TEST CALLER";
+  c.level_names = {{{"Visitor", 10},
+                    {"Member", 20},
+                    {"Regular", 30},
+                    {"Trusted", 50},
+                    {"Co-Sysop", 100},
+                    {"Sysop", 110}}};
+  return c;
+}
+
+std::string join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+Result<BulletinConfig> read_text(const std::string& contents) {
+  MemoryFileSystem files;
+  files.add_file("board.cfg", contents);
+  return read_bulletin_config(files, "board.cfg");
+}
+
+TEST(BulletinConfigTest, ReadsEveryLayoutOfTheSameItemsAlike) {
+  auto lines = typical_lines();
+  std::string pairs = lines[0] + "\r\n" + lines[1] + "," + lines[2] + "\r\n";
+  for (int i = 3; i < 12; ++i) pairs += lines[i] + "\r\n";
+  for (int i = 12; i < 24; i += 2) pairs += lines[i] + "," + lines[i + 1] + "\r\n";
+
+  const struct {
+    const char* layout;
+    std::string contents;
+  } cases[] = {
+      {"one item per line", join(lines)},
+      {"pairs on one line", pairs},
+      {"Unix line ends", join(lines, "\n")},
+      {"no line end after the last item", join(lines).substr(0, join(lines).size() - 2)},
+      {"lines after the 24 items", join(lines) + "1E999\r\nanything\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(c.contents);
+    ASSERT_TRUE(config.ok()) << c.layout << ": " << config.error().message;
+    EXPECT_EQ(*config, typical_config()) << c.layout;
+  }
+}
+
+TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
+  auto lines = typical_lines();
+  lines[4] = "Blue, Fern";
+  auto config = read_text(join(lines));
+  ASSERT_TRUE(config.ok()) << config.error().message;
+
+  EXPECT_EQ(config->board_name, "Blue");
+  EXPECT_EQ(config->show_alias, "Fern");
+  EXPECT_EQ(config->exclude_sysop, "N");
+  EXPECT_EQ(config->exclude_local, "Y");
+  EXPECT_EQ(config->excluded_name_1, "Y");
+  EXPECT_EQ(config->excluded_name_2, "TEST CALLER");
+  EXPECT_EQ(config->excluded_name_3, "NEW USER");
+  // Each level now comes from a label's line, and the last line is never read.
+  const std::array<LevelName, 6> shifted = {{{"any text", 0},
+                                             {"10", 0},
+                                             {"20", 0},
+                                             {"30", 0},
+                                             {"50", 0},
+                                             {"100", 0}}};
+  EXPECT_EQ(config->level_names, shifted);
+}
+
+TEST(BulletinConfigTest, QuotedItemKeepsItsComma) {
+  auto lines = typical_lines();
+  lines[4] = "\"Blue, Fern\"";
+  auto config = read_text(join(lines));
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  BulletinConfig expected = typical_config();
+  expected.board_name = "Blue, Fern";
+  EXPECT_EQ(*config, expected);
+}
+
+TEST(BulletinConfigTest, FlagIsOnOnlyWhenReadAsCapitalY) {
+  const struct {
+    std::string line;
+    bool on;
+  } cases[] = {
+      {"Y", true},       {"  Y  ", true},     {"\"Y\"", true}, {"y", false},
+      {"Yes", false},    {"YES", false},      {"N", false},    {"", false},
+      {"Y\t", false},    {"\" Y\"", false},
+  };
+  for (const auto& c : cases) {
+    auto lines = typical_lines();
+    lines[3] = c.line;
+    auto config = read_text(join(lines));
+    ASSERT_TRUE(config.ok()) << testing::PrintToString(c.line);
+    EXPECT_EQ(is_on(config->pause_at_end), c.on) << testing::PrintToString(c.line);
+  }
+}
+
+TEST(BulletinConfigTest, LevelsAreSinglePrecisionAndKeepTheirOrder) {
+  auto lines = typical_lines();
+  lines[13] = "10.00000001";
+  lines[15] = "";        // an empty level is 0
+  lines[17] = "&H14";    // the radix form
+  lines[19] = "10";      // the same level twice: both kept, in file order
+  auto config = read_text(join(lines));
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  EXPECT_EQ(config->level_names[0].level, 10.0f);
+  EXPECT_EQ(config->level_names[1].level, 0.0f);
+  EXPECT_EQ(config->level_names[2].level, 20.0f);
+  EXPECT_EQ(config->level_names[3], (LevelName{"Trusted", 10}));
+}
+
+TEST(BulletinConfigTest, FailureNamesTheFileAndTheItem) {
+  auto lines = typical_lines();
+  auto without_last = lines;
+  without_last.pop_back();
+  auto overflow = lines;
+  overflow[13] = "1E39";
+  auto mismatch = lines;
+  mismatch[21] = "5.5%";
+  auto too_long = lines;
+  too_long[4] = std::string(40000, 'x');
+
+  const struct {
+    const char* what;
+    std::string contents;
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", ErrorCode::kPastEnd, "configuration file: board.cfg: item 1 missing"},
+      {"last level missing", join(without_last), ErrorCode::kPastEnd,
+       "configuration file: board.cfg: item 24 missing"},
+      {"level beyond single precision", join(overflow), ErrorCode::kOverflow,
+       "configuration file: board.cfg: item 14: overflow"},
+      {"type character that does not fit", join(mismatch), ErrorCode::kTypeMismatch,
+       "configuration file: board.cfg: item 22: type mismatch"},
+      {"board name too long", join(too_long), ErrorCode::kTooLong,
+       "configuration file: board.cfg: item 5: item too long"},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(c.contents);
+    ASSERT_FALSE(config.ok()) << c.what;
+    EXPECT_EQ(config.error().code, c.code) << c.what;
+    EXPECT_EQ(config.error().message, c.message) << c.what;
+  }
+}
+
+TEST(BulletinConfigTest, MissingFileIsNotFound) {
+  MemoryFileSystem files;
+  auto config = read_bulletin_config(files, "board.cfg");
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ(config.error().code, ErrorCode::kNotFound);
+  EXPECT_EQ(config.error().message,
+            "cannot open configuration file: board.cfg: No such file or directory");
+}
+
+}  // namespace
+}  // namespace zorva

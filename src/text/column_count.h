@@ -1,0 +1,36 @@
+// The column that the next written byte lands in, counted the way every zorva
+// output counts it: files and the console alike.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zorva {
+
+class ColumnCount {
+ public:
+  // The column of the next byte, from 1 to 256.
+  int column() const { return used_ + 1; }
+
+  // Counts bytes as written: CR moves back to column 1, the other bytes below 32
+  // (TAB and LF among them) leave the column as it is, and every byte from 32 up
+  // moves it on by one. The count is held in 8 bits: after 256 counting bytes
+  // without a CR the column is 1 again.
+  void advance(std::string_view bytes) {
+    for (unsigned char b : bytes) {
+      if (b == '\r') {
+        used_ = 0;
+      } else if (b >= 32) {
+        ++used_;
+      }
+    }
+  }
+
+  // Back to column 1, as after a line end.
+  void reset() { used_ = 0; }
+
+ private:
+  std::uint8_t used_ = 0;  // counting bytes since the last CR, modulo 256
+};
+
+}  // namespace zorva

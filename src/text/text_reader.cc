@@ -1,0 +1,471 @@
+#include "text/text_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace zorva {
+namespace {
+
+// Bytes are read from the file in blocks of this size, however big it is.
+constexpr std::size_t kBlockSize = 8192;
+
+// What take() gives when the data has ended (or the file system refused a read).
+constexpr int kEnd = -1;
+constexpr int kNoByte = -2;
+constexpr int kEndOfFileMark = 26;
+
+// text_to_number looks at no more than this many bytes of a form.
+constexpr std::size_t kNumberWindow = 255;
+// Mantissa digits after these count as zeros.
+constexpr std::size_t kSignificantDigits = 18;
+// Exponents are held at this magnitude: far beyond the double range, and well
+// within an int.
+constexpr int kExponentLimit = 100000;
+
+Error past_end() { return {ErrorCode::kPastEnd, "past end of file"}; }
+Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
+Error overflow() { return {ErrorCode::kOverflow, "overflow"}; }
+Error type_mismatch() { return {ErrorCode::kTypeMismatch, "type mismatch"}; }
+
+// The bytes of one line or item. Bytes beyond kMaxTextLength are not stored;
+// they only mark the text as too long.
+struct Gathered {
+  std::string bytes;
+  bool too_long = false;
+
+  void add(int byte) {
+    if (bytes.size() < kMaxTextLength) {
+      bytes.push_back(static_cast<char>(byte));
+    } else {
+      too_long = true;
+    }
+  }
+};
+
+// The value of an unquoted text item from its collected bytes.
+std::string unquoted_value(std::string_view bytes) {
+  std::size_t start = bytes.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return {};
+  bytes.remove_prefix(start);
+  if (bytes.front() == '"') {
+    // A quote after tabs or dropped LFs still quotes, up to the next quote.
+    bytes.remove_prefix(1);
+    return std::string(bytes.substr(0, bytes.find('"')));
+  }
+  return std::string(bytes.substr(0, bytes.find_last_not_of(' ') + 1));
+}
+
+bool is_decimal_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of `c` as a digit of `base` (8 or 16), or -1.
+int digit_value(char c, int base) {
+  if (c >= '0' && c <= '7') return c - '0';
+  if (base == 8) return -1;
+  if (c >= '8' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// `digits` (nonzero first) times ten to the power of `power`, correctly rounded.
+Result<double> scaled_value(const std::string& digits, int power) {
+  std::string text = digits + 'e' + std::to_string(power);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // A value of at least 1 that is out of range is too big; a smaller one is
+    // too small for a double and reads as 0.
+    if (static_cast<int>(digits.size()) + power > 0) return overflow();
+    return 0.0;
+  }
+  if (std::isinf(value)) return overflow();
+  return value;
+}
+
+// The decimal form, `form` starting after the leading blanks.
+Result<double> decimal_number(std::string_view form) {
+  std::size_t i = 0;
+  // The next byte that is not an ignored blank, or NUL at the end.
+  auto peek = [&]() -> char {
+    while (i < form.size() && is_decimal_blank(form[i])) ++i;
+    return i < form.size() ? form[i] : '\0';
+  };
+
+  bool negative = false;
+  if (char c = peek(); c == '+' || c == '-') {
+    negative = c == '-';
+    ++i;
+  }
+
+  std::string digits;  // the significant digits that count, nonzero first
+  int power = 0;       // the power of ten that `digits` stand at
+  bool has_digits = false;
+  bool has_point = false;
+  for (char c = peek(); is_digit(c) || (c == '.' && !has_point); c = peek()) {
+    ++i;
+    if (c == '.') {
+      has_point = true;
+      continue;
+    }
+    has_digits = true;
+    bool significant = !digits.empty() || c != '0';
+    if (significant && digits.size() < kSignificantDigits) {
+      digits.push_back(c);
+      if (has_point) --power;
+    } else if (!significant && has_point) {
+      --power;
+    } else if (significant && !has_point) {
+      ++power;  // counts as a zero before the point
+    }
+  }
+
+  bool has_exponent = false;
+  int exponent = 0;
+  if (char c = peek(); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    has_exponent = true;
+    ++i;
+    bool negative_exponent = false;
+    if (char sign = peek(); sign == '+' || sign == '-') {
+      negative_exponent = sign == '-';
+      ++i;
+    }
+    for (char d = peek(); is_digit(d); d = peek()) {
+      ++i;
+      exponent = std::min(exponent * 10 + (d - '0'), kExponentLimit);
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+  char type = peek();
+
+  double value = 0;
+  if (!digits.empty()) {
+    Result<double> magnitude = scaled_value(digits, power + exponent);
+    if (!magnitude) return magnitude;
+    if (*magnitude != 0) value = negative ? -*magnitude : *magnitude;
+  }
+  if (type == '%' || type == '&') {
+    bool whole = has_digits && !has_point && !has_exponent;
+    double low = type == '%' ? -32768.0 : -2147483648.0;
+    double high = type == '%' ? 32767.0 : 2147483647.0;
+    if (!whole || value < low || value > high) return type_mismatch();
+  }
+  return value;
+}
+
+// The radix form, `text` starting at its "&".
+Result<double> radix_number(std::string_view text) {
+  int base = 8;
+  std::size_t prefix = 1;
+  if (text.size() > 1) {
+    char c = text[1];
+    if (c == 'H' || c == 'h') {
+      base = 16;
+      prefix = 2;
+    } else if (c == 'O' || c == 'o') {
+      prefix = 2;
+    }
+  }
+  std::string_view form = text.substr(prefix).substr(0, kNumberWindow);
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < form.size() && (form[i] == '+' || form[i] == '-')) {
+    negative = form[i] == '-';
+    ++i;
+  }
+  std::uint64_t value = 0;
+  bool has_digits = false;
+  for (; i < form.size(); ++i) {
+    int digit = digit_value(form[i], base);
+    if (digit < 0) break;
+    value = value * base + digit;
+    has_digits = true;
+    if (value > 0xFFFFFFFF) return overflow();
+  }
+  char type = i < form.size() ? form[i] : '\0';
+
+  auto signed_value = static_cast<std::int64_t>(value);
+  if (negative) signed_value = -signed_value;
+  if (type == '%' && (!has_digits || signed_value < -32768 || signed_value > 32767)) {
+    return type_mismatch();
+  }
+  std::int64_t result;
+  if (value <= 0xFFFF && !negative && type != '&') {
+    result = static_cast<std::int16_t>(value);
+  } else {
+    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (negative) result = -result;
+  }
+  if (type == '&' && (!has_digits || result < INT32_MIN || result > INT32_MAX)) {
+    return type_mismatch();
+  }
+  return static_cast<double>(result);
+}
+
+}  // namespace
+
+// The open file, its block buffer, and the reading rules on top of them. Bytes
+// pass three layers on their way to a read: the block buffer, which ends the data
+// at byte 26; the Unix line end translation; and the one-byte give-back slot.
+class TextReader::Source {
+ public:
+  explicit Source(std::unique_ptr<InputFile> file)
+      : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBlockSize)) {}
+
+  // Looks through the whole file for a CR byte, then moves back to its start.
+  Status detect_line_ends() {
+    for (;;) {
+      Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
+      if (!got) return got.error();
+      if (*got == 0) break;
+      if (std::memchr(buffer_.get(), '\r', *got) != nullptr) {
+        unix_line_ends_ = false;
+        break;
+      }
+    }
+    return file_->rewind();
+  }
+
+  Result<std::string> read_line() {
+    int c = take();
+    if (c == kEnd) return end_error();
+    Gathered line;
+    bool after_lf = false;
+    for (; c != kEnd; c = take()) {
+      if (c == 0) continue;
+      if (c == '\r' && !after_lf) {
+        take_lf_after_cr();
+        break;
+      }
+      after_lf = c == '\n';
+      line.add(c);
+    }
+    if (Status status = check(line, "line too long"); !status) return status.error();
+    return std::move(line.bytes);
+  }
+
+  Result<std::string> read_text_item() {
+    int c = skip_spaces();
+    if (c == kEnd) return end_error();
+    Gathered item;
+    if (c == '"') {
+      while ((c = next()) != kEnd && c != '"') item.add(c);
+      separator_step();
+      if (Status status = check(item, "item too long"); !status) return status.error();
+      return std::move(item.bytes);
+    }
+    bool after_lf = false;
+    for (; c != kEnd && c != ','; c = next()) {
+      if (c == '\r') {
+        if (after_lf) {
+          after_lf = false;  // dropped, as the LF before it was
+          continue;
+        }
+        take_lf_after_cr();
+        break;
+      }
+      after_lf = c == '\n';
+      if (!after_lf) item.add(c);
+    }
+    if (Status status = check(item, "item too long"); !status) return status.error();
+    return unquoted_value(item.bytes);
+  }
+
+  Result<double> read_number_item() {
+    int c = skip_spaces();
+    if (c == kEnd) return end_error();
+    Gathered item;
+    bool after_lf = false;
+    for (; c != kEnd && c != ','; c = next()) {
+      if (c == ' ') {
+        separator_step();
+        break;
+      }
+      if (c == '\r') {
+        if (after_lf) {
+          after_lf = false;
+          continue;
+        }
+        take_lf_after_cr();
+        break;
+      }
+      after_lf = c == '\n';
+      item.add(c);
+    }
+    if (Status status = check(item, "item too long"); !status) return status.error();
+    return text_to_number(item.bytes);
+  }
+
+  bool at_end() {
+    if (failure_) return false;
+    int c = take();
+    if (c == kEnd) return !failure_;
+    give_back(c);
+    return false;
+  }
+
+ private:
+  // Refills the buffer; false when the file has ended or its read failed.
+  bool fill() {
+    Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
+    if (!got) {
+      failure_ = got.error();
+      return false;
+    }
+    start_ = 0;
+    filled_ = std::min(*got, kBlockSize);
+    return filled_ != 0;
+  }
+
+  // The next byte of the data, or kEnd.
+  int take_data() {
+    if (ended_) return kEnd;
+    if (start_ == filled_ && !fill()) {
+      ended_ = true;
+      return kEnd;
+    }
+    auto byte = static_cast<unsigned char>(buffer_[start_++]);
+    if (byte == kEndOfFileMark) {
+      ended_ = true;
+      return kEnd;
+    }
+    return byte;
+  }
+
+  // The next byte as the reads see it, or kEnd. A file with no CR at all was
+  // written with Unix line ends: each of its LF bytes comes as CR, then LF.
+  int take() {
+    if (given_back_ != kNoByte) return std::exchange(given_back_, kNoByte);
+    if (pending_lf_) {
+      pending_lf_ = false;
+      return '\n';
+    }
+    int c = take_data();
+    if (c == '\n' && unix_line_ends_) {
+      pending_lf_ = true;
+      return '\r';
+    }
+    return c;
+  }
+
+  // Makes `byte`, the one just taken, the next one to be taken.
+  void give_back(int byte) { given_back_ = byte; }
+
+  // take() without the NUL bytes.
+  int next() {
+    int c = take();
+    while (c == 0) c = take();
+    return c;
+  }
+
+  // The first byte that is not a space (nor NUL), or kEnd.
+  int skip_spaces() {
+    int c = next();
+    while (c == ' ') c = next();
+    return c;
+  }
+
+  // After a CR that ends a line or an item: takes a directly following LF.
+  void take_lf_after_cr() {
+    int c = next();
+    if (c != '\n' && c != kEnd) give_back(c);
+  }
+
+  // Skips spaces, then takes a comma, or a CR with a directly following LF;
+  // gives back any other byte.
+  void separator_step() {
+    int c = skip_spaces();
+    if (c == '\r') {
+      take_lf_after_cr();
+    } else if (c != ',' && c != kEnd) {
+      give_back(c);
+    }
+  }
+
+  // The failure of a read that met the end before its first byte.
+  Error end_error() {
+    if (failure_) return *std::exchange(failure_, std::nullopt);
+    return past_end();
+  }
+
+  // Whether a read that gathered `text` may deliver it: not when the file system
+  // refused a read on the way, nor when the text is too long.
+  Status check(const Gathered& text, std::string_view too_long_message) {
+    if (failure_) return *std::exchange(failure_, std::nullopt);
+    if (text.too_long) return Error{ErrorCode::kTooLong, std::string(too_long_message)};
+    return {};
+  }
+
+  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t start_ = 0;         // the next unread byte in buffer_
+  std::size_t filled_ = 0;        // how many bytes buffer_ holds
+  bool ended_ = false;            // the end flag: no byte will be taken from the file
+  std::optional<Error> failure_;  // a refused read that no read has reported yet
+  bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
+  bool pending_lf_ = false;       // the LF of a CR LF made from an LF
+  int given_back_ = kNoByte;
+};
+
+Result<TextReader> TextReader::open(FileSystem& files, std::string_view path) {
+  Result<std::unique_ptr<InputFile>> file = files.open_input(path);
+  if (!file) return file.error();
+  return from_file(std::move(*file));
+}
+
+Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file) {
+  if (!file) return not_open();
+  auto source = std::make_unique<Source>(std::move(file));
+  if (Status status = source->detect_line_ends(); !status) return status.error();
+  return TextReader(std::move(source));
+}
+
+TextReader::TextReader(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+TextReader::TextReader(TextReader&&) noexcept = default;
+TextReader& TextReader::operator=(TextReader&&) noexcept = default;
+TextReader::~TextReader() = default;
+
+Result<std::string> TextReader::read_line() {
+  if (!source_) return not_open();
+  return source_->read_line();
+}
+
+Result<std::string> TextReader::read_text_item() {
+  if (!source_) return not_open();
+  return source_->read_text_item();
+}
+
+Result<double> TextReader::read_number_item() {
+  if (!source_) return not_open();
+  return source_->read_number_item();
+}
+
+bool TextReader::at_end() { return !source_ || source_->at_end(); }
+
+void TextReader::close() { source_.reset(); }
+
+Result<double> text_to_number(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return 0.0;
+  text.remove_prefix(start);
+  if (text.front() == '&') return radix_number(text);
+  return decimal_number(text.substr(0, kNumberWindow));
+}
+
+Result<float> to_single(double value) {
+  auto single = static_cast<float>(value);
+  if (std::isinf(single)) return overflow();
+  return single;
+}
+
+}  // namespace zorva

@@ -1,0 +1,82 @@
+// TextReader reads every text file that zorva takes in: as whole lines, or as
+// delimited text and number items. Its rules fix the outcome of every read byte
+// for byte; doc/files.md describes them for sysops.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace zorva {
+
+// The longest text a line or item can deliver; a longer one fails as kTooLong.
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+// Reads one open file sequentially from its first byte. Data ends at the end of
+// the file or at its first byte 26, whichever comes first; NUL bytes are never
+// delivered. A file that holds no CR byte at all is read as if each of its LF
+// bytes were CR LF, so files with Unix line ends read as their CR LF forms do.
+//
+// A read that fails has still consumed the bytes it took. A read that meets the
+// end before its first byte fails with kPastEnd, and so does every read after it.
+// A line or item longer than kMaxTextLength is consumed to its end and fails
+// with kTooLong. When the file system refuses a read, the read that needed the
+// bytes fails with that error and the data counts as ended from then on.
+class TextReader {
+ public:
+  // Opens `path` through `files` for reading at its first byte.
+  static Result<TextReader> open(FileSystem& files, std::string_view path);
+
+  // Reads `file`, which must be at its first byte. Looks through the file for a
+  // CR byte first and rewinds it; fails when the file system refuses either.
+  static Result<TextReader> from_file(std::unique_ptr<InputFile> file);
+
+  TextReader(TextReader&&) noexcept;
+  TextReader& operator=(TextReader&&) noexcept;
+  ~TextReader();
+
+  // The next line, without its line end. A line ends at CR (with a directly
+  // following LF) or at the end of the data, never at an LF alone; LF CR within a
+  // line stays in it as data.
+  Result<std::string> read_line();
+
+  // The next delimited text item: a quoted item, or an unquoted one ended by a
+  // comma or a line end, with its blanks trimmed.
+  Result<std::string> read_text_item();
+
+  // The next delimited number item, ended by a comma, a space or a line end, and
+  // converted by text_to_number. An item without digits is 0.
+  Result<double> read_number_item();
+
+  // Whether the data has ended. Consumes nothing. True on a closed reader. When
+  // the file system refuses the look-ahead, at_end is false and the next read
+  // fails with the refusal.
+  bool at_end();
+
+  // Closes the file; every later read fails with kNotOpen.
+  void close();
+
+ private:
+  class Source;
+  explicit TextReader(std::unique_ptr<Source> source);
+
+  std::unique_ptr<Source> source_;
+};
+
+// Converts a whole text to a number: the decimal form (blanks ignored anywhere,
+// an optional exponent with E or D, at most 18 significant digits counting) or the
+// radix form (&H hexadecimal, &O or & octal), each with an optional type
+// character !, #, % or &. Fails with kOverflow or kTypeMismatch. A text without
+// digits is 0, never a negative zero.
+Result<double> text_to_number(std::string_view text);
+
+// The single-precision value nearest to `value` (a tie goes to the even
+// neighbour); fails with kOverflow beyond the single-precision range.
+Result<float> to_single(double value);
+
+}  // namespace zorva
