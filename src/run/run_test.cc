@@ -31,9 +31,9 @@ std::string config_text(const std::string& door_path) {
                 "110"});
 }
 
-std::string door_text(int count = 52) {
+std::string door_text(int count = 52, const std::string& security_level = "20") {
   std::vector<std::string> door(count, "");
-  if (count >= 15) door[14] = "20";
+  if (count >= 15) door[14] = security_level;
   return lines(door);
 }
 
@@ -96,6 +96,10 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
        "directory\n"},
       {"door information file short", "board.cfg", config_text("DOOR.SYS"),
        door_text(51), "zorva: door information file: DOOR.SYS: holds only 51 lines\n"},
+      {"door line 15 beyond single precision", "board.cfg", config_text("DOOR.SYS"),
+       door_text(52, "1E39"),
+       "zorva: door information file: DOOR.SYS: line 15 is not a number that fits: "
+       "overflow\n"},
       {"door path empty", "board.cfg", config_text(""), door_text(),
        "zorva: cannot open door information file: : empty file name\n"},
   };

@@ -306,8 +306,8 @@ class TextReader::Source {
     return text_to_number(item.bytes);
   }
 
+  // A refused look-ahead leaves failure_ for the next read to report.
   bool at_end() {
-    if (failure_) return false;
     int c = take();
     if (c == kEnd) return !failure_;
     give_back(c);

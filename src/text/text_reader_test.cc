@@ -171,6 +171,8 @@ TEST(TextReaderTest, FileWithoutCrReadsLfAsCrLf) {
       {"a\n", "ELE", {"more", "a", "end"}},
       {"SMITH, JOHN\n42\n", "TTNE", {"SMITH", "JOHN", "42", "end"}},
       {"x\ny", "TET", {"x", "more", "y"}},
+      // at_end gives back a CR made from an LF; the LF still follows it.
+      {"a,\nb\n", "TETTE", {"a", "more", "", "b", "end"}},
       {"1 \n2\n", "NENE", {"1", "more", "2", "end"}},
       {"\"a\nb\"\n\"c\n", "TTE", {"a\r\nb", "c\r\n", "end"}},
       {"a\n\x1a\r", "LE", {"a\n", "end"}},  // the CR past the mark counts

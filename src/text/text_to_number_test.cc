@@ -76,6 +76,8 @@ TEST(TextToNumberTest, DecimalRange) {
       {"-1E400", "!overflow"},
       {"1.8E308", "!overflow"},
       {"1E99999999999999999999", "!overflow"},
+      {"1E4294967296", "!overflow"},  // 2 to the 32nd, no wrap to 0
+      {"1E-4294967297", "0"},
       {"1.7976931348623157E308", "1.7976931348623157e+308"},
       {"1E-400", "0"},
       {"-1E-400", "0"},
@@ -203,22 +205,29 @@ TEST(TextToNumberTest, TypeCharacters) {
   expect_numbers(cases);
 }
 
+// `head`, then `count` times `fill`, then `tail`.
+std::string padded(std::string_view head, std::size_t count, char fill,
+                   std::string_view tail) {
+  std::string text(head);
+  text.append(count, fill);
+  text.append(tail);
+  return text;
+}
+
 TEST(TextToNumberTest, LooksAtNoMoreThan255BytesOfTheForm) {
-  auto cr = [](std::size_t count) { return std::string(count, '\r'); };
-  auto zeros = [](std::size_t count) { return std::string(count, '0'); };
   const Case cases[] = {
-      {std::string(300, ' ') + "12", "12"},  // leading blanks do not count
-      {cr(253) + "12", "12"},
-      {cr(254) + "12", "1"},
-      {"1" + zeros(300), "1e+254"},
-      {"40000" + cr(249) + "%", "!type mismatch"},
-      {"40000" + cr(250) + "%", "40000"},
-      {"&H" + zeros(253) + "1F", "31"},
-      {"&H" + zeros(254) + "1F", "1"},
-      {"&O" + zeros(253) + "17", "15"},
-      {"&" + zeros(254) + "17", "1"},
-      {"&H" + zeros(250) + "8000%", "!type mismatch"},
-      {"&H" + zeros(251) + "8000%", "-32768"},
+      {padded("", 300, ' ', "12"), "12"},  // leading blanks do not count
+      {padded("", 253, '\r', "12"), "12"},
+      {padded("", 254, '\r', "12"), "1"},
+      {padded("1", 300, '0', ""), "1e+254"},
+      {padded("40000", 249, '\r', "%"), "!type mismatch"},
+      {padded("40000", 250, '\r', "%"), "40000"},
+      {padded("&H", 253, '0', "1F"), "31"},
+      {padded("&H", 254, '0', "1F"), "1"},
+      {padded("&O", 253, '0', "17"), "15"},
+      {padded("&", 254, '0', "17"), "1"},
+      {padded("&H", 250, '0', "8000%"), "!type mismatch"},
+      {padded("&H", 251, '0', "8000%"), "-32768"},
   };
   expect_numbers(cases);
 }
