@@ -1,10 +1,9 @@
 // The zorva binary as a board runs it: a process in the board's directory, with
 // the configuration path as its argument.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,7 +51,8 @@ class ZorvaBinaryTest : public testing::Test {
 
   void copy_example_board() {
     for (const char* name : {"zorva.cfg", "DOOR.SYS"}) {
-      fs::copy_file(fs::path(ZORVA_SOURCE_DIR) / "examples/board" / name, board_ / name);
+      fs::copy_file(fs::path(ZORVA_SOURCE_DIR) / "examples/board" / name,
+                    board_ / name);
     }
   }
 
@@ -69,7 +69,8 @@ class ZorvaBinaryTest : public testing::Test {
       int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int in_fd = open("/dev/null", O_RDONLY);
-      if (out_fd < 0 || err_fd < 0 || in_fd < 0 || chdir(board_.c_str()) != 0) _exit(126);
+      if (out_fd < 0 || err_fd < 0 || in_fd < 0 || chdir(board_.c_str()) != 0)
+        _exit(126);
       dup2(in_fd, 0);
       dup2(out_fd, 1);
       dup2(err_fd, 2);
@@ -78,7 +79,8 @@ class ZorvaBinaryTest : public testing::Test {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
+            read_file(err)};
   }
 
   std::vector<std::string> board_listing() const {
@@ -115,7 +117,8 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
   } cases[] = {
       {{}, "zorva: no configuration file named on the command line\n"},
       {{"missing.cfg"},
-       "zorva: cannot open configuration file: missing.cfg: No such file or directory\n"},
+       "zorva: cannot open configuration file: missing.cfg: No such file or "
+       "directory\n"},
       // Two words are one path, blank and all.
       {{"zorva.cfg", "extra"},
        "zorva: cannot open configuration file: zorva.cfg extra: No such file or "

@@ -3,12 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/names.h"
 #include "text/text_reader.h"
 
 namespace zorva {
 
 Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
-  auto reader = TextReader::open(files, path);
+  auto reader = TextReader::open(files, board_path(path));
   if (!reader) {
     return reader.error().within("cannot open door information file: " +
                                  std::string(path));
@@ -21,8 +22,8 @@ Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
     if (!line) {
       if (line.error().code == ErrorCode::kPastEnd) {
         const int lines = number - 1;
-        return Error{ErrorCode::kPastEnd,
-                     "holds only " + std::to_string(lines) + (lines == 1 ? " line" : " lines")}
+        return Error{ErrorCode::kPastEnd, "holds only " + std::to_string(lines) +
+                                              (lines == 1 ? " line" : " lines")}
             .within(context);
       }
       return line.error().within("line " + std::to_string(number)).within(context);
@@ -33,9 +34,7 @@ Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
   auto level = text_to_number(door.line(DoorLine::kSecurity));
   Result<float> single = level ? to_single(*level) : Result<float>(level.error());
   if (!single) {
-    return single.error()
-        .within("line 15 is not a number that fits")
-        .within(context);
+    return single.error().within("line 15 is not a number that fits").within(context);
   }
   door.security_level = *single;
   return door;

@@ -41,8 +41,9 @@ struct DoorInfo {
   bool operator==(const DoorInfo&) const = default;
 };
 
-// Reads the 52 lines of the door information file at `path` (nothing after them)
-// and converts line 15. Fails when the file cannot be opened, holds fewer than 52
+// Reads the 52 lines of the door information file at `path`, as the configuration
+// file writes it (a backslash separates directories), and converts line 15; nothing
+// after line 52 is read. Fails when the file cannot be opened, holds fewer than 52
 // lines, or its line 15 is a number that does not fit a single-precision value;
 // the error names the file and says which.
 Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path);

@@ -96,9 +96,9 @@ TEST(DoorInfoTest, SecurityLevelFollowsTheNumberRule) {
     std::string line;
     float level;
   } cases[] = {
-      {"100", 100},         {" 100 ", 100}, {"", 0},       {"Sysop", 0},
-      {"100%", 100},        {"10.00000001", 10}, {"1 0 0", 100}, {"&H20", 32},
-      {"65535", 65535},
+      {"100", 100},   {" 100 ", 100}, {"", 0},
+      {"Sysop", 0},   {"100%", 100},  {"10.00000001", 10},
+      {"1 0 0", 100}, {"&H20", 32},   {"65535", 65535},
   };
   for (const auto& c : cases) {
     auto door = read_text(door_text({{15, c.line}}));
@@ -136,8 +136,8 @@ TEST(DoorInfoTest, FailureSaysWhatIsWrongWithTheFile) {
        ErrorCode::kTypeMismatch,
        "door information file: DOOR.SYS: line 15 is not a number that fits: type "
        "mismatch"},
-      {"line too long", door_text({{7, std::string(1 << 20, 'x')}}), ErrorCode::kTooLong,
-       "door information file: DOOR.SYS: line 7: line too long"},
+      {"line too long", door_text({{7, std::string(1 << 20, 'x')}}),
+       ErrorCode::kTooLong, "door information file: DOOR.SYS: line 7: line too long"},
   };
   for (const auto& c : cases) {
     auto door = read_text(c.contents);

@@ -23,19 +23,26 @@ Error item_error(const Error& error, int item) {
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
   auto reader = TextReader::open(files, path);
   if (!reader) {
-    return reader.error().within("cannot open configuration file: " + std::string(path));
+    return reader.error().within("cannot open configuration file: " +
+                                 std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
 
   BulletinConfig config;
   std::string item_12;
   std::string* const texts[] = {
-      &config.door_file_path,  &config.today_bulletin_path,
-      &config.yesterday_bulletin_path, &config.pause_at_end,
-      &config.board_name,      &config.show_alias,
-      &config.exclude_sysop,   &config.exclude_local,
-      &config.excluded_name_1, &config.excluded_name_2,
-      &config.excluded_name_3, &item_12,
+      &config.door_file_path,
+      &config.today_bulletin_path,
+      &config.yesterday_bulletin_path,
+      &config.pause_at_end,
+      &config.board_name,
+      &config.show_alias,
+      &config.exclude_sysop,
+      &config.exclude_local,
+      &config.excluded_name_1,
+      &config.excluded_name_2,
+      &config.excluded_name_3,
+      &item_12,
   };
   int item = 0;
   for (std::string* text : texts) {

@@ -26,14 +26,14 @@ struct BulletinConfig {
   std::string door_file_path;           // item 1: the board's door information file
   std::string today_bulletin_path;      // item 2: "Who Called Today?"
   std::string yesterday_bulletin_path;  // item 3: "Who Called Yesterday?"
-  std::string pause_at_end;             // item 4, flag: end today's bulletin with @PAUSE@
-  std::string board_name;               // item 5: shown in both bulletins' title lines
-  std::string show_alias;               // item 6, flag: list the alias, not the full name
-  std::string exclude_sysop;            // item 7, flag: leave out the sysop
-  std::string exclude_local;            // item 8, flag: leave out local logins
-  std::string excluded_name_1;          // item 9: a full name that is never listed
-  std::string excluded_name_2;          // item 10: a second one
-  std::string excluded_name_3;          // item 11: a third one
+  std::string pause_at_end;     // item 4, flag: end today's bulletin with @PAUSE@
+  std::string board_name;       // item 5: shown in both bulletins' title lines
+  std::string show_alias;       // item 6, flag: list the alias, not the full name
+  std::string exclude_sysop;    // item 7, flag: leave out the sysop
+  std::string exclude_local;    // item 8, flag: leave out local logins
+  std::string excluded_name_1;  // item 9: a full name that is never listed
+  std::string excluded_name_2;  // item 10: a second one
+  std::string excluded_name_3;  // item 11: a third one
   // Item 12 is read and not kept: it only holds the place of the items after it.
   std::array<LevelName, 6> level_names;  // items 13 to 24, label and level in turn
 

@@ -12,10 +12,30 @@ namespace {
 
 // The lines of a typical configuration, one item per line.
 std::vector<std::string> typical_lines() {
-  return {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\TODAY.TXT", "C:\\BBS\\YESTERDY.TXT", "Y",
-          "Blue Fern", "N", "Y", "Y", "TEST CALLER", "NEW USER", "TEST CALLER", "any text",
-          "Visitor", "10", "Member", "20", "Regular", "30", "Trusted", "50", "Co-Sysop",
-          "100", "Sysop", "110"};
+  return {"C:\\BBS\\DOOR.SYS",
+          "C:\\BBS\\TODAY.TXT",
+          "C:\\BBS\\YESTERDY.TXT",
+          "Y",
+          "Blue Fern",
+          "N",
+          "Y",
+          "Y",
+          "TEST CALLER",
+          "NEW USER",
+          "TEST CALLER",
+          "any text",
+          "Visitor",
+          "10",
+          "Member",
+          "20",
+          "Regular",
+          "30",
+          "Trusted",
+          "50",
+          "Co-Sysop",
+          "100",
+          "Sysop",
+          "110"};
 }
 
 BulletinConfig typical_config() {
@@ -40,7 +60,8 @@ BulletinConfig typical_config() {
   return c;
 }
 
-std::string join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+std::string join(const std::vector<std::string>& lines,
+                 const std::string& end = "\r\n") {
   std::string text;
   for (const auto& line : lines) text += line + end;
   return text;
@@ -65,7 +86,8 @@ TEST(BulletinConfigTest, ReadsEveryLayoutOfTheSameItemsAlike) {
       {"one item per line", join(lines)},
       {"pairs on one line", pairs},
       {"Unix line ends", join(lines, "\n")},
-      {"no line end after the last item", join(lines).substr(0, join(lines).size() - 2)},
+      {"no line end after the last item",
+       join(lines).substr(0, join(lines).size() - 2)},
       {"lines after the 24 items", join(lines) + "1E999\r\nanything\r\n"},
   };
   for (const auto& c : cases) {
@@ -89,12 +111,8 @@ TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
   EXPECT_EQ(config->excluded_name_2, "TEST CALLER");
   EXPECT_EQ(config->excluded_name_3, "NEW USER");
   // Each level now comes from a label's line, and the last line is never read.
-  const std::array<LevelName, 6> shifted = {{{"any text", 0},
-                                             {"10", 0},
-                                             {"20", 0},
-                                             {"30", 0},
-                                             {"50", 0},
-                                             {"100", 0}}};
+  const std::array<LevelName, 6> shifted = {
+      {{"any text", 0}, {"10", 0}, {"20", 0}, {"30", 0}, {"50", 0}, {"100", 0}}};
   EXPECT_EQ(config->level_names, shifted);
 }
 
@@ -113,9 +131,9 @@ TEST(BulletinConfigTest, FlagIsOnOnlyWhenReadAsCapitalY) {
     std::string line;
     bool on;
   } cases[] = {
-      {"Y", true},       {"  Y  ", true},     {"\"Y\"", true}, {"y", false},
-      {"Yes", false},    {"YES", false},      {"N", false},    {"", false},
-      {"Y\t", false},    {"\" Y\"", false},
+      {"Y", true},    {"  Y  ", true},   {"\"Y\"", true}, {"y", false},
+      {"Yes", false}, {"YES", false},    {"N", false},    {"", false},
+      {"Y\t", false}, {"\" Y\"", false},
   };
   for (const auto& c : cases) {
     auto lines = typical_lines();
@@ -129,9 +147,9 @@ TEST(BulletinConfigTest, FlagIsOnOnlyWhenReadAsCapitalY) {
 TEST(BulletinConfigTest, LevelsAreSinglePrecisionAndKeepTheirOrder) {
   auto lines = typical_lines();
   lines[13] = "10.00000001";
-  lines[15] = "";        // an empty level is 0
-  lines[17] = "&H14";    // the radix form
-  lines[19] = "10";      // the same level twice: both kept, in file order
+  lines[15] = "";      // an empty level is 0
+  lines[17] = "&H14";  // the radix form
+  lines[19] = "10";    // the same level twice: both kept, in file order
   auto config = read_text(join(lines));
   ASSERT_TRUE(config.ok()) << config.error().message;
   EXPECT_EQ(config->level_names[0].level, 10.0f);
@@ -157,7 +175,8 @@ TEST(BulletinConfigTest, FailureNamesTheFileAndTheItem) {
     ErrorCode code;
     std::string message;
   } cases[] = {
-      {"empty file", "", ErrorCode::kPastEnd, "configuration file: board.cfg: item 1 missing"},
+      {"empty file", "", ErrorCode::kPastEnd,
+       "configuration file: board.cfg: item 1 missing"},
       {"last level missing", join(without_last), ErrorCode::kPastEnd,
        "configuration file: board.cfg: item 24 missing"},
       {"level beyond single precision", join(overflow), ErrorCode::kOverflow,

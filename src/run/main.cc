@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   zorva::PosixFileSystem files;
   zorva::SystemClock clock;
   zorva::StdioTerminal terminal;
-  const auto status =
-      zorva::run({files, clock, terminal}, zorva::config_path_from_arguments(argc, argv));
+  const auto status = zorva::run({files, clock, terminal},
+                                 zorva::config_path_from_arguments(argc, argv));
   return static_cast<int>(status);
 }

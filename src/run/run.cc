@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "caller/door_info.h"
-#include "platform/names.h"
 #include "run/bulletin_config.h"
 
 namespace zorva {
@@ -23,11 +22,12 @@ struct Setup {
 // the run by the usage rule.
 Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
   if (config_path.empty()) {
-    return Error{ErrorCode::kBadName, "no configuration file named on the command line"};
+    return Error{ErrorCode::kBadName,
+                 "no configuration file named on the command line"};
   }
   auto config = read_bulletin_config(files, config_path);
   if (!config) return config.error();
-  auto door = read_door_info(files, board_path(config->door_file_path));
+  auto door = read_door_info(files, config->door_file_path);
   if (!door) return door.error();
   return Setup{std::move(*config), std::move(*door)};
 }

@@ -25,10 +25,11 @@ std::string lines(const std::vector<std::string>& items) {
 }
 
 std::string config_text(const std::string& door_path) {
-  return lines({door_path, "TODAY.TXT", "YESTERDY.TXT", "Y", "Blue Fern", "N", "Y", "Y",
-                "TEST CALLER", "NEW USER", "TEST CALLER", "", "Visitor", "10", "Member",
-                "20", "Regular", "30", "Trusted", "50", "Co-Sysop", "100", "Sysop",
-                "110"});
+  return lines(
+      {door_path, "TODAY.TXT", "YESTERDY.TXT", "Y",        "Blue Fern",   "N",
+       "Y",       "Y",         "TEST CALLER",  "NEW USER", "TEST CALLER", "",
+       "Visitor", "10",        "Member",       "20",       "Regular",     "30",
+       "Trusted", "50",        "Co-Sysop",     "100",      "Sysop",       "110"});
 }
 
 std::string door_text(int count = 52, const std::string& security_level = "20") {
@@ -77,6 +78,17 @@ TEST_F(RunTest, DoorPathOfTheConfigurationMayUseBackslashes) {
   EXPECT_EQ(terminal_.out, kBanner);
 }
 
+TEST_F(RunTest, MissingDoorFileIsNamedAsConfigured) {
+  files_.add_file("board.cfg", config_text("C:\\BBS\\DOOR.SYS"));
+
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kUsage);
+  EXPECT_EQ(terminal_.out, kUsage);
+  EXPECT_EQ(
+      terminal_.error,
+      "zorva: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file or "
+      "directory\n");
+}
+
 TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
   const struct {
     const char* what;
@@ -110,7 +122,8 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
     CaptureTerminal terminal;
     terminal.colour = true;
 
-    EXPECT_EQ(run({files, clock_, terminal}, c.config_path), ExitStatus::kUsage) << c.what;
+    EXPECT_EQ(run({files, clock_, terminal}, c.config_path), ExitStatus::kUsage)
+        << c.what;
     EXPECT_EQ(terminal.out, kUsage) << c.what;  // no colour before the banner
     EXPECT_EQ(terminal.error, c.cause) << c.what;
   }
