@@ -1,6 +1,8 @@
 // The system clock, read through a seam so that tests can fix the instant.
 #pragma once
 
+#include <string>
+
 namespace zorva {
 
 // An instant of local time, as the calendar and the wall clock show it.
@@ -29,5 +31,13 @@ class SystemClock : public Clock {
  public:
   LocalTime now() override;
 };
+
+// The date as zorva writes it: "mm-dd-yyyy", each part zero-padded.
+std::string date_text(const LocalTime& time);
+
+// The time of day as zorva writes it: "hh:mm:ss", brought to the nearest second
+// (50 hundredths or more count as the next second, carried into the minute and the
+// hour). The hour is not wrapped: the last half second of a day reads 24:00:00.
+std::string time_text(const LocalTime& time);
 
 }  // namespace zorva

@@ -3,9 +3,12 @@
 // (memory_file_system.h), which can be told to fail.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/result.h"
@@ -25,6 +28,31 @@ class InputFile {
   virtual Status rewind() = 0;
 };
 
+// A file open for writing: either the replacement of a file (open_output) or an
+// append to it (open_append). Destroying it before commit() abandons it: a
+// replacement's temporary file is removed and the old file stays as it was; an
+// append is undone, so the file gets back its old length and every byte the append
+// overwrote.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Writes all of `bytes` or fails (kDiskFull when the disk takes fewer). A failed
+  // write leaves the file to be abandoned.
+  virtual Status write(std::string_view bytes) = 0;
+
+  // Makes what was written last. A replacement takes the old file's place in one
+  // rename, keeping the old file's permission bits; an append simply stays. On
+  // failure the file is abandoned. Only valid once.
+  virtual Status commit() = 0;
+};
+
+// Held while a run has its directory to itself; released when destroyed.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -35,6 +63,47 @@ class FileSystem {
   // exactly (platform/names.h). A directory in the file's place is refused as
   // kAccessDenied; an empty path as kBadName.
   virtual Result<std::unique_ptr<InputFile>> open_input(std::string_view path) = 0;
+
+  // Opens a replacement for `path`, found by the same name rule or created under
+  // the name as written: what is written goes to a temporary file with a fixed name
+  // beside the file (replacement_path), which commit() renames over it. Readers see
+  // the old file whole until then. A symbolic link is followed: the file it leads
+  // to is replaced and the link stays. Fails with kPathNotFound when the directory
+  // is missing, kAccessDenied when the file has no write bit at all, is a directory
+  // or cannot be created; never with kNotFound.
+  virtual Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) = 0;
+
+  // Opens `path` for writing after its contents, creating a missing file. Writing
+  // starts at the first byte 26 among the file's last 128 bytes, which the new
+  // bytes overwrite, and otherwise at the end (append_start). Fails as open_output
+  // does; never with kNotFound.
+  virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
+
+  // Renames `from` onto `to` in one step, replacing `to` (the file a symbolic link
+  // at `to` leads to). Fails with kNotFound when `from` does not exist, and with
+  // kAccessDenied when `to` has no write bit at all; `from` then stays as it was.
+  virtual Status rename(std::string_view from, std::string_view to) = 0;
+
+  // Removes the temporary file that an interrupted replacement of `path` left
+  // beside it. Succeeds when there is none.
+  virtual Status remove_leftover(std::string_view path) = 0;
+
+  // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
+  // that holds it. Fails with kLockTimeout when the wait runs out.
+  virtual Result<std::unique_ptr<DirectoryLock>> lock_directory(
+      std::chrono::milliseconds wait) = 0;
 };
+
+// The temporary file's name for a replacement of the file at `path`: the same
+// directory, the name with ".zorva-new" after it.
+std::string replacement_path(std::string_view path);
+
+// Where an append to a file of `size` bytes starts, given the file's last bytes
+// `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in
+// them, or else at the end.
+std::uint64_t append_start(std::uint64_t size, std::string_view tail);
+
+// How many of a file's last bytes open_append searches for byte 26.
+inline constexpr std::size_t kAppendSearchLength = 128;
 
 }  // namespace zorva

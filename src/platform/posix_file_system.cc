@@ -118,6 +118,24 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   return std::unique_ptr<InputFile>(std::move(file));
 }
 
+// Placeholders until the write side is built.
+Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(std::string_view) {
+  return Error{ErrorCode::kIoError, "not built"};
+}
+Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(std::string_view) {
+  return Error{ErrorCode::kIoError, "not built"};
+}
+Status PosixFileSystem::rename(std::string_view, std::string_view) {
+  return Error{ErrorCode::kIoError, "not built"};
+}
+Status PosixFileSystem::remove_leftover(std::string_view) {
+  return Error{ErrorCode::kIoError, "not built"};
+}
+Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
+    std::chrono::milliseconds) {
+  return Error{ErrorCode::kIoError, "not built"};
+}
+
 std::string PosixFileSystem::resolve(std::string_view path) const {
   std::string resolved;
   bool matching = true;  // false once a component is not there: nothing below it is

@@ -13,6 +13,12 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string root = ".");
 
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
+  Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
+  Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove_leftover(std::string_view path) override;
+  Result<std::unique_ptr<DirectoryLock>> lock_directory(
+      std::chrono::milliseconds wait) override;
 
   // The path that `path` stands for under the name rule: each existing component
   // replaced by the directory entry it matches, the rest kept as written. A

@@ -17,10 +17,13 @@ enum class ErrorCode {
   kAccessDenied,  // the file system refused the file (also a directory in its place)
   kBadName,       // the path is empty
   kPastEnd,       // a read met the end of the data before its first byte
-  kNotOpen,       // a read from a reader that has been closed
+  kNotOpen,       // a read or write on a file that is closed, or whose open failed
   kOverflow,      // a number too large for its field
   kTypeMismatch,  // a number's type character does not fit its value
   kTooLong,       // a line or item longer than a text value can hold
+  kDiskFull,      // the disk took fewer bytes than were written
+  kLockTimeout,   // another run held the directory's lock for the whole wait
+  kRefused,       // zorva itself refused the step (a node name unfit for a file)
   kIoError,       // any other refusal of the file system
 };
 

@@ -3,9 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/steps.h"
 
 namespace zorva {
 
@@ -32,6 +34,14 @@ class FixedClock : public Clock {
   LocalTime now() override { return time; }
 
   LocalTime time;  // what now() answers
+};
+
+// Keeps every failure passed over, in order.
+class RecordedFailures : public StepFailures {
+ public:
+  void pass_over(const Error& error) override { errors.push_back(error); }
+
+  std::vector<Error> errors;
 };
 
 }  // namespace zorva

@@ -39,25 +39,25 @@ std::vector<std::string> typical_lines() {
 }
 
 BulletinConfig typical_config() {
-  BulletinConfig c;
-  c.door_file_path = "C:\\BBS\\DOOR.SYS";
-  c.today_bulletin_path = "C:\\BBS\\TODAY.TXT";
-  c.yesterday_bulletin_path = "C:\\BBS\\YESTERDY.TXT";
-  c.pause_at_end = "Y";
-  c.board_name = "Blue Fern";
-  c.show_alias = "N";
-  c.exclude_sysop = "Y";
-  c.exclude_local = "Y";
-  c.excluded_name_1 = "TEST CALLER";
-  c.excluded_name_2 = "NEW USER";
-  c.excluded_name_3 = "TEST CALLER";
-  c.level_names = {{{"Visitor", 10},
-                    {"Member", 20},
-                    {"Regular", 30},
-                    {"Trusted", 50},
-                    {"Co-Sysop", 100},
-                    {"Sysop", 110}}};
-  return c;
+  return {
+      .door_file_path = "C:\\BBS\\DOOR.SYS",
+      .today_bulletin_path = "C:\\BBS\\TODAY.TXT",
+      .yesterday_bulletin_path = "C:\\BBS\\YESTERDY.TXT",
+      .pause_at_end = "Y",
+      .board_name = "Blue Fern",
+      .show_alias = "N",
+      .exclude_sysop = "Y",
+      .exclude_local = "Y",
+      .excluded_name_1 = "TEST CALLER",
+      .excluded_name_2 = "NEW USER",
+      .excluded_name_3 = "TEST CALLER",
+      .level_names = {{{"Visitor", 10},
+                       {"Member", 20},
+                       {"Regular", 30},
+                       {"Trusted", 50},
+                       {"Co-Sysop", 100},
+                       {"Sysop", 110}}},
+  };
 }
 
 std::string join(const std::vector<std::string>& lines,

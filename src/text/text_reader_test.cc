@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_file_system.h"
+
 namespace zorva {
 namespace {
 
@@ -364,24 +366,9 @@ TEST(TextReaderTest, FailuresCarryTheirCodes) {
   }
 }
 
-// Serves one file and refuses every other path as not found.
-class OneFileSystem : public FileSystem {
- public:
-  OneFileSystem(std::string path, std::string contents)
-      : path_(std::move(path)), contents_(std::move(contents)) {}
-
-  Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override {
-    if (path != path_) return Error{ErrorCode::kNotFound, "no such file"};
-    return std::unique_ptr<InputFile>(std::make_unique<StringFile>(contents_, 512));
-  }
-
- private:
-  std::string path_;
-  std::string contents_;
-};
-
 TEST(TextReaderTest, OpenReadsThroughTheFileSystem) {
-  OneFileSystem files("DOOR.SYS", "COM1:\r\n");
+  MemoryFileSystem files;
+  files.add_file("DOOR.SYS", "COM1:\r\n");
 
   Result<TextReader> door = TextReader::open(files, "DOOR.SYS");
   ASSERT_TRUE(door.ok()) << door.error().message;
@@ -389,7 +376,7 @@ TEST(TextReaderTest, OpenReadsThroughTheFileSystem) {
 
   Result<TextReader> missing = TextReader::open(files, "door.sys");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), (Error{ErrorCode::kNotFound, "no such file"}));
+  EXPECT_EQ(missing.error().code, ErrorCode::kNotFound);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// What the caller's line in the log shows, derived once for a listed caller from
+// the door information, the configuration and the clock.
+#pragma once
+
+#include <string>
+
+#include "caller/door_info.h"
+#include "platform/clock.h"
+#include "run/bulletin_config.h"
+
+namespace zorva {
+
+// The display values of the caller's log line, and today's date for the head of
+// today's bulletin. Every field is a text taken from its source unchanged or cut
+// to its first characters; nothing is trimmed or padded.
+struct CallerEntry {
+  std::string display_name;  // first 17 bytes of the alias (show_alias "Y") or name
+  std::string city;          // first 18 bytes of door line 11
+  std::string on_time;       // door line 44, the time of the call, whole
+  std::string off_time;      // "hh:mm" of the time of day, rounded to the second
+  std::string call_date;     // "mm-dd" of today's date
+  std::string speed;         // "LOCAL" for a door line 2 of exactly "0", else line 2
+  std::string total_calls;   // door line 16, whole
+  std::string node;          // door line 4, whole
+  std::string level_label;   // label of the last level pair equal to the security
+                             // level; empty when none is
+
+  bool operator==(const CallerEntry&) const = default;
+};
+
+// Derives the entry. Reads the clock twice: the time of day first, then the date.
+CallerEntry make_caller_entry(const DoorInfo& door, const BulletinConfig& config,
+                              Clock& clock);
+
+}  // namespace zorva

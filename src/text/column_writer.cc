@@ -1,0 +1,88 @@
+#include "text/column_writer.h"
+
+#include <utility>
+
+namespace zorva {
+namespace {
+
+// Bytes are passed on to the file in blocks of this size.
+constexpr std::size_t kBufferSize = 8192;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+const Error kClosed{ErrorCode::kNotOpen, "the file is not open"};
+
+// The column that tab_to(n) moves to.
+int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
+
+}  // namespace
+
+Result<ColumnWriter> ColumnWriter::open_output(FileSystem& files, std::string_view path) {
+  auto file = files.open_output(path);
+  if (!file) return file.error();
+  return ColumnWriter(std::move(*file));
+}
+
+Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files, std::string_view path) {
+  auto file = files.open_append(path);
+  if (!file) return file.error();
+  return ColumnWriter(std::move(*file));
+}
+
+ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {
+  buffer_.reserve(kBufferSize);
+}
+
+ColumnWriter::ColumnWriter(ColumnWriter&&) noexcept = default;
+ColumnWriter& ColumnWriter::operator=(ColumnWriter&&) noexcept = default;
+ColumnWriter::~ColumnWriter() = default;
+
+Status ColumnWriter::write_text(std::string_view text) { return put(text); }
+
+Status ColumnWriter::write_line(std::string_view text) {
+  Status written = put(text);
+  Status ended = put(kLineEnd);
+  return written ? ended : written;
+}
+
+Status ColumnWriter::tab_to(int n) {
+  const int target = tab_target(n);
+  Status ended;
+  if (column() > target) ended = put(kLineEnd);
+  Status moved = put(std::string(static_cast<std::size_t>(target - column()), ' '));
+  return ended ? moved : ended;
+}
+
+Status ColumnWriter::close() {
+  if (!file_) return {};
+  Status flushed = flush();
+  if (!flushed) return flushed;
+  Status committed = file_->commit();
+  file_.reset();
+  return committed;
+}
+
+Status ColumnWriter::put(std::string_view bytes) {
+  column_.advance(bytes);
+  if (!file_) return kClosed;
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (Status flushed = flush(); !flushed) return flushed;
+  }
+  if (bytes.size() >= kBufferSize) {
+    Status written = file_->write(bytes);
+    if (!written) file_.reset();
+    return written;
+  }
+  buffer_.append(bytes);
+  return {};
+}
+
+Status ColumnWriter::flush() {
+  if (buffer_.empty()) return {};
+  Status written = file_->write(buffer_);
+  buffer_.clear();
+  if (!written) file_.reset();
+  return written;
+}
+
+}  // namespace zorva

@@ -1,0 +1,76 @@
+// ColumnWriter writes every text file that zorva produces: text items byte for
+// byte, tab stops made of spaces, and CR LF line ends. doc/files.md describes the
+// files it writes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/result.h"
+#include "text/column_count.h"
+
+namespace zorva {
+
+// One open output file and the column its next byte lands in. The writer never
+// ends a line by itself, except before a tab stop that lies behind the column,
+// and close() adds nothing.
+//
+// Writes are gathered in a buffer; a write that has to pass bytes on to the file
+// can fail. After any failure the file is abandoned: a replaced file keeps its old
+// contents, an append is undone, and every later write fails with kNotOpen. A
+// writer destroyed without close() is abandoned as well.
+class ColumnWriter {
+ public:
+  // Opens a replacement of `path`: the file gets what is written once close()
+  // succeeds, and until then keeps its old contents. A missing file is created.
+  static Result<ColumnWriter> open_output(FileSystem& files, std::string_view path);
+
+  // Opens `path` to write after its contents, creating a missing file. Writing
+  // starts at the first byte 26 among the file's last 128 bytes, or else at its
+  // end. The column starts at 1, even when the last line has no line end.
+  static Result<ColumnWriter> open_append(FileSystem& files, std::string_view path);
+
+  // A writer that is not open: every write fails with kNotOpen, close() does
+  // nothing. What a failed open leaves, so later writes fail in turn.
+  ColumnWriter() = default;
+
+  ColumnWriter(ColumnWriter&&) noexcept;
+  ColumnWriter& operator=(ColumnWriter&&) noexcept;
+  ~ColumnWriter();
+
+  // Writes the bytes of `text` as they are.
+  Status write_text(std::string_view text);
+
+  // Writes the bytes of `text`, then CR LF.
+  Status write_line(std::string_view text);
+
+  // Moves to column n with spaces. A target below 1 is column 1, a larger one
+  // wraps at 255 (((n - 1) mod 255) + 1). A target behind the column ends the line
+  // first; at the target itself nothing is written.
+  Status tab_to(int n);
+
+  // The column that the next byte lands in: 1 after opening and after every CR;
+  // every byte from 32 up moves it on by one, modulo 256.
+  int column() const { return column_.column(); }
+
+  // Whether the writer is open, neither closed nor abandoned.
+  bool is_open() const { return file_ != nullptr; }
+
+  // Passes on what is left in the buffer and makes the file's new contents last.
+  // Closing a writer that is already closed, or was abandoned, does nothing and
+  // succeeds.
+  Status close();
+
+ private:
+  explicit ColumnWriter(std::unique_ptr<OutputFile> file);
+  Status put(std::string_view bytes);
+  Status flush();
+
+  std::unique_ptr<OutputFile> file_;
+  std::string buffer_;
+  ColumnCount column_;
+};
+
+}  // namespace zorva
