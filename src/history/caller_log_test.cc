@@ -1,0 +1,232 @@
+#include "history/caller_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "platform/test_platform.h"
+
+namespace zorva {
+namespace {
+
+const std::string kLog(kTodayLogPath);
+
+std::string spaces(int count) { return std::string(count, ' '); }
+
+CallerEntry night_owl() {
+  return {.display_name = "NIGHT OWL",
+          .city = "LAKESIDE",
+          .on_time = "14:02",
+          .off_time = "14:37",
+          .call_date = "07-14",
+          .speed = "LOCAL",
+          .total_calls = "127",
+          .node = "2",
+          .level_label = "Member"};
+}
+
+// The log line of night_owl(), 73 bytes and CR LF.
+const std::string kNightOwlLine = "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) +
+                                  "14:02" + spaces(2) + "14:37" + spaces(2) + "LOCAL" +
+                                  spaces(2) + "127" + spaces(3) + "2" + spaces(2) +
+                                  "Member\r\n";
+
+// The log line of night_owl() under another name of at most 17 bytes.
+std::string line_of(const std::string& name) {
+  return name + spaces(17 - static_cast<int>(name.size())) + kNightOwlLine.substr(17);
+}
+
+std::string formatted(const CallerEntry& entry) {
+  MemoryFileSystem files;
+  auto writer = ColumnWriter::open_output(files, "line");
+  EXPECT_TRUE(writer.ok());
+  EXPECT_TRUE(format_log_line(*writer, entry).ok());
+  EXPECT_TRUE(writer->close().ok());
+  return files.contents("line").value_or("");
+}
+
+TEST(FormatLogLineTest, FieldsLandInTheirColumns) {
+  const std::string first45 = "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) +
+                              "14:02" + spaces(2);
+  const struct {
+    const char* what;
+    CallerEntry entry;
+    std::string expected;
+  } cases[] = {
+      {"the worked example", night_owl(), kNightOwlLine},
+      {"speed 300, one call, node 12",
+       [] { auto e = night_owl(); e.speed = "300"; e.total_calls = "9"; e.node = "12"; return e; }(),
+       first45 + "14:37" + spaces(4) + "300" + spaces(4) + "9" + spaces(2) + "12" +
+           spaces(2) + "Member\r\n"},
+      {"four-byte speed and calls",
+       [] { auto e = night_owl(); e.speed = "9600"; e.total_calls = "1234"; return e; }(),
+       first45 + "14:37" + spaces(3) + "9600" + spaces(1) + "1234" + spaces(3) + "2" +
+           spaces(2) + "Member\r\n"},
+      {"fields too long or empty are left out",
+       [] {
+         auto e = night_owl();
+         e.speed = "115200"; e.total_calls = "12345"; e.node = "123"; e.level_label = "";
+         return e;
+       }(),
+       first45 + "14:37" + spaces(18) + "\r\n"},
+      {"no speed, calls or node",
+       [] { auto e = night_owl(); e.speed = ""; e.total_calls = ""; e.node = ""; return e; }(),
+       first45 + "14:37" + spaces(18) + "Member\r\n"},
+      {"a 17-byte name runs into the city",
+       [] { auto e = night_owl(); e.display_name = "ABCDEFGHIJKLMNOPQ"; return e; }(),
+       line_of("ABCDEFGHIJKLMNOPQ")},
+      {"a 7-byte time of call runs into the time of leaving",
+       [] { auto e = night_owl(); e.on_time = "2:02 pm"; return e; }(),
+       "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) + "2:02 pm14:37" +
+           kNightOwlLine.substr(49)},
+      {"an 8-byte time of call breaks the line",
+       [] { auto e = night_owl(); e.on_time = "02:02 pm"; return e; }(),
+       "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) + "02:02 pm\r\n" + spaces(44) +
+           kNightOwlLine.substr(44)},
+      {"codes, commas and bytes above 127 as they are",
+       [] { auto e = night_owl(); e.display_name = "@X0C\"Bj\x94rn, Jr"; return e; }(),
+       line_of("@X0C\"Bj\x94rn, Jr")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatted(c.entry), c.expected) << c.what;
+  }
+}
+
+class AddCallTest : public testing::Test {
+ protected:
+  CallerEntry caller(const std::string& name) {
+    CallerEntry entry = night_owl();
+    entry.display_name = name;
+    return entry;
+  }
+
+
+  void add(const std::string& name) { add_call(steps_, caller(name)); }
+
+  std::vector<ErrorCode> failure_codes() const {
+    std::vector<ErrorCode> codes;
+    for (const auto& error : failures_.errors) codes.push_back(error.code);
+    return codes;
+  }
+
+  MemoryFileSystem files_;
+  FixedClock clock_;
+  CaptureTerminal terminal_;
+  Console console_{terminal_};
+  RecordedFailures failures_;
+  Steps steps_{files_, clock_, console_, failures_};
+};
+
+TEST_F(AddCallTest, TheFirstCallCreatesTheLogAndIsAnnounced) {
+  add("NIGHT OWL");
+  EXPECT_EQ(terminal_.out, "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(files_.contents(kLog), kNightOwlLine);
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+}
+
+TEST_F(AddCallTest, TheLogStaysNewestFirst) {
+  for (const char* name : {"FIRST", "SECOND", "THIRD", "FOURTH"}) add(name);
+  EXPECT_EQ(files_.contents(kLog),
+            line_of("FOURTH") + line_of("THIRD") + line_of("SECOND") + line_of("FIRST"));
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+}
+
+TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string expected;
+  } cases[] = {
+      {"a last line without a line end is joined to the new line",
+       "OLDER\r\nOLD", "OLD" + line_of("NEW") + "OLDER\r\n"},
+      {"the end-of-file mark is overwritten", "OLD\r\n\x1a", line_of("NEW") + "OLD\r\n"},
+      {"an empty line keeps its place", "OLD\r\n\r\nOLDER\r\n",
+       line_of("NEW") + "OLD\r\n\r\nOLDER\r\n"},
+      {"an empty log", "", line_of("NEW")},
+  };
+  for (const auto& c : cases) {
+    files_.add_file(kLog, c.old_log);
+    add("NEW");
+    EXPECT_EQ(files_.contents(kLog), c.expected) << c.what;
+  }
+}
+
+TEST_F(AddCallTest, ALongLogIsKeptWhole) {
+  std::string old_log;
+  for (int i = 0; i < 1000; ++i) old_log += line_of("CALLER " + std::to_string(i));
+  files_.add_file(kLog, old_log);
+  add("NEW");
+  EXPECT_EQ(files_.contents(kLog), line_of("NEW") + old_log);
+}
+
+TEST_F(AddCallTest, AFailedAppendLeavesTheLogAsItWas) {
+  files_.add_file(kLog, line_of("OLDER") + line_of("OLDEST"));
+  files_.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
+  add("NEW");
+  EXPECT_EQ(files_.contents(kLog), line_of("OLDER") + line_of("OLDEST"));
+  ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kAccessDenied});
+  EXPECT_EQ(failures_.errors[0].message,
+            "cannot add the caller to today's log: lastcall.dat: Permission denied");
+  EXPECT_EQ(terminal_.out, "Adding data for NEW to LASTCALL.DAT.\n");
+}
+
+TEST_F(AddCallTest, AFailedAppendToAMissingLogStillReadsItBack) {
+  files_.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
+  add("NEW");
+  EXPECT_EQ(files_.contents(kLog), std::nullopt);
+  EXPECT_EQ(failure_codes(),
+            (std::vector<ErrorCode>{ErrorCode::kAccessDenied, ErrorCode::kNotFound}));
+}
+
+TEST_F(AddCallTest, AnAppendThatFillsTheDiskIsUndone) {
+  const std::string old_log = line_of("OLDER") + "\x1a";
+  files_.add_file(kLog, old_log);
+  files_.fail_write(kLog, 40, Error{ErrorCode::kDiskFull, "No space left on device"});
+  add("NEW");
+  EXPECT_EQ(files_.contents(kLog), old_log);
+  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
+}
+
+TEST_F(AddCallTest, ALogThatDoesNotReadBackWholeIsNotRewritten) {
+  const std::string old_log = line_of("OLDER") + line_of("OLDEST");
+  const struct {
+    const char* what;
+    std::string log;
+    bool fail_read;
+    ErrorCode code;
+  } cases[] = {
+      {"a read refused part-way", old_log, true, ErrorCode::kIoError},
+      {"a line too long to hold", old_log + std::string(40000, 'x') + "\r\n", false,
+       ErrorCode::kTooLong},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    RecordedFailures failures;
+    Steps steps{files, clock_, console_, failures};
+    files.add_file(kLog, c.log);
+    if (c.fail_read) files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
+    add_call(steps, caller("NEW"));
+    // The line was appended; nothing moved.
+    EXPECT_EQ(files.contents(kLog), c.log + line_of("NEW")) << c.what;
+    ASSERT_EQ(failures.errors.size(), 1u) << c.what;
+    EXPECT_EQ(failures.errors[0].code, c.code) << c.what;
+  }
+}
+
+TEST_F(AddCallTest, ARewriteThatFillsTheDiskLeavesTheAppendedLog) {
+  const std::string old_log = line_of("OLDER") + line_of("OLDEST");
+  files_.add_file(kLog, old_log);
+  // The append's 75 bytes fit; the rewrite's 225 do not.
+  files_.fail_write(kLog, 100, Error{ErrorCode::kDiskFull, "No space left on device"});
+  add("NEW");
+  EXPECT_EQ(files_.contents(kLog), old_log + line_of("NEW"));
+  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
+}
+
+}  // namespace
+}  // namespace zorva
