@@ -1,9 +1,20 @@
 #include "run/run.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "bulletin/bulletin_writer.h"
+#include "caller/caller_entry.h"
 #include "caller/door_info.h"
+#include "caller/screening.h"
+#include "history/caller_log.h"
+#include "history/day_state.h"
+#include "platform/names.h"
+#include "platform/steps.h"
 #include "run/bulletin_config.h"
 
 namespace zorva {
@@ -11,6 +22,9 @@ namespace {
 
 constexpr std::string_view kTitle = "ZORVA - Who Called Today? bulletin generator";
 constexpr std::string_view kVersion = "Version 2.0";
+
+// How long a run waits for another node's run to finish with the data files.
+constexpr std::chrono::seconds kLockWait{30};
 
 // What the run knows once its setup has been read.
 struct Setup {
@@ -42,6 +56,81 @@ ExitStatus end_by_usage(Console& console, const Error& cause) {
   return ExitStatus::kUsage;
 }
 
+// The continue rule, in force from the data-file phase to the end of the run: a
+// failing step is passed over and the run goes on. A missing file shows the one
+// console line for it. A read past the end of a file's data is no failure, and a
+// write to a file that is not open follows a failure already reported. Every
+// other failure is reported on standard error and makes the exit status say so.
+class ContinueRule : public StepFailures {
+ public:
+  explicit ContinueRule(Console& console) : console_(console) {}
+
+  void pass_over(const Error& error) override {
+    switch (error.code) {
+      case ErrorCode::kNotFound:
+        console_.message({"Creating necessary data file(s)"});
+        return;
+      case ErrorCode::kPastEnd:
+      case ErrorCode::kNotOpen:
+        return;
+      default:
+        console_.report(error.message);
+        failed_ = true;
+    }
+  }
+
+  // Whether a failure was reported.
+  bool failed() const { return failed_; }
+
+ private:
+  Console& console_;
+  bool failed_ = false;
+};
+
+// Takes the data directory's lock, and once it is held removes what a killed
+// run may have left beside the files this run writes. Without the lock another
+// run may be writing those.
+std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps, const BulletinConfig& config,
+                                               const DoorInfo& door) {
+  auto lock = steps.files.lock_directory(kLockWait);
+  if (!steps.succeeded(lock, "cannot lock the data directory: .")) return nullptr;
+  std::vector<std::string> written = {board_path(config.today_bulletin_path),
+                                      board_path(config.yesterday_bulletin_path),
+                                      std::string(kTodayLogPath), std::string(kDatePath)};
+  if (auto node_file = node_file_path(door.line(DoorLine::kNode))) {
+    written.push_back(*node_file);
+  }
+  for (const std::string& path : written) {
+    steps.succeeded(steps.files.remove_leftover(path),
+                    "cannot remove an unfinished file beside " + path);
+  }
+  return std::move(*lock);
+}
+
+// The data-file phase: the state of the day, and its rollover when the date has
+// changed since the last listed call.
+DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
+                              const DoorInfo& door) {
+  std::optional<TextReader> date_file;
+  DayState day = read_day_state(steps, door, date_file);
+  if (date_text(steps.clock.now()) != day.stored_date) roll_over_day(steps, config, day);
+  if (date_file) date_file->close();
+  return day;
+}
+
+// Lists the caller: the date of the call recorded first, then the caller's line
+// in today's log and today's bulletin rewritten from the log.
+void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door) {
+  record_date(steps);
+  CallerEntry entry = make_caller_entry(door, config, steps.clock);
+  ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
+  add_call(steps, entry);
+  write_bulletin_records(steps, bulletin, kTodayLogPath);
+  write_bulletin_foot(steps, bulletin);
+  record_call(steps, door);
+  end_today_bulletin(steps, bulletin, config);
+}
+
 void show_banner(Console& console) {
   console.set_colour(Colour::kLightRed);
   console.message({kTitle});
@@ -58,10 +147,16 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
   if (!setup) return end_by_usage(console, setup.error());
 
   show_banner(console);
-  // From here on a failing step is passed over and the run goes on.
+  const auto& [config, door] = *setup;
+  ContinueRule rule(console);
+  Steps steps{platform.files, platform.clock, console, rule};
+  std::unique_ptr<DirectoryLock> lock = lock_data_files(steps, config, door);
+  DayState day = bring_day_up_to_date(steps, config, door);
+  if (screen_caller(console, door, config, day)) list_caller(steps, config, door);
+  lock.reset();
 
   console.finish();
-  return ExitStatus::kDone;
+  return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;
 }
 
 }  // namespace zorva

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,68 @@ std::string door_text(int count = 52, const std::string& security_level = "20") 
   return lines(door);
 }
 
+// A door information file of 52 lines: NIGHT OWL of LAKESIDE on node 2, except
+// for the lines given.
+std::string door_of(const std::map<int, std::string>& changed = {}) {
+  std::map<int, std::string> door = {
+      {1, "COM1:"},      {2, "38400"}, {4, "2"},          {10, "NIGHT OWL"},
+      {11, "LAKESIDE"},  {15, "20"},   {16, "127"},       {35, "THE SYSOP"},
+      {36, "Owl"},       {44, "14:02"}};
+  for (const auto& [number, text] : changed) door[number] = text;
+  std::vector<std::string> all(52);
+  for (const auto& [number, text] : door) all[number - 1] = text;
+  return lines(all);
+}
+
+constexpr LocalTime kJuly14{.year = 1995, .month = 7, .day = 14, .hour = 14,
+                            .minute = 37, .second = 10, .hundredths = 0};
+constexpr LocalTime kJuly15{.year = 1995, .month = 7, .day = 15, .hour = 9,
+                            .minute = 5, .second = 0, .hundredths = 0};
+
+const std::string kCreating = "Creating necessary data file(s)\n";
+const std::string kCopying = "Copying today's data to yesterday's data.\n";
+const std::string kOutputting = "Outputting bulletin for Who Called Yesterday?\n";
+
+std::string spaces(int count) { return std::string(count, ' '); }
+
+// The log line of a call by `name` from LAKESIDE at 14:02, on node 2 at level 20,
+// that ended at `off`.
+std::string log_line(const std::string& name, const std::string& off = "14:37",
+                     const std::string& node = "2") {
+  return name + spaces(17 - static_cast<int>(name.size())) + "LAKESIDE" + spaces(12) +
+         "14:02" + spaces(2) + off + spaces(2) + "38400" + spaces(2) + "127" +
+         spaces(4 - static_cast<int>(node.size())) + node + spaces(2) + "Member\r\n";
+}
+
 class RunTest : public testing::Test {
  protected:
+  void SetUp() override {
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    files_.add_file("DOOR.SYS", door_of());
+    clock_.time = kJuly14;
+  }
+
   ExitStatus run_with(const std::string& config_path) {
     return run({files_, clock_, terminal_}, config_path);
+  }
+
+  // One run for the call that DOOR.SYS describes; the console and standard error
+  // of earlier runs are forgotten.
+  ExitStatus call(const std::map<int, std::string>& door = {}) {
+    files_.add_file("DOOR.SYS", door_of(door));
+    terminal_.out.clear();
+    terminal_.error.clear();
+    return run_with("board.cfg");
+  }
+
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> all;
+    for (const auto& path : files_.paths()) all[path] = *files_.contents(path);
+    return all;
+  }
+
+  std::string file(const std::string& path) const {
+    return files_.contents(path).value_or("(missing)");
   }
 
   MemoryFileSystem files_;
@@ -49,37 +110,9 @@ class RunTest : public testing::Test {
   CaptureTerminal terminal_;
 };
 
-TEST_F(RunTest, ReadableSetupShowsTheBannerAndEndsCleanly) {
-  files_.add_file("board.cfg", config_text("DOOR.SYS"));
-  files_.add_file("DOOR.SYS", door_text());
-
-  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner);
-  EXPECT_EQ(terminal_.error, "");
-}
-
-TEST_F(RunTest, BannerIsColouredOnATerminal) {
-  files_.add_file("board.cfg", config_text("DOOR.SYS"));
-  files_.add_file("DOOR.SYS", door_text());
-  terminal_.colour = true;
-
-  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out,
-            "\x1b[91mZORVA - Who Called Today? bulletin generator\n"
-            "\x1b[92mVersion 2.0\n"
-            "\x1b[93m\x1b[0m");
-}
-
-TEST_F(RunTest, DoorPathOfTheConfigurationMayUseBackslashes) {
-  files_.add_file("board.cfg", config_text("node1\\DOOR.SYS"));
-  files_.add_file("node1/DOOR.SYS", door_text());
-
-  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner);
-}
-
 TEST_F(RunTest, MissingDoorFileIsNamedAsConfigured) {
   files_.add_file("board.cfg", config_text("C:\\BBS\\DOOR.SYS"));
+  const auto before = snapshot();
 
   EXPECT_EQ(run_with("board.cfg"), ExitStatus::kUsage);
   EXPECT_EQ(terminal_.out, kUsage);
@@ -87,6 +120,7 @@ TEST_F(RunTest, MissingDoorFileIsNamedAsConfigured) {
       terminal_.error,
       "zorva: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file or "
       "directory\n");
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
@@ -129,9 +163,235 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
   }
 }
 
+TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCreating + kCreating + kCopying + kCreating +
+                               kOutputting + kCreating +
+                               "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(files_.paths(),
+            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                                      "board.cfg", "date.dat", "last2.dat",
+                                      "lastcall.dat"}));
+  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
+  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  const std::string today = file("TODAY.TXT");
+  EXPECT_NE(today.find("Who Called Today? for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_NE(today.find("@X0B\r\n" + log_line("NIGHT OWL").substr(0, 73) + "@X0F\r\n\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(today.ends_with("@X0B\r\n@PAUSE@\r\n"));
+  // Yesterday's bulletin of the first day has no date and no calls.
+  const std::string yesterday = file("YESTERDY.TXT");
+  EXPECT_NE(yesterday.find("Who Called Yesterday? for @X0F\r\n"), std::string::npos);
+  EXPECT_NE(yesterday.find("@X0B\r\n\r\n@X04"), std::string::npos);
+}
+
+TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const auto before = snapshot();
+  clock_.time.minute = 38;
+
+  EXPECT_EQ(call(), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  clock_.time.minute = 40;
+  EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  // Node 1 has had no call yet.
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("EARLY BIRD", "14:40", "1") + log_line("NIGHT OWL"));
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  const std::string today = file("TODAY.TXT");
+  const std::string early = log_line("EARLY BIRD", "14:40", "1");
+  const std::string owl = log_line("NIGHT OWL");
+  EXPECT_NE(today.find(early.substr(0, early.size() - 2) + "@X0F\r\n" +
+                       owl.substr(0, owl.size() - 2) + "@X0B\r\n\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting +
+                               "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+  EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
+  const std::string yesterday = file("YESTERDY.TXT");
+  EXPECT_NE(yesterday.find("Who Called Yesterday? for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_NE(yesterday.find(first_day.substr(0, 73) + "@X0F\r\n"), std::string::npos);
+  EXPECT_NE(file("TODAY.TXT").find("for @X0F07-15\r\n"), std::string::npos);
+}
+
+TEST_F(RunTest, AScreenedOutFirstCallOfANewDayStillRollsTheDayOver) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  const std::string today_bulletin = file("TODAY.TXT");
+  clock_.time = kJuly15;
+
+  // The sysop, then a local login: each repeats the rollover, which finds no log.
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting +
+                               "Not outputting bulletin for THE SYSOP: Sysop.\n");
+  const std::string yesterday = file("YESTERDY.TXT");
+  EXPECT_EQ(call({{1, "COM0:"}, {10, "LOCAL USER"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kCreating + kOutputting +
+                               "Not outputting bulletin for LOCAL USER:  Local Login.\n");
+
+  EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("YESTERDY.TXT"), yesterday);
+  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+
+  // The first listed call of the day ends the rollovers.
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kCreating + kOutputting +
+                               "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for LATE LARK to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+}
+
+TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> prepare;
+    std::string error;
+    std::vector<std::string> missing;  // files the run could not write
+  } cases[] = {
+      {"today's bulletin in a missing directory",
+       [](MemoryFileSystem& f) {
+         f.fail_create("TODAY.TXT", {ErrorCode::kPathNotFound, "No such file or directory"});
+       },
+       "zorva: cannot open today's bulletin: TODAY.TXT: No such file or directory\n",
+       {"TODAY.TXT"}},
+      {"a read-only log",
+       [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
+       "zorva: cannot add the caller to today's log: lastcall.dat: Permission denied\n",
+       {"lastcall.dat"}},
+      {"a read-only date file",
+       [&](MemoryFileSystem& f) { f.fail_create("date.dat", denied); },
+       "zorva: cannot record the date of the call: date.dat: Permission denied\n",
+       {"date.dat"}},
+      {"another run holding the lock",
+       [](MemoryFileSystem& f) {
+         f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+       },
+       "zorva: cannot lock the data directory: .: held by another run for 30 seconds\n",
+       {}},
+      {"a node that cannot name a file",
+       [](MemoryFileSystem& f) { f.add_file("DOOR.SYS", door_of({{4, "../x"}})); },
+       "zorva: cannot keep the node's last call: node \"../x\": not a name of up to 8 "
+       "letters, digits, \"-\" or \"_\"\n",
+       {"last2.dat"}},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", "07-14-1995\r\n");
+    c.prepare(files);
+    CaptureTerminal terminal;
+
+    EXPECT_EQ(run({files, clock_, terminal}, "board.cfg"), ExitStatus::kStepFailed)
+        << c.what;
+    EXPECT_EQ(terminal.error, c.error) << c.what;
+    EXPECT_NE(terminal.out.find("Adding data for NIGHT OWL to LASTCALL.DAT.\n"),
+              std::string::npos)
+        << c.what;
+    for (const char* written : {"TODAY.TXT", "lastcall.dat", "last2.dat"}) {
+      bool expected_missing =
+          std::find(c.missing.begin(), c.missing.end(), written) != c.missing.end();
+      EXPECT_EQ(files.contents(written).has_value(), !expected_missing)
+          << c.what << ": " << written;
+    }
+    for (const auto& path : files.paths()) {
+      EXPECT_FALSE(path.ends_with(".zorva-new")) << c.what << ": " << path;
+    }
+  }
+}
+
+TEST_F(RunTest, ADiskThatFillsLeavesTheOldBulletinAndLogWhole) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const auto before = snapshot();
+  const Error full{ErrorCode::kDiskFull, "No space left on device"};
+  files_.fail_write("TODAY.TXT", 200, full);
+  files_.fail_write("lastcall.dat", 10, full);
+  clock_.time.minute = 50;
+
+  EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot add the caller to today's log: lastcall.dat: No space left on "
+            "device\n"
+            "zorva: cannot write today's bulletin: TODAY.TXT: No space left on device\n");
+  EXPECT_EQ(file("TODAY.TXT"), before.at("TODAY.TXT"));
+  EXPECT_EQ(file("lastcall.dat"), before.at("lastcall.dat"));
+  for (const auto& path : files_.paths()) EXPECT_FALSE(path.ends_with(".zorva-new")) << path;
+}
+
+TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  files_.fail_create("yestcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot turn today's log into yesterday's: lastcall.dat: Permission "
+            "denied\n");
+  // Nothing of yesterday is lost; it stays below today's first call.
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+}
+
+TEST_F(RunTest, ALeftoverOfAKilledRunIsRemoved) {
+  files_.add_file("TODAY.TXT.zorva-new", "half a bulletin");
+  files_.add_file("YESTERDY.TXT.zorva-new", "half a bulletin");
+  files_.add_file("date.dat", "07-14-1995\r\n");
+  files_.add_file("date.dat.zorva-new", "07-");
+  files_.add_file("last2.dat.zorva-new", "NIGHT");
+
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kDone);
+  EXPECT_EQ(files_.paths(),
+            (std::vector<std::string>{"DOOR.SYS", "board.cfg", "date.dat"}));
+}
+
+TEST_F(RunTest, LinesAfterTheBannerAreYellowOnATerminal) {
+  files_.add_file("date.dat", "07-14-1995\r\n");
+  terminal_.colour = true;
+
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            "\x1b[91mZORVA - Who Called Today? bulletin generator\n"
+            "\x1b[92mVersion 2.0\n"
+            "\x1b[93mCreating necessary data file(s)\n"
+            "Not outputting bulletin for THE SYSOP: Sysop.\n\x1b[0m");
+}
+
+TEST_F(RunTest, DoorPathOfTheConfigurationMayUseBackslashes) {
+  files_.add_file("board.cfg", config_text("node1\\DOOR.SYS"));
+  files_.add_file("node1/DOOR.SYS", door_of({{10, "THE SYSOP"}}));
+  files_.add_file("date.dat", "07-14-1995\r\n");
+
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_TRUE(terminal_.out.ends_with("for THE SYSOP: Sysop.\n")) << terminal_.out;
+}
+
 TEST_F(RunTest, DoorInformationIsNotReadWhenTheConfigurationFails) {
   files_.add_file("board.cfg", lines({"DOOR.SYS"}));
-  files_.add_file("DOOR.SYS", door_text());
 
   EXPECT_EQ(run_with("board.cfg"), ExitStatus::kUsage);
   EXPECT_EQ(files_.open_count("DOOR.SYS"), 0);

@@ -1,0 +1,52 @@
+#include "caller/screening.h"
+
+#include <optional>
+#include <string_view>
+
+namespace zorva {
+namespace {
+
+// The opening and closing texts of a screened-out caller's console line.
+struct Reason {
+  std::string_view opening;
+  std::string_view closing;
+};
+
+constexpr Reason kDuplicate{"Not outputting bulleting for ", ":  Duplicate."};
+constexpr Reason kSysop{"Not outputting bulletin for ", ": Sysop."};
+constexpr Reason kLocalLogin{"Not outputting bulletin for ", ":  Local Login."};
+constexpr Reason kExcluded{"Not outputting bulletin for ", ":  Caller Excluded."};
+
+// The first check that leaves the caller out, in the order they are made.
+std::optional<Reason> first_match(const DoorInfo& door, const BulletinConfig& config,
+                                  const DayState& day) {
+  const std::string& name = door.line(DoorLine::kFullName);
+  const std::string& sysop = door.line(DoorLine::kSysopName);
+  if (day.last_name == name && day.last_time == door.line(DoorLine::kCallTime)) {
+    return kDuplicate;
+  }
+  if (is_on(config.exclude_sysop) &&
+      (name == sysop || door.line(DoorLine::kAlias) == sysop)) {
+    return kSysop;
+  }
+  if (is_on(config.exclude_local) && door.line(DoorLine::kComPort) == "COM0:") {
+    return kLocalLogin;
+  }
+  if (name == config.excluded_name_1 || name == config.excluded_name_2 ||
+      name == config.excluded_name_3) {
+    return kExcluded;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
+                   const DayState& day) {
+  std::optional<Reason> reason = first_match(door, config, day);
+  if (!reason) return true;
+  console.message({reason->opening, door.line(DoorLine::kFullName), reason->closing});
+  return false;
+}
+
+}  // namespace zorva

@@ -1,0 +1,53 @@
+// What lasts from one run to the next besides the caller logs: each node's last
+// listed call, in "last" + node + ".dat", and the date of the board's last listed
+// call, in "date.dat". A new date turns today's log into yesterday's.
+// doc/files.md describes the files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "caller/door_info.h"
+#include "platform/steps.h"
+#include "run/bulletin_config.h"
+#include "text/text_reader.h"
+
+namespace zorva {
+
+inline constexpr std::string_view kDatePath = "date.dat";
+
+// The state read at the start of a run. Each field is empty until its read
+// succeeds.
+struct DayState {
+  std::string last_name;    // first item of the node's last-call file
+  std::string last_time;    // its second item
+  std::string stored_date;  // first item of "date.dat"
+
+  bool operator==(const DayState&) const = default;
+};
+
+// The node's last-call file: "last" + node + ".dat" for a node of at most 8
+// letters, digits, "-" or "_" (an empty node gives "last.dat"); nothing for any
+// other node, which must never become part of a path.
+std::optional<std::string> node_file_path(std::string_view node);
+
+// Reads the node's last-call file and "date.dat" as delimited items. "date.dat" is
+// left open in `date_file` (when it could be opened) until the caller closes it
+// after the rollover. A node that names no file is passed over as refused.
+DayState read_day_state(Steps& steps, const DoorInfo& door,
+                        std::optional<TextReader>& date_file);
+
+// Turns today's log into yesterday's with one rename, which leaves today's log as
+// it is when it fails for any reason but its absence, and writes yesterday's
+// bulletin from it, dated with the stored date.
+void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& day);
+
+// Writes today's date into "date.dat".
+void record_date(Steps& steps);
+
+// Writes the caller's full name and time of call into the node's last-call file.
+// A node that names no file is skipped; read_day_state has reported it.
+void record_call(Steps& steps, const DoorInfo& door);
+
+}  // namespace zorva
