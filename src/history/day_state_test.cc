@@ -1,0 +1,162 @@
+#include "history/day_state.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "platform/test_platform.h"
+
+namespace zorva {
+namespace {
+
+TEST(NodeFilePathTest, OnlyShortPlainNodesNameAFile) {
+  const struct {
+    std::string node;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"1", "last1.dat"},
+      {"12", "last12.dat"},
+      {"03", "last03.dat"},
+      {"", "last.dat"},
+      {"node-7_B", "lastnode-7_B.dat"},
+      {"123456789", std::nullopt},
+      {"../x", std::nullopt},
+      {"/etc", std::nullopt},
+      {"a b", std::nullopt},
+      {"1.", std::nullopt},
+      {"\x8e", std::nullopt},
+      {std::string("1\0", 2), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(node_file_path(c.node), c.path) << testing::PrintToString(c.node);
+  }
+}
+
+class DayStateTest : public testing::Test {
+ protected:
+  DayState read(const std::string& node = "2") {
+    DoorInfo door;
+    door.lines[static_cast<int>(DoorLine::kNode) - 1] = node;
+    std::optional<TextReader> date_file;
+    DayState day = read_day_state(steps_, door, date_file);
+    date_file_open_ = date_file.has_value();
+    return day;
+  }
+
+  std::vector<ErrorCode> failure_codes() const {
+    std::vector<ErrorCode> codes;
+    for (const auto& error : failures_.errors) codes.push_back(error.code);
+    return codes;
+  }
+
+  MemoryFileSystem files_;
+  FixedClock clock_;
+  CaptureTerminal terminal_;
+  Console console_{terminal_};
+  RecordedFailures failures_;
+  Steps steps_{files_, clock_, console_, failures_};
+  bool date_file_open_ = false;
+};
+
+TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
+  const struct {
+    const char* what;
+    std::string last_call;
+    std::string date;
+    DayState expected;
+  } cases[] = {
+      {"as written", "NIGHT OWL\r\n14:02\r\n", "07-14-1995\r\n",
+       {"NIGHT OWL", "14:02", "07-14-1995"}},
+      {"a comma in the name", "SMITH, JOHN\r\n14:02\r\n", "07-14-1995\r\n",
+       {"SMITH", "JOHN", "07-14-1995"}},
+      {"blanks around the name", "  NIGHT OWL \r\n 14:02\r\n", "07-14-1995",
+       {"NIGHT OWL", "14:02", "07-14-1995"}},
+      {"a quoted name", "\"NIGHT, OWL\"\r\n14:02\r\n", "\"07-14-1995\"",
+       {"NIGHT, OWL", "14:02", "07-14-1995"}},
+      {"one item, no line ends", "NIGHT OWL", "07-14-95", {"NIGHT OWL", "", "07-14-95"}},
+      {"empty files", "", "", {"", "", ""}},
+      {"binary bytes", std::string("\x01\xff\0NAME\x1a\r\nlost", 12), "\x1a" "07-14-1995",
+       {"\x01\xffNAME", "", ""}},
+  };
+  for (const auto& c : cases) {
+    files_.add_file("last2.dat", c.last_call);
+    files_.add_file("date.dat", c.date);
+    failures_.errors.clear();
+    EXPECT_EQ(read(), c.expected) << c.what;
+    EXPECT_TRUE(date_file_open_) << c.what;
+    for (const auto& error : failures_.errors) {
+      EXPECT_EQ(error.code, ErrorCode::kPastEnd) << c.what << ": " << error.message;
+    }
+  }
+}
+
+TEST_F(DayStateTest, MissingFilesLeaveTheStateEmpty) {
+  EXPECT_EQ(read(), DayState{});
+  EXPECT_EQ(failure_codes(),
+            (std::vector<ErrorCode>{ErrorCode::kNotFound, ErrorCode::kNotFound}));
+  EXPECT_FALSE(date_file_open_);
+}
+
+TEST_F(DayStateTest, ANodeThatNamesNoFileIsRefusedAndNeverOpened) {
+  files_.add_file("date.dat", "07-14-1995\r\n");
+  EXPECT_EQ(read("../x"), (DayState{"", "", "07-14-1995"}));
+  ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused});
+  EXPECT_EQ(failures_.errors[0].message,
+            "cannot keep the node's last call: node \"../x\": not a name of up to 8 "
+            "letters, digits, \"-\" or \"_\"");
+
+  DoorInfo door;
+  door.lines[static_cast<int>(DoorLine::kNode) - 1] = "../x";
+  record_call(steps_, door);
+  EXPECT_EQ(files_.paths(), std::vector<std::string>{"date.dat"});
+}
+
+TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
+  DoorInfo door;
+  door.lines[static_cast<int>(DoorLine::kNode) - 1] = "12";
+  door.lines[static_cast<int>(DoorLine::kFullName) - 1] = " SMITH, JOHN ";
+  door.lines[static_cast<int>(DoorLine::kCallTime) - 1] = "2:02 pm";
+  files_.add_file("last12.dat", "OLD\r\nCALL\r\n");
+  clock_.time = {.year = 2001, .month = 3, .day = 9, .hour = 23, .minute = 59,
+                 .second = 59, .hundredths = 99};
+
+  record_call(steps_, door);
+  record_date(steps_);
+  EXPECT_EQ(files_.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
+  EXPECT_EQ(files_.contents("date.dat"), "03-09-2001\r\n");
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+}
+
+TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
+  const std::string log = "NEWER\r\nOLDER\r\nno line end\x1a junk";
+  files_.add_file("lastcall.dat", log);
+  files_.add_file("yestcall.dat", "the day before\r\n");
+  BulletinConfig config;
+  config.yesterday_bulletin_path = "YESTERDY.TXT";
+
+  roll_over_day(steps_, config, DayState{"", "", "07-14-1995"});
+  EXPECT_EQ(terminal_.out,
+            "Copying today's data to yesterday's data.\n"
+            "Outputting bulletin for Who Called Yesterday?\n");
+  EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
+  EXPECT_EQ(files_.contents("yestcall.dat"), log);
+  EXPECT_NE(files_.contents("YESTERDY.TXT").value_or("").find("NEWER@X0F\r\nOLDER@X0B\r\n"),
+            std::string::npos);
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+}
+
+TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
+  files_.add_file("yestcall.dat", "the day before\r\n");
+  BulletinConfig config;
+  config.yesterday_bulletin_path = "YESTERDY.TXT";
+
+  roll_over_day(steps_, config, DayState{});
+  EXPECT_EQ(files_.contents("yestcall.dat"), "the day before\r\n");
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
+}
+
+}  // namespace
+}  // namespace zorva
