@@ -10,9 +10,14 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/test_platform.h"
+#include "run/test_board.h"
 
 namespace zorva {
 namespace {
+
+using test_board::config_text;
+using test_board::door_of;
+using test_board::lines;
 
 const std::string kUsage =
     "Configuration file not found.\n"
@@ -21,37 +26,10 @@ const std::string kBanner =
     "ZORVA - Who Called Today? bulletin generator\n"
     "Version 2.0\n";
 
-std::string lines(const std::vector<std::string>& items) {
-  std::string text;
-  for (const auto& item : items) text += item + "\r\n";
-  return text;
-}
-
-std::string config_text(const std::string& door_path) {
-  return lines(
-      {door_path, "TODAY.TXT", "YESTERDY.TXT", "Y",        "Blue Fern",   "N",
-       "Y",       "Y",         "TEST CALLER",  "NEW USER", "TEST CALLER", "",
-       "Visitor", "10",        "Member",       "20",       "Regular",     "30",
-       "Trusted", "50",        "Co-Sysop",     "100",      "Sysop",       "110"});
-}
-
 std::string door_text(int count = 52, const std::string& security_level = "20") {
   std::vector<std::string> door(count, "");
   if (count >= 15) door[14] = security_level;
   return lines(door);
-}
-
-// A door information file of 52 lines: NIGHT OWL of LAKESIDE on node 2, except
-// for the lines given.
-std::string door_of(const std::map<int, std::string>& changed = {}) {
-  std::map<int, std::string> door = {
-      {1, "COM1:"},      {2, "38400"}, {4, "2"},          {10, "NIGHT OWL"},
-      {11, "LAKESIDE"},  {15, "20"},   {16, "127"},       {35, "THE SYSOP"},
-      {36, "Owl"},       {44, "14:02"}};
-  for (const auto& [number, text] : changed) door[number] = text;
-  std::vector<std::string> all(52);
-  for (const auto& [number, text] : door) all[number - 1] = text;
-  return lines(all);
 }
 
 constexpr LocalTime kJuly14{.year = 1995, .month = 7, .day = 14, .hour = 14,
