@@ -1,0 +1,238 @@
+#include "caller/caller_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/test_platform.h"
+
+namespace zorva {
+namespace {
+
+// Door lines "line 1" to "line 52", with `changes` made.
+DoorInfo door_with(const std::vector<std::pair<DoorLine, std::string>>& changes = {}) {
+  DoorInfo door;
+  for (int n = 1; n <= kDoorLineCount; ++n)
+    door.lines[n - 1] = "line " + std::to_string(n);
+  for (const auto& [which, text] : changes) {
+    door.lines[static_cast<int>(which) - 1] = text;
+  }
+  return door;
+}
+
+// Six level pairs that no test's security level matches unless it says so.
+BulletinConfig config_with_levels() {
+  BulletinConfig config;
+  for (std::size_t i = 0; i < config.level_names.size(); ++i) {
+    config.level_names[i] = {"level " + std::to_string(i + 1),
+                             1000.0f + static_cast<float>(i)};
+  }
+  return config;
+}
+
+// Answers each now() with the next of its times, and counts the calls.
+class SequenceClock : public Clock {
+ public:
+  explicit SequenceClock(std::vector<LocalTime> times) : times_(std::move(times)) {}
+  LocalTime now() override { return times_.at(calls++); }
+
+  std::size_t calls = 0;
+
+ private:
+  std::vector<LocalTime> times_;
+};
+
+TEST(CallerEntryTest, TakesEveryFieldFromItsSource) {
+  DoorInfo door = door_with({
+      {DoorLine::kSpeed, "38400"},
+      {DoorLine::kNode, " 3 "},
+      {DoorLine::kFullName, "Dexter Cellfish"},
+      {DoorLine::kCity, "Hokksund, Norway"},
+      {DoorLine::kTotalCalls, "  1200"},
+      {DoorLine::kAlias, "dexter"},
+      {DoorLine::kCallTime, "4:59 pm, a long call time"},
+  });
+  door.security_level = 1002;
+  FixedClock clock({.year = 1995,
+                    .month = 7,
+                    .day = 14,
+                    .hour = 9,
+                    .minute = 5,
+                    .second = 30,
+                    .hundredths = 10});
+
+  const CallerEntry expected{
+      .display_name = "Dexter Cellfish",
+      .city = "Hokksund, Norway",
+      .on_time = "4:59 pm, a long call time",
+      .off_time = "09:05",
+      .call_date = "07-14",
+      .speed = "38400",
+      .total_calls = "  1200",
+      .node = " 3 ",
+      .level_label = "level 3",
+  };
+  EXPECT_EQ(make_caller_entry(door, config_with_levels(), clock), expected);
+}
+
+TEST(CallerEntryTest, NameIsTheAliasOnlyWhenShowAliasIsExactlyY) {
+  const std::string long_name = "Bartholomew Quincy Featherstonehaugh";  // 36 bytes
+  const struct {
+    std::string show_alias, full_name, alias, shown;
+  } cases[] = {
+      {"Y", "Jim Cardew", "jimc", "jimc"},
+      {"Y", "Jim Cardew", "", ""},
+      {"y", "Jim Cardew", "jimc", "Jim Cardew"},
+      {"YES", "Jim Cardew", "jimc", "Jim Cardew"},
+      {"", "Jim Cardew", "jimc", "Jim Cardew"},
+      {"N", " Jim Cardew ", "jimc", " Jim Cardew "},
+      {"N", long_name, "jimc", "Bartholomew Quinc"},
+      {"Y", "Jim Cardew", long_name, "Bartholomew Quinc"},
+      {"N", "Seventeen bytes!!", "jimc", "Seventeen bytes!!"},
+      {"N", "", "jimc", ""},
+  };
+  for (const auto& c : cases) {
+    BulletinConfig config = config_with_levels();
+    config.show_alias = c.show_alias;
+    DoorInfo door =
+        door_with({{DoorLine::kFullName, c.full_name}, {DoorLine::kAlias, c.alias}});
+    FixedClock clock;
+    EXPECT_EQ(make_caller_entry(door, config, clock).display_name, c.shown)
+        << "show_alias " << testing::PrintToString(c.show_alias) << ", name "
+        << testing::PrintToString(c.full_name) << ", alias "
+        << testing::PrintToString(c.alias);
+  }
+}
+
+TEST(CallerEntryTest, CityIsCutToEighteenBytes) {
+  const struct {
+    std::string line, city;
+  } cases[] = {
+      {"London             ON CAN", "London            "},
+      {"Eighteen bytes ok!", "Eighteen bytes ok!"},
+      {"Nineteen bytes cut!", "Nineteen bytes cut"},
+      {"Media, PA", "Media, PA"},
+      {"  \x8e\x99 \xe1", "  \x8e\x99 \xe1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    FixedClock clock;
+    EXPECT_EQ(make_caller_entry(door_with({{DoorLine::kCity, c.line}}),
+                                config_with_levels(), clock)
+                  .city,
+              c.city)
+        << testing::PrintToString(c.line);
+  }
+}
+
+TEST(CallerEntryTest, SpeedIsLocalOnlyForExactlyZero) {
+  const struct {
+    std::string line, speed;
+  } cases[] = {
+      {"0", "LOCAL"}, {"00", "00"},     {" 0", " 0"},       {"0 ", "0 "},
+      {"", ""},       {"2400", "2400"}, {"LOCAL", "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    FixedClock clock;
+    EXPECT_EQ(make_caller_entry(door_with({{DoorLine::kSpeed, c.line}}),
+                                config_with_levels(), clock)
+                  .speed,
+              c.speed)
+        << testing::PrintToString(c.line);
+  }
+}
+
+TEST(CallerEntryTest, LevelLabelIsTheLastPairEqualToTheSecurityLevel) {
+  const struct {
+    const char* what;
+    float security_level;
+    std::string label;
+  } cases[] = {
+      {"one pair matches", 10, "new user"},
+      {"last of two matching pairs", 20, "member"},
+      {"matches the sixth pair", 255, "sysop"},
+      {"no pair matches", 30, ""},
+      {"close to a level is not equal", 20.000002f, ""},
+      {"zero matches no pair", 0, ""},
+  };
+  BulletinConfig config;
+  config.level_names = {{{"new user", 10},
+                         {"visitor", 20},
+                         {"member", 20},
+                         {"", 40},
+                         {"cosysop", 100},
+                         {"sysop", 255}}};
+  for (const auto& c : cases) {
+    DoorInfo door = door_with();
+    door.security_level = c.security_level;
+    FixedClock clock;
+    EXPECT_EQ(make_caller_entry(door, config, clock).level_label, c.label) << c.what;
+  }
+}
+
+TEST(CallerEntryTest, ReadsTheTimeOfDayFirstAndTheDateSecond) {
+  SequenceClock clock({
+      {.year = 1999,
+       .month = 12,
+       .day = 31,
+       .hour = 23,
+       .minute = 59,
+       .second = 59,
+       .hundredths = 50},
+      {.year = 2000, .month = 1, .day = 1},
+  });
+  CallerEntry entry = make_caller_entry(door_with(), config_with_levels(), clock);
+  EXPECT_EQ(entry.off_time, "24:00");
+  EXPECT_EQ(entry.call_date, "01-01");
+  EXPECT_EQ(clock.calls, 2u);
+}
+
+TEST(CallerEntryTest, OffTimeAndDateAreTheClockTextsCutToFiveBytes) {
+  const struct {
+    LocalTime time;
+    std::string off_time, call_date;
+  } cases[] = {
+      {{.year = 2001, .month = 3, .day = 9}, "00:00", "03-09"},
+      {{.year = 1999,
+        .month = 12,
+        .day = 31,
+        .hour = 23,
+        .minute = 59,
+        .second = 59,
+        .hundredths = 50},
+       "24:00",
+       "12-31"},
+      {{.year = 2026,
+        .month = 11,
+        .day = 28,
+        .hour = 14,
+        .minute = 7,
+        .second = 59,
+        .hundredths = 49},
+       "14:07",
+       "11-28"},
+      {{.year = 2026,
+        .month = 11,
+        .day = 28,
+        .hour = 14,
+        .minute = 7,
+        .second = 59,
+        .hundredths = 50},
+       "14:08",
+       "11-28"},
+  };
+  for (const auto& c : cases) {
+    FixedClock clock(c.time);
+    CallerEntry entry = make_caller_entry(door_with(), config_with_levels(), clock);
+    EXPECT_EQ(entry.off_time, c.off_time)
+        << date_text(c.time) << " " << time_text(c.time);
+    EXPECT_EQ(entry.call_date, c.call_date)
+        << date_text(c.time) << " " << time_text(c.time);
+  }
+}
+
+}  // namespace
+}  // namespace zorva

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Scenario{"ListedCall", kJuly14, "KILLED", false},
                     Scenario{"FirstCallOfANewDay", kJuly15, "KILLED", true},
                     Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", true}),
-    [](const testing::TestParamInfo<Scenario>& info) { return info.param.what; });
+    [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace
 }  // namespace zorva

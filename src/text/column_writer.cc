@@ -20,16 +20,17 @@ int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
 Result<ColumnWriter> ColumnWriter::open_output(FileSystem& files, std::string_view path) {
   auto file = files.open_output(path);
   if (!file) return file.error();
-  return ColumnWriter(std::move(*file));
+  return ColumnWriter(std::move(*file), path);
 }
 
 Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files, std::string_view path) {
   auto file = files.open_append(path);
   if (!file) return file.error();
-  return ColumnWriter(std::move(*file));
+  return ColumnWriter(std::move(*file), path);
 }
 
-ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {
+ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path)
+    : file_(std::move(file)), path_(path) {
   buffer_.reserve(kBufferSize);
 }
 

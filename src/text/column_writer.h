@@ -55,6 +55,9 @@ class ColumnWriter {
   // every byte from 32 up moves it on by one, modulo 256.
   int column() const { return column_.column(); }
 
+  // The path the writer was opened with; empty for a writer that never was.
+  const std::string& path() const { return path_; }
+
   // Whether the writer is open, neither closed nor abandoned.
   bool is_open() const { return file_ != nullptr; }
 
@@ -64,11 +67,12 @@ class ColumnWriter {
   Status close();
 
  private:
-  explicit ColumnWriter(std::unique_ptr<OutputFile> file);
+  ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path);
   Status put(std::string_view bytes);
   Status flush();
 
   std::unique_ptr<OutputFile> file_;
+  std::string path_;
   std::string buffer_;
   ColumnCount column_;
 };
