@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/names.h"
@@ -69,12 +73,12 @@ std::string parent_of(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-Error open_error(int error_number, const std::string& on_disk) {
+// What the file system's refusal `error_number` means to zorva. A missing file is
+// taken for a missing directory: a write creates the file, so only the directory
+// can be missing.
+Error system_failure(int error_number) {
   switch (error_number) {
     case ENOENT:
-      return system_error(is_directory(parent_of(on_disk)) ? ErrorCode::kNotFound
-                                                           : ErrorCode::kPathNotFound,
-                          error_number);
     case ENOTDIR:
       return system_error(ErrorCode::kPathNotFound, error_number);
     case EACCES:
@@ -83,21 +87,266 @@ Error open_error(int error_number, const std::string& on_disk) {
       return system_error(ErrorCode::kAccessDenied, error_number);
     case EISDIR:
       return {ErrorCode::kAccessDenied, "is a directory"};
+    case ENOSPC:
+    case EDQUOT:
+      return system_error(ErrorCode::kDiskFull, error_number);
     default:
       return system_error(ErrorCode::kIoError, error_number);
   }
+}
+
+// The failure to open the existing file `on_disk`: kNotFound when the file alone is
+// missing.
+Error open_error(int error_number, const std::string& on_disk) {
+  if (error_number == ENOENT && is_directory(parent_of(on_disk)))
+    return system_error(ErrorCode::kNotFound, error_number);
+  return system_failure(error_number);
 }
 
 bool missing(int error_number) {
   return error_number == ENOENT || error_number == ENOTDIR;
 }
 
+Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
+
+Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
+
+void close_quietly(int& fd) {
+  if (fd >= 0) close(std::exchange(fd, -1));
+}
+
+// `name` as a path from the directory that holds `path`.
+std::string beside(const std::string& path, const std::string& name) {
+  std::string directory = parent_of(path);
+  return (directory == "/" ? "" : directory) + "/" + name;
+}
+
+// What the symbolic link at `path` holds.
+Result<std::string> link_contents(const std::string& path) {
+  std::string contents(PATH_MAX, '\0');
+  ssize_t length = readlink(path.c_str(), contents.data(), contents.size());
+  if (length < 0) return system_failure(errno);
+  if (static_cast<std::size_t>(length) == contents.size())
+    return system_error(ErrorCode::kIoError, ENAMETOOLONG);
+  contents.resize(static_cast<std::size_t>(length));
+  return contents;
+}
+
+// Where the chain of symbolic links that starts at `path` ends: `path` itself when
+// it is no link, and a missing file when the last link leads nowhere. Only the last
+// component needs following: a rename replaces that one alone.
+Result<std::string> follow_links(std::string path) {
+  constexpr int kMostLinks = 40;
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    Result<std::string> target = link_contents(path);
+    if (!target.ok()) return target.error();
+    path = target->starts_with('/') ? *target : beside(path, *target);
+  }
+  return system_error(ErrorCode::kIoError, ELOOP);
+}
+
+// Writes all of `bytes` at the position of `fd`.
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return system_failure(errno);
+    if (count == 0) return system_error(ErrorCode::kDiskFull, ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+// The `length` bytes of `fd` from `offset` on.
+Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t count = pread(fd, bytes.data() + done, length - done,
+                          static_cast<off_t>(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return system_failure(errno);
+    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    done += static_cast<std::size_t>(count);
+  }
+  return bytes;
+}
+
+// Gives the new file `fd` the permission bits of the file it replaces, and its
+// owner when zorva may give files away.
+Status take_over_mode(int fd, const struct stat& old) {
+  // Changing the owner clears the set-user-ID and set-group-ID bits: owner first.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Only root may; the file then belongs to whoever runs zorva.
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) return system_failure(errno);
+  return {};
+}
+
+// A replacement being written: the bytes go to a temporary file beside the target,
+// which commit() renames over it.
+class PosixReplacement : public OutputFile {
+ public:
+  PosixReplacement(int fd, std::string temporary, std::string target)
+      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  PosixReplacement(const PosixReplacement&) = delete;
+  PosixReplacement& operator=(const PosixReplacement&) = delete;
+  ~PosixReplacement() override { abandon(); }
+
+  Status write(std::string_view bytes) override {
+    if (fd_ < 0) return not_open();
+    Status written = write_all(fd_, bytes);
+    if (!written.ok()) abandon();
+    return written;
+  }
+
+  Status commit() override {
+    if (fd_ < 0) return not_open();
+    if (close(std::exchange(fd_, -1)) != 0 ||
+        ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      Error error = system_failure(errno);
+      abandon();
+      return error;
+    }
+    temporary_.clear();
+    return {};
+  }
+
+ private:
+  void abandon() {
+    close_quietly(fd_);
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  int fd_;
+  std::string temporary_;  // empty once there is no temporary file to remove
+  std::string target_;
+};
+
+// What undoing an append takes.
+struct AppendUndo {
+  std::string path;
+  bool created = false;     // the append made the file: undoing removes it
+  std::uint64_t size = 0;   // the file's length before the append
+  std::uint64_t start = 0;  // where the append writes
+  std::string overwritten;  // the old bytes from `start` to the old end
+};
+
+// Fills in where an append to `fd` starts, and what it may overwrite there, and
+// moves to that place.
+Status prepare_append(int fd, AppendUndo& undo) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return system_failure(errno);
+  undo.size = static_cast<std::uint64_t>(status.st_size);
+  std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
+  Result<std::string> tail = read_at(fd, undo.size - length, length);
+  if (!tail.ok()) return tail.error();
+  undo.start = append_start(undo.size, *tail);
+  undo.overwritten = tail->substr(length - (undo.size - undo.start));
+  if (lseek(fd, static_cast<off_t>(undo.start), SEEK_SET) < 0)
+    return system_failure(errno);
+  return {};
+}
+
+// An append being written, in place in the file, undone unless committed.
+class PosixAppend : public OutputFile {
+ public:
+  PosixAppend(int fd, AppendUndo undo) : fd_(fd), undo_(std::move(undo)) {}
+  PosixAppend(const PosixAppend&) = delete;
+  PosixAppend& operator=(const PosixAppend&) = delete;
+  ~PosixAppend() override { undo(); }
+
+  Status write(std::string_view bytes) override {
+    if (fd_ < 0) return not_open();
+    Status written = write_all(fd_, bytes);
+    if (!written.ok()) undo();
+    return written;
+  }
+
+  Status commit() override {
+    if (fd_ < 0) return not_open();
+    if (close(std::exchange(fd_, -1)) != 0) {
+      Error error = system_failure(errno);
+      undo();
+      return error;
+    }
+    finished_ = true;
+    return {};
+  }
+
+ private:
+  // Puts the file back as it was before the append, as far as the file system lets.
+  void undo() {
+    if (std::exchange(finished_, true)) return;
+    if (undo_.created) {
+      close_quietly(fd_);
+      unlink(undo_.path.c_str());
+      return;
+    }
+    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
+        lseek(fd_, static_cast<off_t>(undo_.start), SEEK_SET) >= 0) {
+      Status ignored = write_all(fd_, undo_.overwritten);
+    }
+    close_quietly(fd_);
+  }
+
+  int fd_;
+  AppendUndo undo_;
+  bool finished_ = false;  // committed or undone: nothing more to do
+};
+
+class PosixDirectoryLock : public DirectoryLock {
+ public:
+  explicit PosixDirectoryLock(int fd) : fd_(fd) {}
+  PosixDirectoryLock(const PosixDirectoryLock&) = delete;
+  PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
+  ~PosixDirectoryLock() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// The reason a lock waited for `wait` in vain.
+std::string held_for(std::chrono::milliseconds wait) {
+  std::string reason = "held by another run for ";
+  if (wait < std::chrono::seconds(1))
+    return reason + std::to_string(wait.count()) + " ms";
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+  return reason + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// Takes the exclusive flock() on `fd`, trying again after growing pauses until
+// `wait` runs out.
+Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
+  using namespace std::chrono_literals;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::steady_clock::duration pause = 1ms;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return system_failure(errno);
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= 0ms) return Error{ErrorCode::kLockTimeout, held_for(wait)};
+    std::this_thread::sleep_for(std::min(pause, left));
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 20ms);
+  }
+  return {};
+}
+
 }  // namespace
+
+struct PosixFileSystem::WriteTarget {
+  std::string path;                   // on the real file system, links followed
+  std::optional<struct stat> status;  // nothing when the file does not exist yet
+};
 
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 
 Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view path) {
-  if (path.empty()) return Error{ErrorCode::kBadName, "empty file name"};
+  if (path.empty()) return empty_name();
   std::string on_disk = on_disk_path(path);
   int fd = open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
   int error_number = fd < 0 ? errno : 0;
@@ -118,22 +367,75 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   return std::unique_ptr<InputFile>(std::move(file));
 }
 
-// Placeholders until the write side is built.
-Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(std::string_view) {
-  return Error{ErrorCode::kIoError, "not built"};
+Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
+    std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return target.error();
+  std::string temporary = replacement_path(target->path);
+  // A temporary file left by a killed run is truncated; a link in its place is
+  // refused rather than written through.
+  int fd = open(temporary.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return system_failure(errno);
+  auto file = std::make_unique<PosixReplacement>(fd, temporary, target->path);
+  if (target->status.has_value()) {
+    Status taken = take_over_mode(fd, *target->status);
+    if (!taken.ok()) return taken.error();
+  }
+  return std::unique_ptr<OutputFile>(std::move(file));
 }
-Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(std::string_view) {
-  return Error{ErrorCode::kIoError, "not built"};
+
+Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
+    std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return target.error();
+  AppendUndo undo;
+  undo.path = std::move(target->path);
+  int fd = open(undo.path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(undo.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    undo.created = fd >= 0;
+  }
+  if (fd < 0) return system_failure(errno);
+  Status prepared = prepare_append(fd, undo);
+  if (!prepared.ok()) {
+    close(fd);
+    if (undo.created) unlink(undo.path.c_str());
+    return prepared.error();
+  }
+  return std::unique_ptr<OutputFile>(
+      std::make_unique<PosixAppend>(fd, std::move(undo)));
 }
-Status PosixFileSystem::rename(std::string_view, std::string_view) {
-  return Error{ErrorCode::kIoError, "not built"};
+
+Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
+  if (from.empty()) return empty_name();
+  Result<WriteTarget> target = writable_target(to);
+  if (!target.ok()) return target.error();
+  std::string source = on_disk_path(resolve(from));
+  if (::rename(source.c_str(), target->path.c_str()) == 0) return {};
+  int error_number = errno;
+  // The system does not say which of the two is missing.
+  struct stat status {};
+  if (error_number == ENOENT && lstat(source.c_str(), &status) != 0)
+    return open_error(errno, source);
+  return system_failure(error_number);
 }
-Status PosixFileSystem::remove_leftover(std::string_view) {
-  return Error{ErrorCode::kIoError, "not built"};
+
+Status PosixFileSystem::remove_leftover(std::string_view path) {
+  Result<std::string> real = real_path(path);
+  if (!real.ok()) return real.error();
+  if (unlink(replacement_path(*real).c_str()) == 0 || missing(errno)) return {};
+  return system_failure(errno);
 }
+
 Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
-    std::chrono::milliseconds) {
-  return Error{ErrorCode::kIoError, "not built"};
+    std::chrono::milliseconds wait) {
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return system_failure(errno);
+  auto lock = std::make_unique<PosixDirectoryLock>(fd);
+  Status locked = wait_for_lock(fd, wait);
+  if (!locked.ok()) return locked.error();
+  return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
 
 std::string PosixFileSystem::resolve(std::string_view path) const {
@@ -161,6 +463,28 @@ std::string PosixFileSystem::on_disk_path(std::string_view path) const {
   if (path.empty()) return root_;
   if (path.front() == '/') return std::string(path);
   return root_ + "/" + std::string(path);
+}
+
+Result<std::string> PosixFileSystem::real_path(std::string_view path) const {
+  if (path.empty()) return empty_name();
+  return follow_links(on_disk_path(resolve(path)));
+}
+
+Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
+    std::string_view path) const {
+  Result<std::string> real = real_path(path);
+  if (!real.ok()) return real.error();
+  struct stat status {};
+  if (stat(real->c_str(), &status) != 0) {
+    if (errno == ENOENT) return WriteTarget{std::move(*real), std::nullopt};
+    return system_failure(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return Error{ErrorCode::kAccessDenied, "is a directory"};
+  // Root may write any file, but a file that nobody may write stays as it is.
+  if ((status.st_mode & 0222) == 0)
+    return system_error(ErrorCode::kAccessDenied, EACCES);
+  if (access(real->c_str(), W_OK) != 0) return system_failure(errno);
+  return WriteTarget{std::move(*real), status};
 }
 
 }  // namespace zorva

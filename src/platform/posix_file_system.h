@@ -14,9 +14,16 @@ class PosixFileSystem : public FileSystem {
 
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
   Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
+
+  // Also needs permission to read the file: it searches the file's last bytes.
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
+
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
+
+  // The lock is flock() on the root directory, held by the directory as each call
+  // opens it rather than by the process: two PosixFileSystem objects on one root
+  // exclude each other even within one process.
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
@@ -26,8 +33,18 @@ class PosixFileSystem : public FileSystem {
   std::string resolve(std::string_view path) const;
 
  private:
+  struct WriteTarget;
+
   // Where `path` (relative to the root, or absolute) lies on the real file system.
   std::string on_disk_path(std::string_view path) const;
+
+  // Where the file that `path` names under the name rule lies on the real file
+  // system, a symbolic link followed to the file it leads to.
+  Result<std::string> real_path(std::string_view path) const;
+
+  // The file at real_path(path), unless it may not be written: a directory, a file
+  // with no write bit at all, or one that access() refuses.
+  Result<WriteTarget> writable_target(std::string_view path) const;
 
   std::string root_;
 };
