@@ -2,14 +2,26 @@
 // the configuration path as its argument.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace zorva {
 namespace {
@@ -22,12 +34,38 @@ const std::string kUsage =
 const std::string kBanner =
     "ZORVA - Who Called Today? bulletin generator\n"
     "Version 2.0\n";
+const std::string kCreating = "Creating necessary data file(s)\n";
+const std::string kCopying = "Copying today's data to yesterday's data.\n";
+const std::string kOutputting = "Outputting bulletin for Who Called Yesterday?\n";
+
+std::string adding(const std::string& name) {
+  return "Adding data for " + name + " to LASTCALL.DAT.\n";
+}
+
+// The first run in a directory that holds only the configuration and the door
+// information file: no node file, no date file, no log to turn into yesterday's and
+// none to write yesterday's bulletin from.
+const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying + kCreating +
+                              kOutputting + kCreating + adding("NIGHT OWL");
+
+const fs::path kExampleBoard = fs::path(ZORVA_SOURCE_DIR) / "examples/board";
 
 struct Outcome {
   int exit_status = -1;  // -1 when the process did not exit normally
   std::string out;
   std::string err;
+
+  bool operator==(const Outcome&) const = default;
 };
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+  *os << "exit status " << outcome.exit_status << ", stdout "
+      << testing::PrintToString(outcome.out) << ", stderr "
+      << testing::PrintToString(outcome.err);
+}
+
+// What a run that did all its work shows.
+Outcome clean(const std::string& out) { return {0, out, ""}; }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,6 +75,191 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
+
+// `items` as lines of a file, each ended by CR LF.
+std::string lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) text += item + "\r\n";
+  return text;
+}
+
+// The lines of a file whose every line ends in CR LF, without their line ends.
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "no CR LF after the last line of " << testing::PrintToString(text);
+      end = text.size();
+    }
+    found.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return found;
+}
+
+// A call by a caller of the example board: of LAKESIDE at 38400 bps, on the 127th
+// call, at level 20 (Member); who, on which node and at what time set apart.
+struct Call {
+  std::string name;  // door line 10
+  std::string node;  // door line 4
+  std::string on;    // door line 44, the time of the call
+};
+
+const Call kNightOwl{.name = "NIGHT OWL", .node = "2", .on = "14:02"};
+
+// The example board's door information file for `call`.
+std::string door_text(const Call& call) {
+  std::vector<std::string> door = split_lines(read_file(kExampleBoard / "DOOR.SYS"));
+  if (door.size() != 52) {
+    ADD_FAILURE() << "the example DOOR.SYS holds " << door.size() << " lines";
+    door.resize(52);
+  }
+  door[4 - 1] = call.node;
+  door[10 - 1] = call.name;
+  door[44 - 1] = call.on;
+  return lines(door);
+}
+
+// The log line of `call`, ended at `off` ("hh:mm").
+std::string log_line(const Call& call, const std::string& off) {
+  std::string line(73, ' ');
+  auto put = [&line](std::size_t column, const std::string& text) {
+    line.replace(column - 1, text.size(), text);
+  };
+  put(1, call.name);
+  put(18, "LAKESIDE");
+  put(38, call.on);
+  put(45, off);
+  put(52, "38400");
+  put(59, "127");
+  put(66 - call.node.size(), call.node);  // right-aligned, ending in column 65
+  put(68, "Member");
+  return line + "\r\n";
+}
+
+const std::string kHeavyRule = "@X04" + std::string(79, '\xE3');
+const std::string kHeadings =
+    "Caller           City                On     Off    Speed Call Node Level";
+const std::string kRecordsStart = "@X0F" + std::string(79, '\xC4') + "@X0B";
+
+// The bulletin records of the log `log`: its lines in turn, ended by "@X0F" and
+// "@X0B" by turns.
+std::string records(const std::string& log) {
+  std::string text;
+  bool odd = true;
+  for (const std::string& line : split_lines(log)) {
+    text += line + (odd ? "@X0F" : "@X0B") + "\r\n";
+    odd = !odd;
+  }
+  return text;
+}
+
+const std::string kFoot =
+    lines({"", kHeavyRule,
+           std::string(25, ' ') + "@X09Generated by @X81ZORVA@X09 Version 2.0",
+           kHeavyRule, "@X0B"});
+
+// Blue Fern's "Who Called Today?" of `date` ("mm-dd") from today's log `log`.
+std::string today_bulletin(const std::string& date, const std::string& log) {
+  return lines({"@CLS@", kHeavyRule,
+                std::string(15, ' ') +
+                    "@X0ABlue Fern presents - @X0DWho Called Today? for @X0F" + date,
+                kHeavyRule + "@X0C",
+                std::string(17, ' ') +
+                    "Calls Today:  @X0F@SYSTEMCALLSTODAY@@X0E      @X0CMessages "
+                    "Today:  @X0F@MESSAGESTODAY@@X0E",
+                "", kHeadings, kRecordsStart}) +
+         records(log) + kFoot + "@PAUSE@\r\n";
+}
+
+// Blue Fern's "Who Called Yesterday?" of `date` from yesterday's log `log`.
+std::string yesterday_bulletin(const std::string& date, const std::string& log) {
+  return lines({"@CLS@", kHeavyRule,
+                std::string(13, ' ') +
+                    "@X0ABlue Fern presents - @X0DWho Called Yesterday? for @X0F" + date,
+                kHeavyRule + "@X0E", "", kHeadings, kRecordsStart}) +
+         records(log) + kFoot;
+}
+
+// `instant` as local time in the strftime() `format`.
+std::string local_text(std::time_t instant, const char* format) {
+  std::tm local{};
+  localtime_r(&instant, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+// What a run between two readings of the real clock may have taken for its time of
+// leaving and its date. zorva rounds the time of day to the nearest second, and
+// shows the last half second of a day as 24:00.
+class ClockWindow {
+ public:
+  ClockWindow(std::time_t start, std::time_t end) {
+    for (std::time_t instant : {start, end + 1}) {
+      times_.insert(local_text(instant, "%H:%M"));
+      date_files_.insert(local_text(instant, "%m-%d-%Y") + "\r\n");
+    }
+    if (times_.contains("00:00")) times_.insert("24:00");
+  }
+
+  bool holds_time(const std::string& hh_mm) const { return times_.contains(hh_mm); }
+  bool holds_date_file(const std::string& text) const {
+    return date_files_.contains(text);
+  }
+
+ private:
+  std::set<std::string> times_;
+  std::set<std::string> date_files_;
+};
+
+// Whether an executable `name` lies in a directory of PATH.
+bool on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string directories = path;
+  for (std::size_t start = 0; start <= directories.size();) {
+    std::size_t end = std::min(directories.find(':', start), directories.size());
+    const std::string directory = directories.substr(start, end - start);
+    const fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The environment for the processes the tests start. faketime preloads its library
+// ahead of the sanitizer runtime of a sanitized zorva, which would then refuse to
+// start.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> environment;
+  std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (variable.starts_with("ASAN_OPTIONS=")) {
+      sanitizer_options = variable + ":verify_asan_link_order=0";
+    } else {
+      environment.push_back(variable);
+    }
+  }
+  environment.push_back(sanitizer_options);
+  return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// A started process and the files its output goes to.
+struct Child {
+  pid_t pid = -1;
+  fs::path out;
+  fs::path err;
+};
 
 class ZorvaBinaryTest : public testing::Test {
  protected:
@@ -51,36 +274,69 @@ class ZorvaBinaryTest : public testing::Test {
 
   void copy_example_board() {
     for (const char* name : {"zorva.cfg", "DOOR.SYS"}) {
-      fs::copy_file(fs::path(ZORVA_SOURCE_DIR) / "examples/board" / name,
-                    board_ / name);
+      fs::copy_file(kExampleBoard / name, board_ / name);
     }
   }
 
-  // Runs zorva in the board's directory with `arguments`, its output captured in
-  // files outside that directory.
-  Outcome run_zorva(const std::vector<std::string>& arguments) {
-    const fs::path out = top_ / "stdout", err = top_ / "stderr";
-    std::vector<char*> argv{const_cast<char*>(ZORVA_BINARY)};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+  // Starts `command` in the board's directory, its first word looked up on PATH
+  // unless it holds a "/", with its output going to files named after `tag`
+  // outside that directory.
+  Child start(std::vector<std::string> command, const std::string& tag) {
+    Child child{-1, top_ / (tag + ".out"), top_ / (tag + ".err")};
+    std::vector<char*> argv = pointers(command);
+    std::vector<std::string> environment = child_environment();
+    std::vector<char*> envp = pointers(environment);
 
-    pid_t pid = fork();
-    if (pid == 0) {
-      int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    child.pid = fork();
+    if (child.pid == 0) {
+      int out_fd = open(child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err_fd = open(child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int in_fd = open("/dev/null", O_RDONLY);
       if (out_fd < 0 || err_fd < 0 || in_fd < 0 || chdir(board_.c_str()) != 0)
         _exit(126);
       dup2(in_fd, 0);
       dup2(out_fd, 1);
       dup2(err_fd, 2);
-      execv(argv[0], argv.data());
+      execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+    if (child.pid < 0) ADD_FAILURE() << "fork failed for " << tag;
+    return child;
+  }
+
+  // Waits for `child` to end and gives what it did.
+  Outcome finish(const Child& child) {
+    if (child.pid < 0) return {};
     int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
-            read_file(err)};
+    while (waitpid(child.pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        ADD_FAILURE() << "waitpid failed";
+        return {};
+      }
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(child.out),
+            read_file(child.err)};
+  }
+
+  // Runs zorva in the board's directory with `arguments`.
+  Outcome run_zorva(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{ZORVA_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return finish(start(command, "zorva"));
+  }
+
+  // Runs zorva for zorva.cfg with its clock started at `instant`, local time.
+  Outcome run_zorva_at(const std::string& instant) {
+    return finish(start({"faketime", instant, ZORVA_BINARY, "zorva.cfg"}, "zorva"));
+  }
+
+  void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
+    write_file(board_ / path, door_text(call));
+  }
+
+  std::string board_file(const fs::path& path) const {
+    if (!fs::exists(board_ / path)) return "(missing)";
+    return read_file(board_ / path);
   }
 
   std::vector<std::string> board_listing() const {
@@ -92,19 +348,67 @@ class ZorvaBinaryTest : public testing::Test {
     return names;
   }
 
+  // Every file under the board's directory and what it holds.
+  std::map<std::string, std::string> board_snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(board_)) {
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), board_).string()] = read_file(entry.path());
+      }
+    }
+    return files;
+  }
+
+  // The files under the board's directory that an unfinished write left.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> found;
+    for (const auto& [path, contents] : board_snapshot()) {
+      if (path.ends_with(".zorva-new")) found.push_back(path);
+    }
+    return found;
+  }
+
+  // Checks that today's log holds the one line of `call`, ended within `window`,
+  // and gives that line.
+  std::string expect_logged_alone(const Call& call, const ClockWindow& window) {
+    const std::string log = board_file("lastcall.dat");
+    if (log.size() != 75) {
+      ADD_FAILURE() << "lastcall.dat: " << testing::PrintToString(log);
+      return log;
+    }
+    const std::string off = log.substr(44, 5);
+    EXPECT_TRUE(window.holds_time(off)) << off;
+    EXPECT_EQ(log, log_line(call, off));
+    return log;
+  }
+
   fs::path top_;
   fs::path board_;
 };
 
 TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
-  copy_example_board();
   // The argument is looked up as typed, then without regard to case.
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"zorva.cfg"}, {"ZORVA.CFG"}, {"  zorva.cfg"}}) {
-    Outcome outcome = run_zorva(arguments);
-    EXPECT_EQ(outcome.exit_status, 0) << arguments[0];
-    EXPECT_EQ(outcome.out, kBanner) << arguments[0];
-    EXPECT_EQ(outcome.err, "") << arguments[0];
+  for (const char* argument : {"zorva.cfg", "ZORVA.CFG", "  zorva.cfg"}) {
+    SCOPED_TRACE(argument);
+    fs::remove_all(board_);
+    fs::create_directory(board_);
+    copy_example_board();
+
+    const std::time_t start = std::time(nullptr);
+    EXPECT_EQ(run_zorva({argument}), clean(kFirstRun));
+    const ClockWindow window(start, std::time(nullptr));
+
+    EXPECT_EQ(board_listing(),
+              (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                                        "date.dat", "last2.dat", "lastcall.dat",
+                                        "zorva.cfg"}));
+    const std::string log = expect_logged_alone(kNightOwl, window);
+    const std::string date = board_file("date.dat");
+    EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
+    EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+    EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), log));
+    // Yesterday's bulletin of the first day has no date and no calls.
+    EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
   }
 }
 
@@ -138,11 +442,7 @@ TEST_F(ZorvaBinaryTest, DamagedFilesEndInTheUsageMessage) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
   const std::string huge_line(1 << 20, 'x');
-  const std::string example_config = [] {
-    std::ifstream in(fs::path(ZORVA_SOURCE_DIR) / "examples/board/zorva.cfg",
-                     std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
 
   const struct {
     const char* what;
@@ -163,7 +463,191 @@ TEST_F(ZorvaBinaryTest, DamagedFilesEndInTheUsageMessage) {
     EXPECT_EQ(outcome.exit_status, 1) << c.what;
     EXPECT_EQ(outcome.out, kUsage) << c.what;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << c.what;
+    EXPECT_EQ(board_listing(), (std::vector<std::string>{"DOOR.SYS", "zorva.cfg"}))
+        << c.what;
   }
+}
+
+// Every node of the board runs zorva at the same moment, round after round: the
+// lock lets one run at a time at the data files, so no call is lost or listed twice.
+TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
+  constexpr int kNodes = 8;
+  constexpr int kRounds = 25;
+  const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
+  const std::string after_door_path = example_config.substr(example_config.find("\r\n"));
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string n = std::to_string(node);
+    fs::create_directory(board_ / ("node" + n));
+    write_file(board_ / ("node" + n + ".cfg"), "node" + n + "/DOOR.SYS" + after_door_path);
+  }
+
+  struct Expected {
+    Call call;
+    int round;
+  };
+  std::map<std::string, Expected> calls;  // by the caller's name
+  int rollovers = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    std::vector<Call> round_calls;
+    for (int node = 1; node <= kNodes; ++node) {
+      char on[8];
+      std::snprintf(on, sizeof on, "%02d:%02d", round, node);
+      const std::string n = std::to_string(node);
+      Call call{.name = "CALLER " + n + "-" + std::to_string(round), .node = n, .on = on};
+      set_door(call, "node" + n + "/DOOR.SYS");
+      calls[call.name] = {call, round};
+      round_calls.push_back(call);
+    }
+    std::vector<Child> children;
+    for (const Call& call : round_calls) {
+      children.push_back(
+          start({ZORVA_BINARY, "node" + call.node + ".cfg"}, "node" + call.node));
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Outcome outcome = finish(children[i]);
+      const std::string& name = round_calls[i].name;
+      EXPECT_EQ(outcome.exit_status, 0) << name;
+      EXPECT_EQ(outcome.err, "") << name;
+      // Which run of the first round comes first is the lock's choice; after it,
+      // only a midnight may add a rollover to a run.
+      if (round == 1) {
+        EXPECT_TRUE(outcome.out.starts_with(kBanner) && outcome.out.ends_with(adding(name)))
+            << name << ": " << outcome.out;
+      } else if (outcome.out == kBanner + kCopying + kOutputting + adding(name)) {
+        ++rollovers;
+      } else {
+        EXPECT_EQ(outcome.out, kBanner + adding(name));
+      }
+    }
+  }
+  EXPECT_LE(rollovers, 1);
+
+  // Newest first, over both days when a midnight came between.
+  const std::string today_log = board_file("lastcall.dat");
+  const std::string yesterday_log =
+      fs::exists(board_ / "yestcall.dat") ? board_file("yestcall.dat") : "";
+  std::vector<std::string> listed;
+  int last_round = kRounds;
+  for (const std::string& line : split_lines(today_log + yesterday_log)) {
+    std::string name = line.substr(0, 17);
+    name.erase(name.find_last_not_of(' ') + 1);
+    listed.push_back(name);
+    const auto found = calls.find(name);
+    if (found == calls.end() || line.size() != 73) {
+      ADD_FAILURE() << "not a line of a call made: " << testing::PrintToString(line);
+      continue;
+    }
+    EXPECT_EQ(line + "\r\n", log_line(found->second.call, line.substr(44, 5)));
+    EXPECT_LE(found->second.round, last_round) << "listed below an older call: " << line;
+    last_round = found->second.round;
+  }
+  std::vector<std::string> made;
+  for (const auto& [name, expected] : calls) made.push_back(name);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, made);
+
+  const std::string date = board_file("date.dat");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), today_log));
+  if (yesterday_log.empty()) {
+    EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
+  }
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string n = std::to_string(node);
+    const Call& last = calls.at("CALLER " + n + "-" + std::to_string(kRounds)).call;
+    EXPECT_EQ(board_file("last" + n + ".dat"), last.name + "\r\n" + last.on + "\r\n");
+  }
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Two days of the example board, with zorva's clock set by faketime.
+TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
+  if (!on_path("faketime")) {
+    GTEST_SKIP() << "faketime (Debian package \"faketime\") is not on PATH; it is "
+                    "needed to fix zorva's clock";
+  }
+  copy_example_board();
+
+  EXPECT_EQ(run_zorva_at("1995-07-14 14:37:10"), clean(kFirstRun));
+  const std::string owl = log_line(kNightOwl, "14:37");
+  EXPECT_EQ(board_file("lastcall.dat"), owl);
+  EXPECT_EQ(board_file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", owl));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
+
+  // The board runs zorva again for the same call.
+  const auto after_first = board_snapshot();
+  EXPECT_EQ(run_zorva_at("1995-07-14 14:38:00"),
+            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+  EXPECT_EQ(board_snapshot(), after_first);
+
+  // Another caller the same day, on node 1, which has had no call yet.
+  const Call early{.name = "EARLY BIRD", .node = "1", .on = "14:39"};
+  set_door(early);
+  EXPECT_EQ(run_zorva_at("1995-07-14 14:52:40"),
+            clean(kBanner + kCreating + adding("EARLY BIRD")));
+  const std::string first_day = log_line(early, "14:52") + owl;
+  EXPECT_EQ(board_file("lastcall.dat"), first_day);
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", first_day));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
+
+  // The first call of the next day turns the first day into yesterday.
+  const Call dove{.name = "MORNING DOVE", .node = "2", .on = "09:01"};
+  set_door(dove);
+  EXPECT_EQ(run_zorva_at("1995-07-15 09:05:00"),
+            clean(kBanner + kCopying + kOutputting + adding("MORNING DOVE")));
+  const std::string second_day = log_line(dove, "09:05");
+  EXPECT_EQ(board_file("yestcall.dat"), first_day);
+  EXPECT_EQ(board_file("lastcall.dat"), second_day);
+  EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
+  EXPECT_EQ(board_listing(),
+            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                                      "last1.dat", "last2.dat", "lastcall.dat",
+                                      "yestcall.dat", "zorva.cfg"}));
+}
+
+TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
+  copy_example_board();
+  std::string config = board_file("zorva.cfg");
+  config.replace(config.find("TODAY.TXT"), 9, "gone/TODAY.TXT");
+  write_file(board_ / "zorva.cfg", config);
+
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(run_zorva({"zorva.cfg"}),
+            (Outcome{2, kFirstRun,
+                     "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file "
+                     "or directory\n"}));
+  const ClockWindow window(start, std::time(nullptr));
+
+  expect_logged_alone(kNightOwl, window);
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_listing(),
+            (std::vector<std::string>{"DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
+                                      "lastcall.dat", "zorva.cfg"}));
+}
+
+// A log that nobody may write stays as it is, even for a zorva run by root.
+TEST_F(ZorvaBinaryTest, AReadOnlyLogIsLeftAsItIs) {
+  copy_example_board();
+  ASSERT_EQ(run_zorva({"zorva.cfg"}), clean(kFirstRun));
+  const std::string log = board_file("lastcall.dat");
+  ASSERT_EQ(chmod((board_ / "lastcall.dat").c_str(), 0444), 0);
+
+  set_door({.name = "EARLY BIRD", .node = "1", .on = "14:39"});
+  EXPECT_EQ(run_zorva({"zorva.cfg"}),
+            (Outcome{2, kBanner + kCreating + adding("EARLY BIRD"),
+                     "zorva: cannot add the caller to today's log: lastcall.dat: "
+                     "Permission denied\n"}));
+  EXPECT_EQ(board_file("lastcall.dat"), log);
+  struct stat status {};
+  ASSERT_EQ(stat((board_ / "lastcall.dat").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -324,14 +324,15 @@ std::string held_for(std::chrono::milliseconds wait) {
 Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
   using namespace std::chrono_literals;
   auto deadline = std::chrono::steady_clock::now() + wait;
-  std::chrono::steady_clock::duration pause = 1ms;
+  // A run holds the lock for a few milliseconds: look again soon.
+  std::chrono::steady_clock::duration pause = 100us;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return system_failure(errno);
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= 0ms) return Error{ErrorCode::kLockTimeout, held_for(wait)};
     std::this_thread::sleep_for(std::min(pause, left));
-    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 20ms);
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 2ms);
   }
   return {};
 }
