@@ -38,8 +38,14 @@ std::string lines(const std::vector<std::string>& items) {
 std::string door_file(int call) {
   std::vector<std::string> door(52);
   const std::pair<int, std::string> used[] = {
-      {1, "COM1:"},     {2, "38400"}, {4, "2"},   {10, "CALLER " + std::to_string(call)},
-      {11, "LAKESIDE"}, {15, "20"},   {16, "127"}, {35, "THE SYSOP"},
+      {1, "COM1:"},
+      {2, "38400"},
+      {4, "2"},
+      {10, "CALLER " + std::to_string(call)},
+      {11, "LAKESIDE"},
+      {15, "20"},
+      {16, "127"},
+      {35, "THE SYSOP"},
       {44, std::to_string(call)},  // a new time of call: never a repeat run
   };
   for (const auto& [number, text] : used) door[number - 1] = text;
@@ -57,11 +63,13 @@ std::string today() {
 
 void make_board(const fs::path& board, int log_lines) {
   fs::create_directories(board);
-  write_file(board / "zorva.cfg",
-             lines({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "Y", "Blue Fern", "N", "Y",
-                    "Y", "TEST CALLER", "NEW USER", "TEST CALLER", "", "Visitor", "10",
-                    "Member", "20", "Regular", "30", "Trusted", "50", "Co-Sysop", "100",
-                    "Sysop", "110"}));
+  write_file(
+      board / "zorva.cfg",
+      lines(
+          {"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "Y",        "Blue Fern",   "N",
+           "Y",        "Y",         "TEST CALLER",  "NEW USER", "TEST CALLER", "",
+           "Visitor",  "10",        "Member",       "20",       "Regular",     "30",
+           "Trusted",  "50",        "Co-Sysop",     "100",      "Sysop",       "110"}));
   write_file(board / "date.dat", lines({today()}));
   std::string log;
   for (int i = 0; i < log_lines; ++i) {
@@ -126,8 +134,8 @@ int main(int argc, char** argv) {
       rss = std::max(rss, cost.max_rss_kib);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%12d %14.3f %14.3f %14ld\n", size, times[times.size() / 2], times.back(),
-                rss);
+    std::printf("%12d %14.3f %14.3f %14ld\n", size, times[times.size() / 2],
+                times.back(), rss);
   }
   fs::remove_all(top);
   return 0;

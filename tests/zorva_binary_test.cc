@@ -89,7 +89,8 @@ std::vector<std::string> split_lines(const std::string& text) {
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) {
-      ADD_FAILURE() << "no CR LF after the last line of " << testing::PrintToString(text);
+      ADD_FAILURE() << "no CR LF after the last line of "
+                    << testing::PrintToString(text);
       end = text.size();
     }
     found.push_back(text.substr(start, end - start));
@@ -177,7 +178,8 @@ std::string today_bulletin(const std::string& date, const std::string& log) {
 std::string yesterday_bulletin(const std::string& date, const std::string& log) {
   return lines({"@CLS@", kHeavyRule,
                 std::string(13, ' ') +
-                    "@X0ABlue Fern presents - @X0DWho Called Yesterday? for @X0F" + date,
+                    "@X0ABlue Fern presents - @X0DWho Called Yesterday? for @X0F" +
+                    date,
                 kHeavyRule + "@X0E", "", kHeadings, kRecordsStart}) +
          records(log) + kFoot;
 }
@@ -398,10 +400,9 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
     EXPECT_EQ(run_zorva({argument}), clean(kFirstRun));
     const ClockWindow window(start, std::time(nullptr));
 
-    EXPECT_EQ(board_listing(),
-              (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
-                                        "date.dat", "last2.dat", "lastcall.dat",
-                                        "zorva.cfg"}));
+    EXPECT_EQ(board_listing(), (std::vector<std::string>{
+                                   "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                                   "last2.dat", "lastcall.dat", "zorva.cfg"}));
     const std::string log = expect_logged_alone(kNightOwl, window);
     const std::string date = board_file("date.dat");
     EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
@@ -474,11 +475,13 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   constexpr int kNodes = 8;
   constexpr int kRounds = 25;
   const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
-  const std::string after_door_path = example_config.substr(example_config.find("\r\n"));
+  const std::string after_door_path =
+      example_config.substr(example_config.find("\r\n"));
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
     fs::create_directory(board_ / ("node" + n));
-    write_file(board_ / ("node" + n + ".cfg"), "node" + n + "/DOOR.SYS" + after_door_path);
+    write_file(board_ / ("node" + n + ".cfg"),
+               "node" + n + "/DOOR.SYS" + after_door_path);
   }
 
   struct Expected {
@@ -493,7 +496,8 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
       char on[8];
       std::snprintf(on, sizeof on, "%02d:%02d", round, node);
       const std::string n = std::to_string(node);
-      Call call{.name = "CALLER " + n + "-" + std::to_string(round), .node = n, .on = on};
+      Call call{
+          .name = "CALLER " + n + "-" + std::to_string(round), .node = n, .on = on};
       set_door(call, "node" + n + "/DOOR.SYS");
       calls[call.name] = {call, round};
       round_calls.push_back(call);
@@ -511,7 +515,8 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
       // Which run of the first round comes first is the lock's choice; after it,
       // only a midnight may add a rollover to a run.
       if (round == 1) {
-        EXPECT_TRUE(outcome.out.starts_with(kBanner) && outcome.out.ends_with(adding(name)))
+        EXPECT_TRUE(outcome.out.starts_with(kBanner) &&
+                    outcome.out.ends_with(adding(name)))
             << name << ": " << outcome.out;
       } else if (outcome.out == kBanner + kCopying + kOutputting + adding(name)) {
         ++rollovers;
@@ -538,7 +543,8 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
       continue;
     }
     EXPECT_EQ(line + "\r\n", log_line(found->second.call, line.substr(44, 5)));
-    EXPECT_LE(found->second.round, last_round) << "listed below an older call: " << line;
+    EXPECT_LE(found->second.round, last_round)
+        << "listed below an older call: " << line;
     last_round = found->second.round;
   }
   std::vector<std::string> made;
@@ -606,9 +612,9 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
   EXPECT_EQ(board_listing(),
-            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
-                                      "last1.dat", "last2.dat", "lastcall.dat",
-                                      "yestcall.dat", "zorva.cfg"}));
+            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                                      "date.dat", "last1.dat", "last2.dat",
+                                      "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
 }
 
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
@@ -618,17 +624,18 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   write_file(board_ / "zorva.cfg", config);
 
   const std::time_t start = std::time(nullptr);
-  EXPECT_EQ(run_zorva({"zorva.cfg"}),
-            (Outcome{2, kFirstRun,
-                     "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file "
-                     "or directory\n"}));
+  EXPECT_EQ(
+      run_zorva({"zorva.cfg"}),
+      (Outcome{2, kFirstRun,
+               "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file "
+               "or directory\n"}));
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);
   EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   EXPECT_EQ(board_listing(),
-            (std::vector<std::string>{"DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
-                                      "lastcall.dat", "zorva.cfg"}));
+            (std::vector<std::string>{"DOOR.SYS", "YESTERDY.TXT", "date.dat",
+                                      "last2.dat", "lastcall.dat", "zorva.cfg"}));
 }
 
 // A log that nobody may write stays as it is, even for a zorva run by root.

@@ -12,16 +12,19 @@ namespace {
 
 DoorInfo door_of(const std::map<DoorLine, std::string>& changed = {}) {
   DoorInfo door;
-  const std::map<DoorLine, std::string> lines = {
-      {DoorLine::kComPort, "COM1:"},       {DoorLine::kFullName, "John Smith"},
-      {DoorLine::kSysopName, "THE SYSOP"}, {DoorLine::kAlias, "Smitty"},
-      {DoorLine::kCallTime, "14:02"}};
+  const std::map<DoorLine, std::string> lines = {{DoorLine::kComPort, "COM1:"},
+                                                 {DoorLine::kFullName, "John Smith"},
+                                                 {DoorLine::kSysopName, "THE SYSOP"},
+                                                 {DoorLine::kAlias, "Smitty"},
+                                                 {DoorLine::kCallTime, "14:02"}};
   for (const auto& [line, text] : lines) door.lines[static_cast<int>(line) - 1] = text;
-  for (const auto& [line, text] : changed) door.lines[static_cast<int>(line) - 1] = text;
+  for (const auto& [line, text] : changed)
+    door.lines[static_cast<int>(line) - 1] = text;
   return door;
 }
 
-BulletinConfig config_of(const std::string& exclude_sysop, const std::string& exclude_local,
+BulletinConfig config_of(const std::string& exclude_sysop,
+                         const std::string& exclude_local,
                          const std::string& name_1 = "TEST CALLER",
                          const std::string& name_2 = "NEW USER",
                          const std::string& name_3 = "GUEST") {
@@ -53,28 +56,33 @@ TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
       {"another time of call", door_of({{L::kCallTime, "14:03"}}), config_of("Y", "Y"),
        same_call, kListed},
       {"a repeat run by the sysop: the duplicate comes first",
-       door_of({{L::kFullName, "THE SYSOP"}}), config_of("Y", "Y"),
-       {"THE SYSOP", "14:02", ""}, "Not outputting bulleting for THE SYSOP:  Duplicate."},
+       door_of({{L::kFullName, "THE SYSOP"}}),
+       config_of("Y", "Y"),
+       {"THE SYSOP", "14:02", ""},
+       "Not outputting bulleting for THE SYSOP:  Duplicate."},
       {"no last call: only empty name and time are a duplicate",
-       door_of({{L::kFullName, ""}, {L::kCallTime, ""}}), config_of("N", "N"), no_last_call,
-       "Not outputting bulleting for :  Duplicate."},
+       door_of({{L::kFullName, ""}, {L::kCallTime, ""}}), config_of("N", "N"),
+       no_last_call, "Not outputting bulleting for :  Duplicate."},
       {"the sysop by name", door_of({{L::kFullName, "THE SYSOP"}}), config_of("Y", "N"),
        no_last_call, "Not outputting bulletin for THE SYSOP: Sysop."},
       {"the sysop by alias, named by full name", door_of({{L::kAlias, "THE SYSOP"}}),
-       config_of("Y", "N"), no_last_call, "Not outputting bulletin for John Smith: Sysop."},
+       config_of("Y", "N"), no_last_call,
+       "Not outputting bulletin for John Smith: Sysop."},
       {"no sysop name and no alias", door_of({{L::kSysopName, ""}, {L::kAlias, ""}}),
-       config_of("Y", "N"), no_last_call, "Not outputting bulletin for John Smith: Sysop."},
+       config_of("Y", "N"), no_last_call,
+       "Not outputting bulletin for John Smith: Sysop."},
       {"the sysop, flag a small y", door_of({{L::kFullName, "THE SYSOP"}}),
        config_of("y", "N"), no_last_call, kListed},
       {"the sysop, flag N", door_of({{L::kFullName, "THE SYSOP"}}), config_of("N", "N"),
        no_last_call, kListed},
       {"the sysop before a local login",
-       door_of({{L::kFullName, "THE SYSOP"}, {L::kComPort, "COM0:"}}), config_of("Y", "Y"),
-       no_last_call, "Not outputting bulletin for THE SYSOP: Sysop."},
+       door_of({{L::kFullName, "THE SYSOP"}, {L::kComPort, "COM0:"}}),
+       config_of("Y", "Y"), no_last_call,
+       "Not outputting bulletin for THE SYSOP: Sysop."},
       {"a local login", door_of({{L::kComPort, "COM0:"}}), config_of("N", "Y"),
        no_last_call, "Not outputting bulletin for John Smith:  Local Login."},
-      {"a local login, flag off", door_of({{L::kComPort, "COM0:"}}), config_of("N", "N"),
-       no_last_call, kListed},
+      {"a local login, flag off", door_of({{L::kComPort, "COM0:"}}),
+       config_of("N", "N"), no_last_call, kListed},
       {"com0: in small letters", door_of({{L::kComPort, "com0:"}}), config_of("N", "Y"),
        no_last_call, kListed},
       {"COM0 without its colon", door_of({{L::kComPort, "COM0"}}), config_of("N", "Y"),
@@ -115,7 +123,8 @@ TEST(ScreenCallerTest, ALongNameStartsANewConsoleLine) {
   const std::string name(60, 'N');
   EXPECT_FALSE(screen_caller(console, door_of({{DoorLine::kFullName, name}}),
                              config_of("N", "N", name), DayState{}));
-  EXPECT_EQ(terminal.out, "Not outputting bulletin for \n" + name + ":  Caller Excluded.\n");
+  EXPECT_EQ(terminal.out,
+            "Not outputting bulletin for \n" + name + ":  Caller Excluded.\n");
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ std::string line_of(const std::string& name) {
   return name + spaces(17 - static_cast<int>(name.size())) + kNightOwlLine.substr(17);
 }
 
+// `entry` (night_owl() when not given) with `field` set to `value`.
+CallerEntry with(std::string CallerEntry::*field, const std::string& value,
+                 CallerEntry entry = night_owl()) {
+  entry.*field = value;
+  return entry;
+}
+
 std::string formatted(const CallerEntry& entry) {
   MemoryFileSystem files;
   auto writer = ColumnWriter::open_output(files, "line");
@@ -48,8 +55,9 @@ std::string formatted(const CallerEntry& entry) {
 }
 
 TEST(FormatLogLineTest, FieldsLandInTheirColumns) {
-  const std::string first45 = "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) +
-                              "14:02" + spaces(2);
+  const std::string first45 =
+      "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) + "14:02" + spaces(2);
+  // Each case changes night_owl() in the fields it names.
   const struct {
     const char* what;
     CallerEntry entry;
@@ -57,37 +65,37 @@ TEST(FormatLogLineTest, FieldsLandInTheirColumns) {
   } cases[] = {
       {"the worked example", night_owl(), kNightOwlLine},
       {"speed 300, one call, node 12",
-       [] { auto e = night_owl(); e.speed = "300"; e.total_calls = "9"; e.node = "12"; return e; }(),
+       with(&CallerEntry::speed, "300",
+            with(&CallerEntry::total_calls, "9", with(&CallerEntry::node, "12"))),
        first45 + "14:37" + spaces(4) + "300" + spaces(4) + "9" + spaces(2) + "12" +
            spaces(2) + "Member\r\n"},
       {"four-byte speed and calls",
-       [] { auto e = night_owl(); e.speed = "9600"; e.total_calls = "1234"; return e; }(),
+       with(&CallerEntry::speed, "9600", with(&CallerEntry::total_calls, "1234")),
        first45 + "14:37" + spaces(3) + "9600" + spaces(1) + "1234" + spaces(3) + "2" +
            spaces(2) + "Member\r\n"},
       {"fields too long or empty are left out",
-       [] {
-         auto e = night_owl();
-         e.speed = "115200"; e.total_calls = "12345"; e.node = "123"; e.level_label = "";
-         return e;
-       }(),
+       with(&CallerEntry::speed, "115200",
+            with(&CallerEntry::total_calls, "12345",
+                 with(&CallerEntry::node, "123", with(&CallerEntry::level_label, "")))),
        first45 + "14:37" + spaces(18) + "\r\n"},
       {"no speed, calls or node",
-       [] { auto e = night_owl(); e.speed = ""; e.total_calls = ""; e.node = ""; return e; }(),
+       with(&CallerEntry::speed, "",
+            with(&CallerEntry::total_calls, "", with(&CallerEntry::node, ""))),
        first45 + "14:37" + spaces(18) + "Member\r\n"},
       {"a 17-byte name runs into the city",
-       [] { auto e = night_owl(); e.display_name = "ABCDEFGHIJKLMNOPQ"; return e; }(),
-       line_of("ABCDEFGHIJKLMNOPQ")},
+       with(&CallerEntry::display_name, "ABCDEFGHIJKLMNOPQ"),
+       "ABCDEFGHIJKLMNOPQLAKESIDE" + kNightOwlLine.substr(25)},
       {"a 7-byte time of call runs into the time of leaving",
-       [] { auto e = night_owl(); e.on_time = "2:02 pm"; return e; }(),
+       with(&CallerEntry::on_time, "2:02 pm"),
        "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) + "2:02 pm14:37" +
            kNightOwlLine.substr(49)},
       {"an 8-byte time of call breaks the line",
-       [] { auto e = night_owl(); e.on_time = "02:02 pm"; return e; }(),
+       with(&CallerEntry::on_time, "02:02 pm"),
        "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(12) + "02:02 pm\r\n" + spaces(44) +
            kNightOwlLine.substr(44)},
       {"codes, commas and bytes above 127 as they are",
-       [] { auto e = night_owl(); e.display_name = "@X0C\"Bj\x94rn, Jr"; return e; }(),
-       line_of("@X0C\"Bj\x94rn, Jr")},
+       with(&CallerEntry::display_name, "@X0C\"Bj\x94rn, Jr"),
+       "@X0C\"Bj\x94rn, Jr" + spaces(3) + kNightOwlLine.substr(17)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatted(c.entry), c.expected) << c.what;
@@ -101,7 +109,6 @@ class AddCallTest : public testing::Test {
     entry.display_name = name;
     return entry;
   }
-
 
   void add(const std::string& name) { add_call(steps_, caller(name)); }
 
@@ -129,8 +136,8 @@ TEST_F(AddCallTest, TheFirstCallCreatesTheLogAndIsAnnounced) {
 
 TEST_F(AddCallTest, TheLogStaysNewestFirst) {
   for (const char* name : {"FIRST", "SECOND", "THIRD", "FOURTH"}) add(name);
-  EXPECT_EQ(files_.contents(kLog),
-            line_of("FOURTH") + line_of("THIRD") + line_of("SECOND") + line_of("FIRST"));
+  EXPECT_EQ(files_.contents(kLog), line_of("FOURTH") + line_of("THIRD") +
+                                       line_of("SECOND") + line_of("FIRST"));
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }
 
@@ -140,9 +147,10 @@ TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
     std::string old_log;
     std::string expected;
   } cases[] = {
-      {"a last line without a line end is joined to the new line",
-       "OLDER\r\nOLD", "OLD" + line_of("NEW") + "OLDER\r\n"},
-      {"the end-of-file mark is overwritten", "OLD\r\n\x1a", line_of("NEW") + "OLD\r\n"},
+      {"a last line without a line end is joined to the new line", "OLDER\r\nOLD",
+       "OLD" + line_of("NEW") + "OLDER\r\n"},
+      {"the end-of-file mark is overwritten", "OLD\r\n\x1a",
+       line_of("NEW") + "OLD\r\n"},
       {"an empty line keeps its place", "OLD\r\n\r\nOLDER\r\n",
        line_of("NEW") + "OLD\r\n\r\nOLDER\r\n"},
       {"an empty log", "", line_of("NEW")},
@@ -208,7 +216,8 @@ TEST_F(AddCallTest, ALogThatDoesNotReadBackWholeIsNotRewritten) {
     RecordedFailures failures;
     Steps steps{files, clock_, console_, failures};
     files.add_file(kLog, c.log);
-    if (c.fail_read) files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
+    if (c.fail_read)
+      files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
     add_call(steps, caller("NEW"));
     // The line was appended; nothing moved.
     EXPECT_EQ(files.contents(kLog), c.log + line_of("NEW")) << c.what;

@@ -40,7 +40,8 @@ std::string node_context(std::string_view what, std::string_view path) {
 }  // namespace
 
 std::optional<std::string> node_file_path(std::string_view node) {
-  if (node.size() > kMaxNodeLength || !std::all_of(node.begin(), node.end(), is_node_character)) {
+  if (node.size() > kMaxNodeLength ||
+      !std::all_of(node.begin(), node.end(), is_node_character)) {
     return std::nullopt;
   }
   return "last" + std::string(node) + ".dat";
@@ -60,11 +61,13 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
     }
   } else {
     steps.failures.pass_over(
-        Error{ErrorCode::kRefused, "not a name of up to 8 letters, digits, \"-\" or \"_\""}
+        Error{ErrorCode::kRefused,
+              "not a name of up to 8 letters, digits, \"-\" or \"_\""}
             .within("cannot keep the node's last call: node \"" + node + "\""));
   }
 
-  const std::string context = node_context("cannot read the date of the last call", kDatePath);
+  const std::string context =
+      node_context("cannot read the date of the last call", kDatePath);
   auto stored = TextReader::open(steps.files, kDatePath);
   if (steps.succeeded(stored, context)) {
     date_file = std::move(*stored);
@@ -75,9 +78,9 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
 
 void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& day) {
   steps.console.message({"Copying today's data to yesterday's data."});
-  steps.succeeded(steps.files.rename(kTodayLogPath, kYesterdayLogPath),
-                  "cannot turn today's log into yesterday's: " +
-                      std::string(kTodayLogPath));
+  steps.succeeded(
+      steps.files.rename(kTodayLogPath, kYesterdayLogPath),
+      "cannot turn today's log into yesterday's: " + std::string(kTodayLogPath));
   write_yesterday_bulletin(steps, config, day.stored_date, kYesterdayLogPath);
 }
 

@@ -68,17 +68,31 @@ TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
     std::string date;
     DayState expected;
   } cases[] = {
-      {"as written", "NIGHT OWL\r\n14:02\r\n", "07-14-1995\r\n",
+      {"as written",
+       "NIGHT OWL\r\n14:02\r\n",
+       "07-14-1995\r\n",
        {"NIGHT OWL", "14:02", "07-14-1995"}},
-      {"a comma in the name", "SMITH, JOHN\r\n14:02\r\n", "07-14-1995\r\n",
+      {"a comma in the name",
+       "SMITH, JOHN\r\n14:02\r\n",
+       "07-14-1995\r\n",
        {"SMITH", "JOHN", "07-14-1995"}},
-      {"blanks around the name", "  NIGHT OWL \r\n 14:02\r\n", "07-14-1995",
+      {"blanks around the name",
+       "  NIGHT OWL \r\n 14:02\r\n",
+       "07-14-1995",
        {"NIGHT OWL", "14:02", "07-14-1995"}},
-      {"a quoted name", "\"NIGHT, OWL\"\r\n14:02\r\n", "\"07-14-1995\"",
+      {"a quoted name",
+       "\"NIGHT, OWL\"\r\n14:02\r\n",
+       "\"07-14-1995\"",
        {"NIGHT, OWL", "14:02", "07-14-1995"}},
-      {"one item, no line ends", "NIGHT OWL", "07-14-95", {"NIGHT OWL", "", "07-14-95"}},
+      {"one item, no line ends",
+       "NIGHT OWL",
+       "07-14-95",
+       {"NIGHT OWL", "", "07-14-95"}},
       {"empty files", "", "", {"", "", ""}},
-      {"binary bytes", std::string("\x01\xff\0NAME\x1a\r\nlost", 12), "\x1a" "07-14-1995",
+      {"binary bytes",
+       std::string("\x01\xff\0NAME\x1a\r\nlost", 12),
+       "\x1a"
+       "07-14-1995",
        {"\x01\xffNAME", "", ""}},
   };
   for (const auto& c : cases) {
@@ -120,8 +134,13 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   door.lines[static_cast<int>(DoorLine::kFullName) - 1] = " SMITH, JOHN ";
   door.lines[static_cast<int>(DoorLine::kCallTime) - 1] = "2:02 pm";
   files_.add_file("last12.dat", "OLD\r\nCALL\r\n");
-  clock_.time = {.year = 2001, .month = 3, .day = 9, .hour = 23, .minute = 59,
-                 .second = 59, .hundredths = 99};
+  clock_.time = {.year = 2001,
+                 .month = 3,
+                 .day = 9,
+                 .hour = 23,
+                 .minute = 59,
+                 .second = 59,
+                 .hundredths = 99};
 
   record_call(steps_, door);
   record_date(steps_);
@@ -143,8 +162,9 @@ TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
             "Outputting bulletin for Who Called Yesterday?\n");
   EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
   EXPECT_EQ(files_.contents("yestcall.dat"), log);
-  EXPECT_NE(files_.contents("YESTERDY.TXT").value_or("").find("NEWER@X0F\r\nOLDER@X0B\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      files_.contents("YESTERDY.TXT").value_or("").find("NEWER@X0F\r\nOLDER@X0B\r\n"),
+      std::string::npos);
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }
 

@@ -58,7 +58,8 @@ class MemoryOutputFile : public OutputFile {
     write_error_ = entry.write_error;
     if (append_) {
       std::string_view old = old_contents_;
-      std::string_view tail = old.substr(old.size() - std::min(old.size(), kAppendSearchLength));
+      std::string_view tail =
+          old.substr(old.size() - std::min(old.size(), kAppendSearchLength));
       position_ = append_start(old.size(), tail);
     }
   }
@@ -76,10 +77,12 @@ class MemoryOutputFile : public OutputFile {
     if (finished_) return Error{ErrorCode::kNotOpen, "the file is closed"};
     if (Status changed = files_.change(); !changed) return changed;
     std::size_t room = bytes.size();
-    if (write_error_) room = *write_error_after_ - std::min(written_, *write_error_after_);
+    if (write_error_)
+      room = *write_error_after_ - std::min(written_, *write_error_after_);
     std::string_view part = bytes.substr(0, room);
     auto& contents = files_.entry(path()).contents;
-    contents.replace(position_, std::min(part.size(), contents.size() - position_), part);
+    contents.replace(position_, std::min(part.size(), contents.size() - position_),
+                     part);
     position_ += part.size();
     written_ += part.size();
     if (part.size() < bytes.size()) return *write_error_;
@@ -189,11 +192,13 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::open_input(std::string_view
       file.contents, file.read_error_after, file.read_error));
 }
 
-Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_output(std::string_view path) {
+Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_output(
+    std::string_view path) {
   return open_writer(path, /*append=*/false);
 }
 
-Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_append(std::string_view path) {
+Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_append(
+    std::string_view path) {
   return open_writer(path, /*append=*/true);
 }
 

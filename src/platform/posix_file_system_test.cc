@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zorva {
 namespace {
@@ -48,6 +56,63 @@ class PosixFileSystemTest : public testing::Test {
     return read_rest(**file, chunk);
   }
 
+  // Makes the entries that `lines` describes, one a line as tree() writes them
+  // (contents without line breaks). A link target that starts with "/" lies under
+  // the root.
+  void make_tree(std::string_view lines) {
+    while (!lines.empty()) {
+      std::size_t end = std::min(lines.find('\n'), lines.size());
+      make_entry(std::string(lines.substr(0, end)));
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+  }
+
+  // Every entry under the root, one a line in byte order: a directory as "name/", a
+  // file as "name: contents", a symbolic link as "name -> target" (with the root
+  // left out of a target under it).
+  std::string tree() {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      std::string name = entry.path().lexically_relative(root_).string();
+      if (entry.is_symlink()) {
+        std::string target = std::filesystem::read_symlink(entry.path()).string();
+        if (target.starts_with(root_ + "/")) target.erase(0, root_.size());
+        lines.push_back(name + " -> " + target);
+      } else if (entry.is_directory()) {
+        lines.push_back(name + "/");
+      } else {
+        lines.push_back(name + ": " + bytes_of(name).value_or("(unreadable)"));
+      }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    return joined;
+  }
+
+  // Removes every entry under the root.
+  void clear() {
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+      std::filesystem::remove_all(entry.path());
+  }
+
+  // The bytes of the file at `path` exactly as named; nothing when it cannot be read.
+  std::optional<std::string> bytes_of(const std::string& path) {
+    std::ifstream file(root_ + "/" + path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  void set_mode(const std::string& path, mode_t mode) {
+    ASSERT_EQ(chmod((root_ + "/" + path).c_str(), mode), 0) << std::strerror(errno);
+  }
+
+  mode_t mode_of(const std::string& path) {
+    struct stat status {};
+    if (stat((root_ + "/" + path).c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+  }
+
   static std::string read_rest(InputFile& file, std::size_t chunk) {
     std::string contents;
     std::string buffer(chunk, '\0');
@@ -61,7 +126,56 @@ class PosixFileSystemTest : public testing::Test {
   }
 
   std::string root_;
+
+ private:
+  void make_entry(const std::string& line) {
+    namespace fs = std::filesystem;
+    if (line.ends_with('/')) {
+      fs::create_directories(root_ + "/" + line);
+      return;
+    }
+    std::size_t arrow = line.find(" -> ");
+    std::size_t colon = line.find(": ");
+    std::string name = line.substr(0, std::min(arrow, colon));
+    fs::create_directories(fs::path(root_ + "/" + name).parent_path());
+    if (arrow == std::string::npos) return make_file(name, line.substr(colon + 2));
+    std::string target = line.substr(arrow + 4);
+    fs::create_symlink(target.starts_with('/') ? root_ + target : target,
+                       root_ + "/" + name);
+  }
 };
+
+// While it lives, files of this process cannot grow past `bytes`: a write that
+// crosses the limit stops short of it, the next one fails as "File too large".
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    rlimit limit = old_limit_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_limit_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
+
+// Writes `pieces` to `file` one after another and commits it.
+Status write_and_commit(OutputFile& file, const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) {
+    Status written = file.write(piece);
+    if (!written.ok()) return written;
+  }
+  return file.commit();
+}
 
 TEST_F(PosixFileSystemTest, FindsFileAndDirectoriesWhateverTheirCase) {
   make_directory("Bbs/Node1");
@@ -171,6 +285,404 @@ TEST_F(PosixFileSystemTest, ReadsInChunksAndRewinds) {
 TEST_F(PosixFileSystemTest, EmptyFileReadsNothing) {
   make_file("date.dat", "");
   EXPECT_EQ(read_whole("date.dat"), "");
+}
+
+// A replacement of the file at `path` by "new text": the entries before, after the
+// commit and after it is abandoned instead.
+struct ReplacementCase {
+  const char* before;
+  const char* path;
+  const char* committed;
+  const char* abandoned;
+};
+
+const ReplacementCase kReplacementCases[] = {
+    {"", "today.txt", "today.txt: new text\n", ""},
+    {"today.txt: old text, longer than the new\n", "today.txt", "today.txt: new text\n",
+     "today.txt: old text, longer than the new\n"},
+    {"TODAY.TXT: old\n", "today.txt", "TODAY.TXT: new text\n", "TODAY.TXT: old\n"},
+    {"Bbs/\nBbs/Today.Txt: old\n", "BBS/TODAY.TXT", "Bbs/\nBbs/Today.Txt: new text\n",
+     "Bbs/\nBbs/Today.Txt: old\n"},
+    // The temporary file of a run that was killed.
+    {"today.txt.zorva-new: what a killed run had written so far\ntoday.txt: old\n",
+     "today.txt", "today.txt: new text\n", "today.txt: old\n"},
+    {"today.txt.zorva-new: what a killed run had written so far\n", "today.txt",
+     "today.txt: new text\n", ""},
+};
+
+TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
+  PosixFileSystem file_system(root_);
+  for (const ReplacementCase& c : kReplacementCases) {
+    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
+    clear();
+    make_tree(c.before);
+    const std::string old = read_whole(c.path);
+    auto file = file_system.open_output(c.path);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("new ").ok());
+    ASSERT_TRUE((*file)->write("text").ok());
+    EXPECT_EQ(read_whole(c.path), old);
+    EXPECT_TRUE((*file)->commit().ok());
+    EXPECT_EQ(tree(), c.committed);
+  }
+}
+
+TEST_F(PosixFileSystemTest, AbandonedReplacementLeavesTheOldFile) {
+  PosixFileSystem file_system(root_);
+  for (const ReplacementCase& c : kReplacementCases) {
+    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
+    clear();
+    make_tree(c.before);
+    {
+      auto file = file_system.open_output(c.path);
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("new text").ok());
+    }
+    EXPECT_EQ(tree(), c.abandoned);
+  }
+}
+
+TEST_F(PosixFileSystemTest, FailedCommitLeavesNoTemporaryFile) {
+  auto file = PosixFileSystem(root_).open_output("today.txt");
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  ASSERT_TRUE((*file)->write("new text").ok());
+  make_tree("today.txt/\ntoday.txt/inside: x\n");
+  Status committed = (*file)->commit();
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.error(), (Error{ErrorCode::kAccessDenied, "is a directory"}));
+  EXPECT_EQ(tree(), "today.txt/\ntoday.txt/inside: x\n");
+  EXPECT_FALSE((*file)->commit().ok());
+}
+
+TEST_F(PosixFileSystemTest, ReplacementKeepsPermissionBits) {
+  PosixFileSystem file_system(root_);
+  for (mode_t mode : {0600, 0604, 0640, 0755}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    make_file("today.txt", "old");
+    set_mode("today.txt", mode);
+    auto file = file_system.open_output("today.txt");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
+    EXPECT_EQ(mode_of("today.txt"), mode);
+    EXPECT_EQ(tree(), "today.txt: new text\n");
+  }
+}
+
+TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
+  make_tree(
+      "Sub/\nSub/LOCKED.TXT: locked\nfile.txt: x\nreadonly.txt: r\n"
+      "to-readonly -> readonly.txt\nto-sub -> Sub\n");
+  set_mode("readonly.txt", 0444);
+  set_mode("Sub/LOCKED.TXT", 0400);
+  const std::string before = tree();
+  static const struct {
+    const char* path;
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {"", ErrorCode::kBadName, "empty file name"},
+      {"nodir/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
+      {"FILE.TXT/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOTDIR)},
+      {"sub", ErrorCode::kAccessDenied, "is a directory"},
+      {"to-sub", ErrorCode::kAccessDenied, "is a directory"},
+      // Not even root writes a file without a write bit.
+      {"readonly.txt", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+      {"READONLY.TXT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+      {"sub/locked.txt", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+      {"to-readonly", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+  };
+  using Open =
+      Result<std::unique_ptr<OutputFile>> (PosixFileSystem::*)(std::string_view);
+  static const struct {
+    const char* name;
+    Open open;
+  } opens[] = {{"open_output", &PosixFileSystem::open_output},
+               {"open_append", &PosixFileSystem::open_append}};
+  PosixFileSystem file_system(root_);
+  for (const auto& open : opens) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << open.name << " " << c.path);
+      auto file = (file_system.*open.open)(c.path);
+      ASSERT_FALSE(file.ok());
+      EXPECT_EQ(file.error(), (Error{c.code, c.message}));
+      EXPECT_EQ(tree(), before);
+    }
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReplacementFollowsSymbolicLinks) {
+  static const struct {
+    const char* before;
+    const char* path;
+    const char* after;
+  } cases[] = {
+      {"data/\ndata/today.dat: old\ntoday.txt -> data/today.dat\n", "TODAY.TXT",
+       "data/\ndata/today.dat: new text\ntoday.txt -> data/today.dat\n"},
+      {"a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: old\n", "a.txt",
+       "a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: new text\n"},
+      {"data/\ndata/today.txt -> ../real.txt\nreal.txt: old\n", "data/today.txt",
+       "data/\ndata/today.txt -> ../real.txt\nreal.txt: new text\n"},
+      {"real.txt: old\ntoday.txt -> /real.txt\n", "today.txt",
+       "real.txt: new text\ntoday.txt -> /real.txt\n"},
+      // A link that leads nowhere yet: the file is made where it leads.
+      {"today.txt -> made.txt\n", "today.txt",
+       "made.txt: new text\ntoday.txt -> made.txt\n"},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
+    clear();
+    make_tree(c.before);
+    auto file = file_system.open_output(c.path);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
+    EXPECT_EQ(tree(), c.after);
+  }
+}
+
+// An append of "new\r\n" to calls.log: the file before (nothing when it is missing)
+// and after the commit.
+struct AppendCase {
+  std::optional<std::string> before;
+  std::string committed;
+};
+
+const AppendCase kAppendCases[] = {
+    {std::nullopt, "new\r\n"},
+    {"", "new\r\n"},
+    {"old\r\n", "old\r\nnew\r\n"},
+    {"old\r\n\x1a", "old\r\nnew\r\n"},
+    // The bytes after the 26 that the new ones do not reach stay.
+    {"old\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", "oldnew\r\n\x1a\x1a\x1a"},
+    {"one\x1atwo three\x1a", "onenew\r\nthree\x1a"},
+    // A 26 at the first of the last 128 bytes counts; one before them does not.
+    {"\x1a" + std::string(127, 'x'), "new\r\n" + std::string(123, 'x')},
+    {"\x1a" + std::string(128, 'x'), "\x1a" + std::string(128, 'x') + "new\r\n"},
+    {std::string(300, 'y') + "\x1a", std::string(300, 'y') + "new\r\n"},
+};
+
+TEST_F(PosixFileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
+  PosixFileSystem file_system(root_);
+  for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
+    const AppendCase& c = kAppendCases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    clear();
+    if (c.before.has_value()) make_file("calls.log", *c.before);
+    auto file = file_system.open_append("calls.log");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(write_and_commit(**file, {"ne", "w\r\n"}).ok());
+    EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
+  }
+}
+
+TEST_F(PosixFileSystemTest, AbandonedAppendPutsBackEveryByte) {
+  PosixFileSystem file_system(root_);
+  for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
+    const AppendCase& c = kAppendCases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    clear();
+    if (c.before.has_value()) make_file("calls.log", *c.before);
+    {
+      auto file = file_system.open_append("calls.log");
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("ne").ok());
+      ASSERT_TRUE((*file)->write("w\r\n").ok());
+    }
+    EXPECT_EQ(tree(), c.before.has_value() ? "calls.log: " + *c.before + "\n" : "");
+  }
+}
+
+TEST_F(PosixFileSystemTest, AppendFindsItsFileAsReplacementDoes) {
+  static const struct {
+    const char* before;
+    const char* path;
+    const char* after;
+  } cases[] = {
+      {"Calls.Log: old\n", "calls.log", "Calls.Log: oldnew text\n"},
+      {"calls.log -> data/calls.dat\ndata/\ndata/calls.dat: old\n", "CALLS.LOG",
+       "calls.log -> data/calls.dat\ndata/\ndata/calls.dat: oldnew text\n"},
+      {"calls.log -> made.log\n", "calls.log",
+       "calls.log -> made.log\nmade.log: new text\n"},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
+    clear();
+    make_tree(c.before);
+    {
+      auto abandoned = file_system.open_append(c.path);
+      ASSERT_TRUE(abandoned.ok()) << abandoned.error().message;
+      ASSERT_TRUE((*abandoned)->write("new text").ok());
+    }
+    EXPECT_EQ(tree(), c.before);
+    auto file = file_system.open_append(c.path);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
+    EXPECT_EQ(tree(), c.after);
+  }
+}
+
+TEST_F(PosixFileSystemTest, WriteToFullDiskIsDiskFull) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto file = PosixFileSystem(root_).open_append("/dev/full");
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  Status written = (*file)->write("new\r\n");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), (Error{ErrorCode::kDiskFull, std::strerror(ENOSPC)}));
+  // Whatever part of it got written is not kept.
+  EXPECT_FALSE((*file)->commit().ok());
+}
+
+TEST_F(PosixFileSystemTest, FailedWriteIsAbandonedAtOnce) {
+  using Open =
+      Result<std::unique_ptr<OutputFile>> (PosixFileSystem::*)(std::string_view);
+  static const struct {
+    const char* name;
+    Open open;
+  } opens[] = {{"open_output", &PosixFileSystem::open_output},
+               {"open_append", &PosixFileSystem::open_append}};
+  const std::string before = "calls.log: old\x1a\x1a\n";
+  PosixFileSystem file_system(root_);
+  for (const auto& open : opens) {
+    SCOPED_TRACE(open.name);
+    clear();
+    make_tree(before);
+    auto file = (file_system.*open.open)("calls.log");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    Status written = [&] {
+      FileSizeLimit limit(64);
+      return (*file)->write(std::string(100, 'n'));
+    }();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), (Error{ErrorCode::kIoError, std::strerror(EFBIG)}));
+    EXPECT_EQ(tree(), before);
+    EXPECT_FALSE((*file)->commit().ok());
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
+  static const struct {
+    const char* before;
+    const char* from;
+    const char* to;
+    const char* after;
+  } cases[] = {
+      {"new.dat: new\nold.dat: old\n", "new.dat", "old.dat", "old.dat: new\n"},
+      {"new.dat: new\n", "new.dat", "made.dat", "made.dat: new\n"},
+      {"NEW.DAT: new\nOld.Dat: old\n", "new.dat", "OLD.DAT", "Old.Dat: new\n"},
+      {"Sub/\nnew.dat: new\n", "new.dat", "sub/new.dat", "Sub/\nSub/new.dat: new\n"},
+      {"data/\ndata/real.dat: old\nlink.dat -> data/real.dat\nnew.dat: new\n",
+       "new.dat", "link.dat", "data/\ndata/real.dat: new\nlink.dat -> data/real.dat\n"},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    clear();
+    make_tree(c.before);
+    Status renamed = file_system.rename(c.from, c.to);
+    EXPECT_TRUE(renamed.ok()) << renamed.error().message;
+    EXPECT_EQ(tree(), c.after);
+  }
+}
+
+TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
+  make_tree("Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n");
+  set_mode("readonly.dat", 0444);
+  const std::string before = tree();
+  static const struct {
+    const char* from;
+    const char* to;
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {"missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
+      {"SUB/missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
+      {"nodir/new.dat", "file.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
+      {"new.dat", "readonly.dat", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+      {"new.dat", "READONLY.DAT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
+      {"new.dat", "sub", ErrorCode::kAccessDenied, "is a directory"},
+      {"new.dat", "nodir/new.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
+      {"", "file.dat", ErrorCode::kBadName, "empty file name"},
+      {"new.dat", "", ErrorCode::kBadName, "empty file name"},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    Status renamed = file_system.rename(c.from, c.to);
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.error(), (Error{c.code, c.message}));
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
+  static const struct {
+    const char* before;
+    const char* path;
+    const char* after;
+  } cases[] = {
+      {"today.txt.zorva-new: half\ntoday.txt: old\n", "today.txt", "today.txt: old\n"},
+      {"TODAY.TXT.zorva-new: half\nTODAY.TXT: old\n", "today.txt", "TODAY.TXT: old\n"},
+      {"data/\ndata/real.txt.zorva-new: half\ndata/real.txt: old\n"
+       "today.txt -> data/real.txt\n",
+       "today.txt", "data/\ndata/real.txt: old\ntoday.txt -> data/real.txt\n"},
+      // Nothing left to remove.
+      {"today.txt: old\n", "today.txt", "today.txt: old\n"},
+      {"", "nodir/today.txt", ""},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
+    clear();
+    make_tree(c.before);
+    Status removed = file_system.remove_leftover(c.path);
+    EXPECT_TRUE(removed.ok()) << removed.error().message;
+    EXPECT_EQ(tree(), c.after);
+  }
+}
+
+TEST_F(PosixFileSystemTest, LockShutsOutAnotherRunUntilReleased) {
+  using namespace std::chrono_literals;
+  PosixFileSystem first(root_);
+  PosixFileSystem second(root_);
+  auto held = first.lock_directory(0ms);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  auto start = std::chrono::steady_clock::now();
+  auto refused = second.lock_directory(50ms);
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            (Error{ErrorCode::kLockTimeout, "held by another run for 50 ms"}));
+  EXPECT_GE(waited, 50ms);
+  held->reset();
+  auto taken = second.lock_directory(0ms);
+  EXPECT_TRUE(taken.ok()) << taken.error().message;
+}
+
+TEST_F(PosixFileSystemTest, LockIsTakenWhenReleasedDuringTheWait) {
+  using namespace std::chrono_literals;
+  PosixFileSystem first(root_);
+  PosixFileSystem second(root_);
+  auto held = first.lock_directory(0ms);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  std::thread holder([&held] {
+    std::this_thread::sleep_for(30ms);
+    held->reset();
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto taken = second.lock_directory(10s);
+  auto waited = std::chrono::steady_clock::now() - start;
+  holder.join();
+  EXPECT_TRUE(taken.ok()) << taken.error().message;
+  EXPECT_GE(waited, 30ms);
+  EXPECT_LT(waited, 5s);
+}
+
+TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
+  auto lock = PosixFileSystem(root_ + "/nodir").lock_directory(std::chrono::seconds(1));
+  ASSERT_FALSE(lock.ok());
+  EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound, std::strerror(ENOENT)}));
 }
 
 }  // namespace

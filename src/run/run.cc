@@ -90,13 +90,15 @@ class ContinueRule : public StepFailures {
 // Takes the data directory's lock, and once it is held removes what a killed
 // run may have left beside the files this run writes. Without the lock another
 // run may be writing those.
-std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps, const BulletinConfig& config,
+std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps,
+                                               const BulletinConfig& config,
                                                const DoorInfo& door) {
   auto lock = steps.files.lock_directory(kLockWait);
   if (!steps.succeeded(lock, "cannot lock the data directory: .")) return nullptr;
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
-                                      std::string(kTodayLogPath), std::string(kDatePath)};
+                                      std::string(kTodayLogPath),
+                                      std::string(kDatePath)};
   if (auto node_file = node_file_path(door.line(DoorLine::kNode))) {
     written.push_back(*node_file);
   }
@@ -113,7 +115,8 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
   DayState day = read_day_state(steps, door, date_file);
-  if (date_text(steps.clock.now()) != day.stored_date) roll_over_day(steps, config, day);
+  if (date_text(steps.clock.now()) != day.stored_date)
+    roll_over_day(steps, config, day);
   if (date_file) date_file->close();
   return day;
 }

@@ -52,9 +52,9 @@ int calls_by(const std::string& log, const std::string& name,
 
 struct Scenario {
   const char* what;
-  LocalTime day;               // of the killed run and the one after it
-  std::string killed_caller;   // door line 10 of the killed run
-  bool new_day;                // the killed run is the first of a new day
+  LocalTime day;              // of the killed run and the one after it
+  std::string killed_caller;  // door line 10 of the killed run
+  bool new_day;               // the killed run is the first of a new day
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
@@ -78,24 +78,27 @@ class RunInterruptionTest : public testing::TestWithParam<Scenario> {
     files.stop_after(changes);
     call(files, s.killed_caller, "3");
     files.restart();
-    ASSERT_EQ(call(files, "NEXT", "3"), ExitStatus::kDone) << "stopped after " << changes;
+    ASSERT_EQ(call(files, "NEXT", "3"), ExitStatus::kDone)
+        << "stopped after " << changes;
 
     for (const auto& path : files.paths()) {
-      EXPECT_FALSE(path.ends_with(".zorva-new")) << "stopped after " << changes << ": "
-                                                 << path;
+      EXPECT_FALSE(path.ends_with(".zorva-new"))
+          << "stopped after " << changes << ": " << path;
     }
     const std::string today = files.contents("lastcall.dat").value_or("");
     const std::string yesterday = files.contents("yestcall.dat").value_or("");
     const std::string older_log = s.new_day ? yesterday : today;
     for (const char* name : {"OLDER", "OLDEST"}) {
-      EXPECT_EQ(calls_by(older_log, name), 1) << "stopped after " << changes << ": " << name;
+      EXPECT_EQ(calls_by(older_log, name), 1)
+          << "stopped after " << changes << ": " << name;
     }
     EXPECT_EQ(calls_by(today, "NEXT", "3"), 1) << "stopped after " << changes;
     EXPECT_LE(calls_by(today, s.killed_caller, "3"), 1) << "stopped after " << changes;
     if (!s.new_day) {
       EXPECT_EQ(yesterday, log_line("THE DAY BEFORE")) << "stopped after " << changes;
     }
-    EXPECT_TRUE(today.starts_with(log_line("NEXT", "3"))) << "stopped after " << changes;
+    EXPECT_TRUE(today.starts_with(log_line("NEXT", "3")))
+        << "stopped after " << changes;
   }
 
   FixedClock clock_;
@@ -114,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     , RunInterruptionTest,
     testing::Values(Scenario{"ListedCall", kJuly14, "KILLED", false},
                     Scenario{"FirstCallOfANewDay", kJuly15, "KILLED", true},
-                    Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", true}),
+                    Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP",
+                             true}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

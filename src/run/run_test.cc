@@ -32,10 +32,20 @@ std::string door_text(int count = 52, const std::string& security_level = "20") 
   return lines(door);
 }
 
-constexpr LocalTime kJuly14{.year = 1995, .month = 7, .day = 14, .hour = 14,
-                            .minute = 37, .second = 10, .hundredths = 0};
-constexpr LocalTime kJuly15{.year = 1995, .month = 7, .day = 15, .hour = 9,
-                            .minute = 5, .second = 0, .hundredths = 0};
+constexpr LocalTime kJuly14{.year = 1995,
+                            .month = 7,
+                            .day = 14,
+                            .hour = 14,
+                            .minute = 37,
+                            .second = 10,
+                            .hundredths = 0};
+constexpr LocalTime kJuly15{.year = 1995,
+                            .month = 7,
+                            .day = 15,
+                            .hour = 9,
+                            .minute = 5,
+                            .second = 0,
+                            .hundredths = 0};
 
 const std::string kCreating = "Creating necessary data file(s)\n";
 const std::string kCopying = "Copying today's data to yesterday's data.\n";
@@ -147,17 +157,17 @@ TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
                                kOutputting + kCreating +
                                "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
   EXPECT_EQ(terminal_.error, "");
-  EXPECT_EQ(files_.paths(),
-            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
-                                      "board.cfg", "date.dat", "last2.dat",
-                                      "lastcall.dat"}));
+  EXPECT_EQ(files_.paths(), (std::vector<std::string>{
+                                "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "board.cfg",
+                                "date.dat", "last2.dat", "lastcall.dat"}));
   EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   const std::string today = file("TODAY.TXT");
   EXPECT_NE(today.find("Who Called Today? for @X0F07-14\r\n"), std::string::npos);
-  EXPECT_NE(today.find("@X0B\r\n" + log_line("NIGHT OWL").substr(0, 73) + "@X0F\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      today.find("@X0B\r\n" + log_line("NIGHT OWL").substr(0, 73) + "@X0F\r\n\r\n"),
+      std::string::npos);
   EXPECT_TRUE(today.ends_with("@X0B\r\n@PAUSE@\r\n"));
   // Yesterday's bulletin of the first day has no date and no calls.
   const std::string yesterday = file("YESTERDY.TXT");
@@ -171,7 +181,8 @@ TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
   clock_.time.minute = 38;
 
   EXPECT_EQ(call(), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(terminal_.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -182,7 +193,8 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
   // Node 1 has had no call yet.
   EXPECT_EQ(terminal_.out,
             kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
-  EXPECT_EQ(file("lastcall.dat"), log_line("EARLY BIRD", "14:40", "1") + log_line("NIGHT OWL"));
+  EXPECT_EQ(file("lastcall.dat"),
+            log_line("EARLY BIRD", "14:40", "1") + log_line("NIGHT OWL"));
   EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n");
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   const std::string today = file("TODAY.TXT");
@@ -206,7 +218,8 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
   EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
   const std::string yesterday = file("YESTERDY.TXT");
-  EXPECT_NE(yesterday.find("Who Called Yesterday? for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_NE(yesterday.find("Who Called Yesterday? for @X0F07-14\r\n"),
+            std::string::npos);
   EXPECT_NE(yesterday.find(first_day.substr(0, 73) + "@X0F\r\n"), std::string::npos);
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-15\r\n"), std::string::npos);
 }
@@ -223,8 +236,9 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayStillRollsTheDayOver) {
                                "Not outputting bulletin for THE SYSOP: Sysop.\n");
   const std::string yesterday = file("YESTERDY.TXT");
   EXPECT_EQ(call({{1, "COM0:"}, {10, "LOCAL USER"}}), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + kCopying + kCreating + kOutputting +
-                               "Not outputting bulletin for LOCAL USER:  Local Login.\n");
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCopying + kCreating + kOutputting +
+                "Not outputting bulletin for LOCAL USER:  Local Login.\n");
 
   EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
   EXPECT_EQ(file("yestcall.dat"), first_day);
@@ -253,7 +267,8 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
   } cases[] = {
       {"today's bulletin in a missing directory",
        [](MemoryFileSystem& f) {
-         f.fail_create("TODAY.TXT", {ErrorCode::kPathNotFound, "No such file or directory"});
+         f.fail_create("TODAY.TXT",
+                       {ErrorCode::kPathNotFound, "No such file or directory"});
        },
        "zorva: cannot open today's bulletin: TODAY.TXT: No such file or directory\n",
        {"TODAY.TXT"}},
@@ -272,7 +287,9 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
        "zorva: cannot lock the data directory: .: held by another run for 30 seconds\n",
        {}},
       {"a node that cannot name a file",
-       [](MemoryFileSystem& f) { f.add_file("DOOR.SYS", door_of({{4, "../x"}})); },
+       [](MemoryFileSystem& f) {
+         f.add_file("DOOR.SYS", door_of({{4, "../x"}}));
+       },
        "zorva: cannot keep the node's last call: node \"../x\": not a name of up to 8 "
        "letters, digits, \"-\" or \"_\"\n",
        {"last2.dat"}},
@@ -312,13 +329,15 @@ TEST_F(RunTest, ADiskThatFillsLeavesTheOldBulletinAndLogWhole) {
   clock_.time.minute = 50;
 
   EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kStepFailed);
-  EXPECT_EQ(terminal_.error,
-            "zorva: cannot add the caller to today's log: lastcall.dat: No space left on "
-            "device\n"
-            "zorva: cannot write today's bulletin: TODAY.TXT: No space left on device\n");
+  EXPECT_EQ(
+      terminal_.error,
+      "zorva: cannot add the caller to today's log: lastcall.dat: No space left on "
+      "device\n"
+      "zorva: cannot write today's bulletin: TODAY.TXT: No space left on device\n");
   EXPECT_EQ(file("TODAY.TXT"), before.at("TODAY.TXT"));
   EXPECT_EQ(file("lastcall.dat"), before.at("lastcall.dat"));
-  for (const auto& path : files_.paths()) EXPECT_FALSE(path.ends_with(".zorva-new")) << path;
+  for (const auto& path : files_.paths())
+    EXPECT_FALSE(path.ends_with(".zorva-new")) << path;
 }
 
 TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {

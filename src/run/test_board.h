@@ -29,9 +29,10 @@ inline std::string config_text(const std::string& door_path) {
 // A door information file of 52 lines: NIGHT OWL of LAKESIDE on node 2, at 38400
 // bps, level 20, 127 calls, calling at 14:02, except for the lines given by number.
 inline std::string door_of(const std::map<int, std::string>& changed = {}) {
-  std::map<int, std::string> door = {
-      {1, "COM1:"},     {2, "38400"}, {4, "2"},    {10, "NIGHT OWL"}, {11, "LAKESIDE"},
-      {15, "20"},       {16, "127"},  {35, "THE SYSOP"}, {36, "Owl"}, {44, "14:02"}};
+  std::map<int, std::string> door = {{1, "COM1:"},      {2, "38400"},      {4, "2"},
+                                     {10, "NIGHT OWL"}, {11, "LAKESIDE"},  {15, "20"},
+                                     {16, "127"},       {35, "THE SYSOP"}, {36, "Owl"},
+                                     {44, "14:02"}};
   for (const auto& [number, text] : changed) door[number] = text;
   std::vector<std::string> all(52);
   for (const auto& [number, text] : door) all[number - 1] = text;

@@ -17,13 +17,15 @@ int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
 
 }  // namespace
 
-Result<ColumnWriter> ColumnWriter::open_output(FileSystem& files, std::string_view path) {
+Result<ColumnWriter> ColumnWriter::open_output(FileSystem& files,
+                                               std::string_view path) {
   auto file = files.open_output(path);
   if (!file) return file.error();
   return ColumnWriter(std::move(*file), path);
 }
 
-Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files, std::string_view path) {
+Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files,
+                                               std::string_view path) {
   auto file = files.open_append(path);
   if (!file) return file.error();
   return ColumnWriter(std::move(*file), path);

@@ -33,7 +33,8 @@ TEST(ColumnWriterTest, TabStopsWriteSpacesOrEndTheLine) {
       {"", 18, std::string(17, ' ') + "x"},
       {std::string(17, 'n'), 18, std::string(17, 'n') + "x"},
       {std::string(16, 'n'), 18, std::string(16, 'n') + " x"},
-      {std::string(49, 'n'), 45, std::string(49, 'n') + "\r\n" + std::string(44, ' ') + "x"},
+      {std::string(49, 'n'), 45,
+       std::string(49, 'n') + "\r\n" + std::string(44, ' ') + "x"},
       {"", 1, "x"},
       {"", 0, "x"},
       {"", -5, "x"},
@@ -55,7 +56,8 @@ TEST(ColumnWriterTest, TabStopsWriteSpacesOrEndTheLine) {
       EXPECT_TRUE(w.tab_to(c.stop).ok());
       EXPECT_TRUE(w.write_text("x").ok());
     });
-    EXPECT_EQ(file, c.expected) << testing::PrintToString(c.before) << " tab " << c.stop;
+    EXPECT_EQ(file, c.expected)
+        << testing::PrintToString(c.before) << " tab " << c.stop;
   }
 }
 
@@ -75,7 +77,8 @@ TEST(ColumnWriterTest, ColumnCountsBytesFromThirtyTwoUpModulo256) {
 }
 
 TEST(ColumnWriterTest, LinesAndTextsAreWrittenAsTheyAre) {
-  EXPECT_EQ(written([](ColumnWriter& w) { EXPECT_TRUE(w.write_line("").ok()); }), "\r\n");
+  EXPECT_EQ(written([](ColumnWriter& w) { EXPECT_TRUE(w.write_line("").ok()); }),
+            "\r\n");
   EXPECT_EQ(written([](ColumnWriter& w) { EXPECT_TRUE(w.write_text("").ok()); }), "");
   const std::string line = "@X0F" + std::string(79, '\xC4') + "@X0B";
   EXPECT_EQ(written([&](ColumnWriter& w) { EXPECT_TRUE(w.write_line(line).ok()); }),
@@ -119,7 +122,9 @@ TEST(ColumnWriterTest, AppendStartsAtColumnOneAfterTheOldContents) {
       {"one", "one   new"},
       // The end-of-file mark is overwritten; bytes the new text does not reach stay.
       {"one\r\n\x1a", "one\r\n   new"},
-      {"one\r\n\x1a" "0123456789", "one\r\n   new56789"},
+      {"one\r\n\x1a"
+       "0123456789",
+       "one\r\n   new56789"},
       {std::string(200, 'a') + "\x1a", std::string(200, 'a') + "   new"},
       // A mark earlier than the last 128 bytes is not looked for.
       {kMark + std::string(128, 'a'), kMark + std::string(128, 'a') + "   new"},
@@ -134,7 +139,8 @@ TEST(ColumnWriterTest, AppendStartsAtColumnOneAfterTheOldContents) {
     ASSERT_TRUE(writer->tab_to(4).ok());
     ASSERT_TRUE(writer->write_text("new").ok());
     ASSERT_TRUE(writer->close().ok());
-    EXPECT_EQ(files.contents(kPath), c.expected) << testing::PrintToString(c.old_contents);
+    EXPECT_EQ(files.contents(kPath), c.expected)
+        << testing::PrintToString(c.old_contents);
   }
 }
 
@@ -142,12 +148,14 @@ TEST(ColumnWriterTest, AFailedWriteLeavesTheOldFileAndClosesTheWriter) {
   for (bool append : {false, true}) {
     MemoryFileSystem files;
     files.add_file(kPath, "kept\r\n\x1a");
-    files.fail_write(kPath, 5000, Error{ErrorCode::kDiskFull, "No space left on device"});
+    files.fail_write(kPath, 5000,
+                     Error{ErrorCode::kDiskFull, "No space left on device"});
     auto writer = append ? ColumnWriter::open_append(files, kPath)
                          : ColumnWriter::open_output(files, kPath);
     ASSERT_TRUE(writer.ok());
     Status failed;
-    for (int i = 0; i < 1000 && failed.ok(); ++i) failed = writer->write_line("0123456789");
+    for (int i = 0; i < 1000 && failed.ok(); ++i)
+      failed = writer->write_line("0123456789");
     ASSERT_FALSE(failed.ok()) << append;
     EXPECT_EQ(failed.error().code, ErrorCode::kDiskFull) << append;
     EXPECT_FALSE(writer->is_open());
@@ -175,7 +183,8 @@ TEST(ColumnWriterTest, AWriterDroppedUnclosedChangesNothing) {
 
 TEST(ColumnWriterTest, OpenFailuresAndTheUnopenedWriter) {
   MemoryFileSystem files;
-  files.fail_create(kPath, Error{ErrorCode::kPathNotFound, "No such file or directory"});
+  files.fail_create(kPath,
+                    Error{ErrorCode::kPathNotFound, "No such file or directory"});
   auto output = ColumnWriter::open_output(files, kPath);
   ASSERT_FALSE(output.ok());
   EXPECT_EQ(output.error().code, ErrorCode::kPathNotFound);
