@@ -24,14 +24,7 @@ const std::string kTodayFile = "BULL/TODAY.TXT";
 const std::string kYesterdayFile = "BULL/YESTERDAY.TXT";
 const std::string kLogFile = "today.log";
 
-struct Board {
-  MemoryFileSystem files;
-  FixedClock clock;
-  CaptureTerminal terminal;
-  Console console{terminal};
-  RecordedFailures failures;
-  Steps steps{files, clock, console, failures};
-};
+using Board = InMemoryRun;
 
 BulletinConfig blue_fern() {
   BulletinConfig config;

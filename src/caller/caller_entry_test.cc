@@ -56,13 +56,7 @@ TEST(CallerEntryTest, TakesEveryFieldFromItsSource) {
       {DoorLine::kCallTime, "4:59 pm, a long call time"},
   });
   door.security_level = 1002;
-  FixedClock clock({.year = 1995,
-                    .month = 7,
-                    .day = 14,
-                    .hour = 9,
-                    .minute = 5,
-                    .second = 30,
-                    .hundredths = 10});
+  FixedClock clock(local_time(1995, 7, 14, 9, 5, 30, 10));
 
   const CallerEntry expected{
       .display_name = "Dexter Cellfish",
@@ -175,14 +169,8 @@ TEST(CallerEntryTest, LevelLabelIsTheLastPairEqualToTheSecurityLevel) {
 
 TEST(CallerEntryTest, ReadsTheTimeOfDayFirstAndTheDateSecond) {
   SequenceClock clock({
-      {.year = 1999,
-       .month = 12,
-       .day = 31,
-       .hour = 23,
-       .minute = 59,
-       .second = 59,
-       .hundredths = 50},
-      {.year = 2000, .month = 1, .day = 1},
+      local_time(1999, 12, 31, 23, 59, 59, 50),
+      local_time(2000, 1, 1),
   });
   CallerEntry entry = make_caller_entry(door_with(), config_with_levels(), clock);
   EXPECT_EQ(entry.off_time, "24:00");
@@ -195,34 +183,10 @@ TEST(CallerEntryTest, OffTimeAndDateAreTheClockTextsCutToFiveBytes) {
     LocalTime time;
     std::string off_time, call_date;
   } cases[] = {
-      {{.year = 2001, .month = 3, .day = 9}, "00:00", "03-09"},
-      {{.year = 1999,
-        .month = 12,
-        .day = 31,
-        .hour = 23,
-        .minute = 59,
-        .second = 59,
-        .hundredths = 50},
-       "24:00",
-       "12-31"},
-      {{.year = 2026,
-        .month = 11,
-        .day = 28,
-        .hour = 14,
-        .minute = 7,
-        .second = 59,
-        .hundredths = 49},
-       "14:07",
-       "11-28"},
-      {{.year = 2026,
-        .month = 11,
-        .day = 28,
-        .hour = 14,
-        .minute = 7,
-        .second = 59,
-        .hundredths = 50},
-       "14:08",
-       "11-28"},
+      {local_time(2001, 3, 9), "00:00", "03-09"},
+      {local_time(1999, 12, 31, 23, 59, 59, 50), "24:00", "12-31"},
+      {local_time(2026, 11, 28, 14, 7, 59, 49), "14:07", "11-28"},
+      {local_time(2026, 11, 28, 14, 7, 59, 50), "14:08", "11-28"},
   };
   for (const auto& c : cases) {
     FixedClock clock(c.time);

@@ -102,7 +102,7 @@ TEST(FormatLogLineTest, FieldsLandInTheirColumns) {
   }
 }
 
-class AddCallTest : public testing::Test {
+class AddCallTest : public testing::Test, protected InMemoryRun {
  protected:
   CallerEntry caller(const std::string& name) {
     CallerEntry entry = night_owl();
@@ -110,34 +110,21 @@ class AddCallTest : public testing::Test {
     return entry;
   }
 
-  void add(const std::string& name) { add_call(steps_, caller(name)); }
-
-  std::vector<ErrorCode> failure_codes() const {
-    std::vector<ErrorCode> codes;
-    for (const auto& error : failures_.errors) codes.push_back(error.code);
-    return codes;
-  }
-
-  MemoryFileSystem files_;
-  FixedClock clock_;
-  CaptureTerminal terminal_;
-  Console console_{terminal_};
-  RecordedFailures failures_;
-  Steps steps_{files_, clock_, console_, failures_};
+  void add(const std::string& name) { add_call(steps, caller(name)); }
 };
 
 TEST_F(AddCallTest, TheFirstCallCreatesTheLogAndIsAnnounced) {
   add("NIGHT OWL");
-  EXPECT_EQ(terminal_.out, "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
-  EXPECT_EQ(files_.contents(kLog), kNightOwlLine);
+  EXPECT_EQ(terminal.out, "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(files.contents(kLog), kNightOwlLine);
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
-  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+  EXPECT_EQ(files.paths(), std::vector<std::string>{kLog});
 }
 
 TEST_F(AddCallTest, TheLogStaysNewestFirst) {
   for (const char* name : {"FIRST", "SECOND", "THIRD", "FOURTH"}) add(name);
-  EXPECT_EQ(files_.contents(kLog), line_of("FOURTH") + line_of("THIRD") +
-                                       line_of("SECOND") + line_of("FIRST"));
+  EXPECT_EQ(files.contents(kLog), line_of("FOURTH") + line_of("THIRD") +
+                                      line_of("SECOND") + line_of("FIRST"));
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }
 
@@ -156,46 +143,46 @@ TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
       {"an empty log", "", line_of("NEW")},
   };
   for (const auto& c : cases) {
-    files_.add_file(kLog, c.old_log);
+    files.add_file(kLog, c.old_log);
     add("NEW");
-    EXPECT_EQ(files_.contents(kLog), c.expected) << c.what;
+    EXPECT_EQ(files.contents(kLog), c.expected) << c.what;
   }
 }
 
 TEST_F(AddCallTest, ALongLogIsKeptWhole) {
   std::string old_log;
   for (int i = 0; i < 1000; ++i) old_log += line_of("CALLER " + std::to_string(i));
-  files_.add_file(kLog, old_log);
+  files.add_file(kLog, old_log);
   add("NEW");
-  EXPECT_EQ(files_.contents(kLog), line_of("NEW") + old_log);
+  EXPECT_EQ(files.contents(kLog), line_of("NEW") + old_log);
 }
 
 TEST_F(AddCallTest, AFailedAppendLeavesTheLogAsItWas) {
-  files_.add_file(kLog, line_of("OLDER") + line_of("OLDEST"));
-  files_.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
+  files.add_file(kLog, line_of("OLDER") + line_of("OLDEST"));
+  files.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
   add("NEW");
-  EXPECT_EQ(files_.contents(kLog), line_of("OLDER") + line_of("OLDEST"));
+  EXPECT_EQ(files.contents(kLog), line_of("OLDER") + line_of("OLDEST"));
   ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kAccessDenied});
-  EXPECT_EQ(failures_.errors[0].message,
+  EXPECT_EQ(failures.errors[0].message,
             "cannot add the caller to today's log: lastcall.dat: Permission denied");
-  EXPECT_EQ(terminal_.out, "Adding data for NEW to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal.out, "Adding data for NEW to LASTCALL.DAT.\n");
 }
 
 TEST_F(AddCallTest, AFailedAppendToAMissingLogStillReadsItBack) {
-  files_.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
+  files.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
   add("NEW");
-  EXPECT_EQ(files_.contents(kLog), std::nullopt);
+  EXPECT_EQ(files.contents(kLog), std::nullopt);
   EXPECT_EQ(failure_codes(),
             (std::vector<ErrorCode>{ErrorCode::kAccessDenied, ErrorCode::kNotFound}));
 }
 
 TEST_F(AddCallTest, AnAppendThatFillsTheDiskIsUndone) {
   const std::string old_log = line_of("OLDER") + "\x1a";
-  files_.add_file(kLog, old_log);
-  files_.fail_write(kLog, 40, Error{ErrorCode::kDiskFull, "No space left on device"});
+  files.add_file(kLog, old_log);
+  files.fail_write(kLog, 40, Error{ErrorCode::kDiskFull, "No space left on device"});
   add("NEW");
-  EXPECT_EQ(files_.contents(kLog), old_log);
-  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+  EXPECT_EQ(files.contents(kLog), old_log);
+  EXPECT_EQ(files.paths(), std::vector<std::string>{kLog});
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
 }
 
@@ -212,28 +199,26 @@ TEST_F(AddCallTest, ALogThatDoesNotReadBackWholeIsNotRewritten) {
        ErrorCode::kTooLong},
   };
   for (const auto& c : cases) {
-    MemoryFileSystem files;
-    RecordedFailures failures;
-    Steps steps{files, clock_, console_, failures};
-    files.add_file(kLog, c.log);
-    if (c.fail_read)
-      files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
-    add_call(steps, caller("NEW"));
+    InMemoryRun board;
+    board.files.add_file(kLog, c.log);
+    if (c.fail_read) {
+      board.files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
+    }
+    add_call(board.steps, caller("NEW"));
     // The line was appended; nothing moved.
-    EXPECT_EQ(files.contents(kLog), c.log + line_of("NEW")) << c.what;
-    ASSERT_EQ(failures.errors.size(), 1u) << c.what;
-    EXPECT_EQ(failures.errors[0].code, c.code) << c.what;
+    EXPECT_EQ(board.files.contents(kLog), c.log + line_of("NEW")) << c.what;
+    EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{c.code}) << c.what;
   }
 }
 
 TEST_F(AddCallTest, ARewriteThatFillsTheDiskLeavesTheAppendedLog) {
   const std::string old_log = line_of("OLDER") + line_of("OLDEST");
-  files_.add_file(kLog, old_log);
+  files.add_file(kLog, old_log);
   // The append's 75 bytes fit; the rewrite's 225 do not.
-  files_.fail_write(kLog, 100, Error{ErrorCode::kDiskFull, "No space left on device"});
+  files.fail_write(kLog, 100, Error{ErrorCode::kDiskFull, "No space left on device"});
   add("NEW");
-  EXPECT_EQ(files_.contents(kLog), old_log + line_of("NEW"));
-  EXPECT_EQ(files_.paths(), std::vector<std::string>{kLog});
+  EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
+  EXPECT_EQ(files.paths(), std::vector<std::string>{kLog});
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
 }
 

@@ -35,29 +35,17 @@ TEST(NodeFilePathTest, OnlyShortPlainNodesNameAFile) {
   }
 }
 
-class DayStateTest : public testing::Test {
+class DayStateTest : public testing::Test, protected InMemoryRun {
  protected:
   DayState read(const std::string& node = "2") {
     DoorInfo door;
     door.lines[static_cast<int>(DoorLine::kNode) - 1] = node;
     std::optional<TextReader> date_file;
-    DayState day = read_day_state(steps_, door, date_file);
+    DayState day = read_day_state(steps, door, date_file);
     date_file_open_ = date_file.has_value();
     return day;
   }
 
-  std::vector<ErrorCode> failure_codes() const {
-    std::vector<ErrorCode> codes;
-    for (const auto& error : failures_.errors) codes.push_back(error.code);
-    return codes;
-  }
-
-  MemoryFileSystem files_;
-  FixedClock clock_;
-  CaptureTerminal terminal_;
-  Console console_{terminal_};
-  RecordedFailures failures_;
-  Steps steps_{files_, clock_, console_, failures_};
   bool date_file_open_ = false;
 };
 
@@ -96,12 +84,12 @@ TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
        {"\x01\xffNAME", "", ""}},
   };
   for (const auto& c : cases) {
-    files_.add_file("last2.dat", c.last_call);
-    files_.add_file("date.dat", c.date);
-    failures_.errors.clear();
+    files.add_file("last2.dat", c.last_call);
+    files.add_file("date.dat", c.date);
+    failures.errors.clear();
     EXPECT_EQ(read(), c.expected) << c.what;
     EXPECT_TRUE(date_file_open_) << c.what;
-    for (const auto& error : failures_.errors) {
+    for (const auto& error : failures.errors) {
       EXPECT_EQ(error.code, ErrorCode::kPastEnd) << c.what << ": " << error.message;
     }
   }
@@ -115,17 +103,17 @@ TEST_F(DayStateTest, MissingFilesLeaveTheStateEmpty) {
 }
 
 TEST_F(DayStateTest, ANodeThatNamesNoFileIsRefusedAndNeverOpened) {
-  files_.add_file("date.dat", "07-14-1995\r\n");
+  files.add_file("date.dat", "07-14-1995\r\n");
   EXPECT_EQ(read("../x"), (DayState{"", "", "07-14-1995"}));
   ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused});
-  EXPECT_EQ(failures_.errors[0].message,
+  EXPECT_EQ(failures.errors[0].message,
             "cannot keep the node's last call: node \"../x\": not a name of up to 8 "
             "letters, digits, \"-\" or \"_\"");
 
   DoorInfo door;
   door.lines[static_cast<int>(DoorLine::kNode) - 1] = "../x";
-  record_call(steps_, door);
-  EXPECT_EQ(files_.paths(), std::vector<std::string>{"date.dat"});
+  record_call(steps, door);
+  EXPECT_EQ(files.paths(), std::vector<std::string>{"date.dat"});
 }
 
 TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
@@ -133,48 +121,42 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   door.lines[static_cast<int>(DoorLine::kNode) - 1] = "12";
   door.lines[static_cast<int>(DoorLine::kFullName) - 1] = " SMITH, JOHN ";
   door.lines[static_cast<int>(DoorLine::kCallTime) - 1] = "2:02 pm";
-  files_.add_file("last12.dat", "OLD\r\nCALL\r\n");
-  clock_.time = {.year = 2001,
-                 .month = 3,
-                 .day = 9,
-                 .hour = 23,
-                 .minute = 59,
-                 .second = 59,
-                 .hundredths = 99};
+  files.add_file("last12.dat", "OLD\r\nCALL\r\n");
+  clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
-  record_call(steps_, door);
-  record_date(steps_);
-  EXPECT_EQ(files_.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
-  EXPECT_EQ(files_.contents("date.dat"), "03-09-2001\r\n");
+  record_call(steps, door);
+  record_date(steps);
+  EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
+  EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }
 
 TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
   const std::string log = "NEWER\r\nOLDER\r\nno line end\x1a junk";
-  files_.add_file("lastcall.dat", log);
-  files_.add_file("yestcall.dat", "the day before\r\n");
+  files.add_file("lastcall.dat", log);
+  files.add_file("yestcall.dat", "the day before\r\n");
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps_, config, DayState{"", "", "07-14-1995"});
-  EXPECT_EQ(terminal_.out,
+  roll_over_day(steps, config, DayState{"", "", "07-14-1995"});
+  EXPECT_EQ(terminal.out,
             "Copying today's data to yesterday's data.\n"
             "Outputting bulletin for Who Called Yesterday?\n");
-  EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
-  EXPECT_EQ(files_.contents("yestcall.dat"), log);
+  EXPECT_EQ(files.contents("lastcall.dat"), std::nullopt);
+  EXPECT_EQ(files.contents("yestcall.dat"), log);
   EXPECT_NE(
-      files_.contents("YESTERDY.TXT").value_or("").find("NEWER@X0F\r\nOLDER@X0B\r\n"),
+      files.contents("YESTERDY.TXT").value_or("").find("NEWER@X0F\r\nOLDER@X0B\r\n"),
       std::string::npos);
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }
 
 TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
-  files_.add_file("yestcall.dat", "the day before\r\n");
+  files.add_file("yestcall.dat", "the day before\r\n");
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps_, config, DayState{});
-  EXPECT_EQ(files_.contents("yestcall.dat"), "the day before\r\n");
+  roll_over_day(steps, config, DayState{});
+  EXPECT_EQ(files.contents("yestcall.dat"), "the day before\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
 }
 

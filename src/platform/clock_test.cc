@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/test_platform.h"
+
 namespace zorva {
 namespace {
 
@@ -12,19 +14,12 @@ TEST(ClockTest, DateTextIsMonthDayYearZeroPadded) {
     LocalTime time;
     std::string text;
   } cases[] = {
-      {{.year = 2001, .month = 3, .day = 9}, "03-09-2001"},
-      {{.year = 1999, .month = 12, .day = 31}, "12-31-1999"},
-      {{.year = 2026, .month = 10, .day = 1}, "10-01-2026"},
-      {{.year = 995, .month = 1, .day = 10}, "01-10-0995"},
+      {local_time(2001, 3, 9), "03-09-2001"},
+      {local_time(1999, 12, 31), "12-31-1999"},
+      {local_time(2026, 10, 1), "10-01-2026"},
+      {local_time(995, 1, 10), "01-10-0995"},
       // The time of day never carries into the date.
-      {{.year = 1999,
-        .month = 12,
-        .day = 31,
-        .hour = 23,
-        .minute = 59,
-        .second = 59,
-        .hundredths = 99},
-       "12-31-1999"},
+      {local_time(1999, 12, 31, 23, 59, 59, 99), "12-31-1999"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(date_text(c.time), c.text) << c.text;
@@ -52,13 +47,8 @@ TEST(ClockTest, TimeTextIsBroughtToTheNearestSecond) {
       {12, 30, 60, 10, "12:31:00"},
   };
   for (const auto& c : cases) {
-    const LocalTime time{.year = 1999,
-                         .month = 12,
-                         .day = 31,
-                         .hour = c.hour,
-                         .minute = c.minute,
-                         .second = c.second,
-                         .hundredths = c.hundredths};
+    const LocalTime time =
+        local_time(1999, 12, 31, c.hour, c.minute, c.second, c.hundredths);
     EXPECT_EQ(time_text(time), c.text)
         << c.hour << ":" << c.minute << ":" << c.second << "." << c.hundredths;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/memory_file_system.h"
 #include "platform/steps.h"
 
 namespace zorva {
@@ -27,6 +28,12 @@ class CaptureTerminal : public Terminal {
   bool colour = false;  // what shows_colour() answers
 };
 
+// The instant `year`-`month`-`day` `hour`:`minute`:`second`.`hundredths`.
+constexpr LocalTime local_time(int year, int month, int day, int hour = 0,
+                               int minute = 0, int second = 0, int hundredths = 0) {
+  return {year, month, day, hour, minute, second, hundredths};
+}
+
 // A clock that stands still at `time` until a test moves it.
 class FixedClock : public Clock {
  public:
@@ -42,6 +49,24 @@ class RecordedFailures : public StepFailures {
   void pass_over(const Error& error) override { errors.push_back(error); }
 
   std::vector<Error> errors;
+};
+
+// Everything a phase of a run works with, in memory: the files, a clock that
+// stands still, the console and the failures passed over.
+struct InMemoryRun {
+  // The codes of the failures passed over, in order.
+  std::vector<ErrorCode> failure_codes() const {
+    std::vector<ErrorCode> codes;
+    for (const Error& error : failures.errors) codes.push_back(error.code);
+    return codes;
+  }
+
+  MemoryFileSystem files;
+  FixedClock clock;
+  CaptureTerminal terminal;
+  Console console{terminal};
+  RecordedFailures failures;
+  Steps steps{files, clock, console, failures};
 };
 
 }  // namespace zorva

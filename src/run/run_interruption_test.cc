@@ -18,8 +18,8 @@ namespace {
 using test_board::config_text;
 using test_board::door_of;
 
-constexpr LocalTime kJuly14{.year = 1995, .month = 7, .day = 14, .hour = 16};
-constexpr LocalTime kJuly15{.year = 1995, .month = 7, .day = 15, .hour = 16};
+constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 16);
+constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 16);
 
 // A log line of `name` on node 2 or 3, as zorva writes it for the test board's
 // callers at 16:00.

@@ -32,20 +32,8 @@ std::string door_text(int count = 52, const std::string& security_level = "20") 
   return lines(door);
 }
 
-constexpr LocalTime kJuly14{.year = 1995,
-                            .month = 7,
-                            .day = 14,
-                            .hour = 14,
-                            .minute = 37,
-                            .second = 10,
-                            .hundredths = 0};
-constexpr LocalTime kJuly15{.year = 1995,
-                            .month = 7,
-                            .day = 15,
-                            .hour = 9,
-                            .minute = 5,
-                            .second = 0,
-                            .hundredths = 0};
+constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 14, 37, 10, 0);
+constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 9, 5, 0, 0);
 
 const std::string kCreating = "Creating necessary data file(s)\n";
 const std::string kCopying = "Copying today's data to yesterday's data.\n";
