@@ -115,8 +115,9 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
   DayState day = read_day_state(steps, door, date_file);
-  if (date_text(steps.clock.now()) != day.stored_date)
+  if (date_text(steps.clock.now()) != day.stored_date) {
     roll_over_day(steps, config, day);
+  }
   if (date_file) date_file->close();
   return day;
 }
