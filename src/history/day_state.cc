@@ -33,7 +33,7 @@ void write_lines(Steps& steps, std::string_view path,
   steps.succeeded(file->close(), context);
 }
 
-std::string node_context(std::string_view what, std::string_view path) {
+std::string file_context(std::string_view what, std::string_view path) {
   return std::string(what) + ": " + std::string(path);
 }
 
@@ -52,7 +52,7 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
   DayState day;
   const std::string& node = door.line(DoorLine::kNode);
   if (std::optional<std::string> path = node_file_path(node)) {
-    const std::string context = node_context("cannot read the node's last call", *path);
+    const std::string context = file_context("cannot read the node's last call", *path);
     auto last_call = TextReader::open(steps.files, *path);
     if (steps.succeeded(last_call, context)) {
       read_item(steps, *last_call, day.last_name, context);
@@ -67,7 +67,7 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
   }
 
   const std::string context =
-      node_context("cannot read the date of the last call", kDatePath);
+      file_context("cannot read the date of the last call", kDatePath);
   auto stored = TextReader::open(steps.files, kDatePath);
   if (steps.succeeded(stored, context)) {
     date_file = std::move(*stored);
@@ -87,7 +87,7 @@ void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& d
 void record_date(Steps& steps) {
   const std::string today = date_text(steps.clock.now());
   write_lines(steps, kDatePath, {today},
-              node_context("cannot record the date of the call", kDatePath));
+              file_context("cannot record the date of the call", kDatePath));
 }
 
 void record_call(Steps& steps, const DoorInfo& door) {
@@ -95,7 +95,7 @@ void record_call(Steps& steps, const DoorInfo& door) {
   if (!path) return;
   write_lines(steps, *path,
               {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime)},
-              node_context("cannot record the node's last call", *path));
+              file_context("cannot record the node's last call", *path));
 }
 
 }  // namespace zorva
