@@ -1,0 +1,17 @@
+# Shared by the CI scripts: source it, then `need PACKAGE...` installs whatever
+# of Debian's packages is not installed yet (apt-get update once per run).
+need() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  export DEBIAN_FRONTEND=noninteractive
+  if [ -z "${ZORVA_CI_APT_UPDATED:-}" ]; then
+    apt-get update -q
+    export ZORVA_CI_APT_UPDATED=1
+  fi
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
