@@ -2,6 +2,9 @@
 // the configuration path as its argument.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -216,36 +220,59 @@ class ClockWindow {
   std::set<std::string> date_files_;
 };
 
-// Whether an executable `name` lies in a directory of PATH.
-bool on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  const std::string directories = path;
-  for (std::size_t start = 0; start <= directories.size();) {
-    std::size_t end = std::min(directories.find(':', start), directories.size());
-    const std::string directory = directories.substr(start, end - start);
-    const fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
+// libfaketime as the build found it, or nothing when it is not there.
+std::optional<std::string> faketime_library() {
+  const std::string path = ZORVA_LIBFAKETIME;
+  if (path.empty() || access(path.c_str(), R_OK) != 0) return std::nullopt;
+  return path;
 }
 
-// The environment for the processes the tests start. faketime preloads its library
-// ahead of the sanitizer runtime of a sanitized zorva, which would then refuse to
-// start.
-std::vector<std::string> child_environment() {
+const char* const kNoFaketime =
+    "libfaketime (Debian package \"libfaketime\") was not found when the tests were "
+    "configured; it is needed to fix zorva's clock";
+
+// The environment that fixes the clock of a process at `instant` ("YYYY-MM-DD
+// hh:mm:ss", local time): libfaketime preloaded, with a stopped clock. No wrapper
+// program runs in between, and the library needs no settings beyond these: the
+// time comes from the environment, which nothing caches, and the monotonic clock
+// stands still with the wall clock, so a run waiting for the lock never runs out
+// of time.
+std::vector<std::string> fixed_clock(const std::string& library,
+                                     const std::string& instant) {
+  return {"LD_PRELOAD=" + library, "FAKETIME=" + instant};
+}
+
+// Removes what libfaketime keeps in shared memory for the process `pid`. The
+// library makes two entries named after the process when it starts and removes
+// them when the process exits; a killed process leaves them, and a later process
+// that gets the same id and preloads the library then fails at its start.
+void remove_faketime_entries(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  shm_unlink(("/faketime_shm_" + id).c_str());
+  sem_unlink(("/faketime_sem_" + id).c_str());
+}
+
+// The environment for the processes the tests start: this process's, with
+// `added` in place of the variables it sets. A preloaded libfaketime comes ahead
+// of the sanitizer runtime of a sanitized zorva, which would then refuse to start.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
   std::vector<std::string> environment;
   std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
+  auto replaced = [&added](const std::string& variable) {
+    return std::any_of(added.begin(), added.end(), [&variable](const std::string& a) {
+      return variable.starts_with(a.substr(0, a.find('=') + 1));
+    });
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
     if (variable.starts_with("ASAN_OPTIONS=")) {
       sanitizer_options = variable + ":verify_asan_link_order=0";
-    } else {
+    } else if (!replaced(variable)) {
       environment.push_back(variable);
     }
   }
   environment.push_back(sanitizer_options);
+  environment.insert(environment.end(), added.begin(), added.end());
   return environment;
 }
 
@@ -281,16 +308,19 @@ class ZorvaBinaryTest : public testing::Test {
   }
 
   // Starts `command` in the board's directory, its first word looked up on PATH
-  // unless it holds a "/", with its output going to files named after `tag`
-  // outside that directory.
-  Child start(std::vector<std::string> command, const std::string& tag) {
+  // unless it holds a "/", with `environment` added to its environment and its
+  // output going to files named after `tag` outside that directory.
+  Child start(std::vector<std::string> command, const std::string& tag,
+              const std::vector<std::string>& environment = {}) {
     Child child{-1, top_ / (tag + ".out"), top_ / (tag + ".err")};
     std::vector<char*> argv = pointers(command);
-    std::vector<std::string> environment = child_environment();
-    std::vector<char*> envp = pointers(environment);
+    std::vector<std::string> child_env = child_environment(environment);
+    std::vector<char*> envp = pointers(child_env);
 
     child.pid = fork();
     if (child.pid == 0) {
+      // Entries named after this process can only be a dead process's.
+      remove_faketime_entries(getpid());
       int out_fd = open(child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err_fd = open(child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int in_fd = open("/dev/null", O_RDONLY);
@@ -306,9 +336,18 @@ class ZorvaBinaryTest : public testing::Test {
     return child;
   }
 
-  // Waits for `child` to end and gives what it did.
+  // Waits for `child` to end and gives what it did. What a killed child left in
+  // shared memory is removed before its process id is free for another process.
   Outcome finish(const Child& child) {
     if (child.pid < 0) return {};
+    siginfo_t ended{};
+    while (waitid(P_PID, child.pid, &ended, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) {
+        ADD_FAILURE() << "waitid failed";
+        return {};
+      }
+    }
+    if (ended.si_code != CLD_EXITED) remove_faketime_entries(child.pid);
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0) {
       if (errno != EINTR) {
@@ -327,9 +366,11 @@ class ZorvaBinaryTest : public testing::Test {
     return finish(start(command, "zorva"));
   }
 
-  // Runs zorva for zorva.cfg with its clock started at `instant`, local time.
-  Outcome run_zorva_at(const std::string& instant) {
-    return finish(start({"faketime", instant, ZORVA_BINARY, "zorva.cfg"}, "zorva"));
+  // Runs zorva for zorva.cfg with its clock standing at `instant`, local time,
+  // through libfaketime at `library`.
+  Outcome run_zorva_at(const std::string& library, const std::string& instant) {
+    return finish(
+        start({ZORVA_BINARY, "zorva.cfg"}, "zorva", fixed_clock(library, instant)));
   }
 
   void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
@@ -567,11 +608,12 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
 
 // Two days of the example board, with zorva's clock set by faketime.
 TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
-  if (!on_path("faketime")) {
-    GTEST_SKIP() << "faketime (Debian package \"faketime\") is not on PATH; it is "
-                    "needed to fix zorva's clock";
-  }
+  const std::optional<std::string> library = faketime_library();
+  if (!library) GTEST_SKIP() << kNoFaketime;
   copy_example_board();
+  auto run_zorva_at = [this, &library](const std::string& instant) {
+    return this->run_zorva_at(*library, instant);
+  };
 
   EXPECT_EQ(run_zorva_at("1995-07-14 14:37:10"), clean(kFirstRun));
   const std::string owl = log_line(kNightOwl, "14:37");
