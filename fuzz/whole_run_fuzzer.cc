@@ -39,23 +39,39 @@ namespace {
 
 // Behaviour being mended on other branches: while a flag is true, the check it
 // names is left out, so that the fuzzer looks for other faults meanwhile. Each
-// flag goes once its mend is on the main line. With ZORVA_FUZZ_CHECK_ALL set in
-// the environment, every check is made.
+// flag goes once its mend is on the main line. ZORVA_FUZZ_CHECK in the
+// environment names flags to check anyway, by their first word ("lock,mark"), or
+// "all".
 struct Pending {
   // A run that cannot get the lock still goes on and writes.
-  bool locked_out_run_writes = true;
+  bool lock = true;
   // A day whose "date.dat" could not be written is rolled over again.
-  bool rollover_before_the_day_is_recorded = true;
+  bool rollover = true;
   // A run reads the clock more than once, so it may straddle midnight.
-  bool clock_read_more_than_once = true;
+  bool clock = true;
   // An end-of-file mark long before the end of the log swallows the new line.
-  bool early_mark_swallows_the_call = true;
+  bool mark = true;
   // A log with LF line ends only is joined into one line.
-  bool log_without_cr_is_joined = true;
+  bool lf = true;
 };
-const Pending kPending = std::getenv("ZORVA_FUZZ_CHECK_ALL")
-                             ? Pending{false, false, false, false, false}
-                             : Pending{};
+
+Pending pending() {
+  Pending flags;
+  const char* checked = std::getenv("ZORVA_FUZZ_CHECK");
+  if (checked == nullptr) return flags;
+  const std::string names = std::string(",") + checked + ",";
+  auto named = [&names](const char* name) {
+    return names.find(std::string(",") + name + ",") != std::string::npos ||
+           names.find(",all,") != std::string::npos;
+  };
+  flags.lock = !named("lock");
+  flags.rollover = !named("rollover");
+  flags.clock = !named("clock");
+  flags.mark = !named("mark");
+  flags.lf = !named("lf");
+  return flags;
+}
+const Pending kPending = pending();
 
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
@@ -506,7 +522,7 @@ void check_logs(const Outcome& run) {
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (kPending.log_without_cr_is_joined && !holds(*old_today, "\r")) return;
+  if (kPending.lf && !holds(*old_today, "\r")) return;
   const auto old_lines = read_lines(old_today);
   const auto lines = read_lines(today);
   if (!old_lines || !lines) return;
@@ -519,8 +535,8 @@ void check_logs(const Outcome& run) {
 void check_listed(const Outcome& run, const Caller& caller) {
   if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
   const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.early_mark_swallows_the_call && has_early_mark(old_today)) return;
-  if (kPending.log_without_cr_is_joined && old_today && !holds(*old_today, "\r")) {
+  if (kPending.mark && has_early_mark(old_today)) return;
+  if (kPending.lf && old_today && !holds(*old_today, "\r")) {
     return;
   }
   const auto today = file_in(run.after, "lastcall.dat");
@@ -539,7 +555,7 @@ void check_listed(const Outcome& run, const Caller& caller) {
 
 // The stored day changes only with a rollover.
 void check_day(const Outcome& run) {
-  if (kPending.clock_read_more_than_once && run.dates.size() > 1) return;
+  if (kPending.clock && run.dates.size() > 1) return;
   const auto old_day = first_item(file_in(run.before, "date.dat"));
   const auto day = first_item(file_in(run.after, "date.dat"));
   if (day != old_day) {
@@ -550,8 +566,7 @@ void check_day(const Outcome& run) {
 }
 
 void check_locked_out(const Outcome& run, const Failures& failures) {
-  if (kPending.locked_out_run_writes || !failures.lock ||
-      run.status == ExitStatus::kUsage) {
+  if (kPending.lock || !failures.lock || run.status == ExitStatus::kUsage) {
     return;
   }
   ZORVA_FUZZ_CHECK(run.after == run.before, "a run without the lock wrote files");
@@ -632,7 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // held before the first is still in today's log or yesterday's.
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
-  if (kPending.rollover_before_the_day_is_recorded || dates.size() > 1) return 0;
+  if (kPending.rollover || dates.size() > 1) return 0;
   const auto old_today = file_in(first.before, "lastcall.dat");
   if (!old_today || file_in(second.after, "yestcall.dat") == old_today) return 0;
   const auto old_lines = read_lines(old_today);
