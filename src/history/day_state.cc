@@ -16,21 +16,26 @@ bool is_node_character(char c) {
          c == '-' || c == '_';
 }
 
-// Reads the next item into `field`, which keeps its value when the read fails.
-void read_item(Steps& steps, TextReader& file, std::string& field,
+// Reads the next item into `field`, which keeps its value when the read fails;
+// whether the read failed for another reason than the end of the data.
+bool read_item(Steps& steps, TextReader& file, std::string& field,
                const std::string& context) {
   auto item = file.read_text_item();
   if (steps.succeeded(item, context)) field = std::move(*item);
+  return !item.ok() && item.error().code != ErrorCode::kPastEnd;
 }
 
-// Replaces the file at `path` with `lines`, each ended by CR LF.
-void write_lines(Steps& steps, std::string_view path,
+// Replaces the file at `path` with `lines`, each ended by CR LF; whether the file
+// took them.
+bool write_lines(Steps& steps, std::string_view path,
                  std::initializer_list<std::string_view> lines,
                  const std::string& context) {
   auto file = ColumnWriter::open_output(steps.files, path);
-  if (!steps.succeeded(file, context)) return;
-  for (std::string_view line : lines) steps.succeeded(file->write_line(line), context);
-  steps.succeeded(file->close(), context);
+  if (!steps.succeeded(file, context)) return false;
+  for (std::string_view line : lines) {
+    if (!steps.succeeded(file->write_line(line), context)) return false;
+  }
+  return steps.succeeded(file->close(), context);
 }
 
 std::string file_context(std::string_view what, std::string_view path) {
@@ -71,12 +76,18 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
   auto stored = TextReader::open(steps.files, kDatePath);
   if (steps.succeeded(stored, context)) {
     date_file = std::move(*stored);
-    read_item(steps, *date_file, day.stored_date, context);
+    day.unsettled = read_item(steps, *date_file, day.stored_date, context);
+  } else {
+    day.unsettled = stored.error().code != ErrorCode::kNotFound;
   }
   return day;
 }
 
-void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& day) {
+void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day) {
+  if (!record_date(steps)) {
+    day.unsettled = true;
+    return;
+  }
   steps.console.message({"Copying today's data to yesterday's data."});
   steps.succeeded(
       steps.files.rename(kTodayLogPath, kYesterdayLogPath),
@@ -84,10 +95,10 @@ void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& d
   write_yesterday_bulletin(steps, config, day.stored_date, kYesterdayLogPath);
 }
 
-void record_date(Steps& steps) {
+bool record_date(Steps& steps) {
   const std::string today = date_text(steps.clock.now());
-  write_lines(steps, kDatePath, {today},
-              file_context("cannot record the date of the call", kDatePath));
+  return write_lines(steps, kDatePath, {today},
+                     file_context("cannot record the date of the call", kDatePath));
 }
 
 void record_call(Steps& steps, const DoorInfo& door) {

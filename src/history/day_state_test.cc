@@ -138,7 +138,8 @@ TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{"", "", "07-14-1995"});
+  DayState day{"", "", "07-14-1995"};
+  roll_over_day(steps, config, day);
   EXPECT_EQ(terminal.out,
             "Copying today's data to yesterday's data.\n"
             "Outputting bulletin for Who Called Yesterday?\n");
@@ -155,7 +156,8 @@ TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{});
+  DayState day;
+  roll_over_day(steps, config, day);
   EXPECT_EQ(files.contents("yestcall.dat"), "the day before\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
 }

@@ -95,8 +95,11 @@ class FileSystem {
 };
 
 // The temporary file's name for a replacement of the file at `path`: the same
-// directory, the name with ".zorva-new" after it.
-std::string replacement_path(std::string_view path);
+// directory, the name with ".zorva-new" after it. When something that is not a
+// regular file stands under that name, a replacement uses the first free one of
+// the names with "-2" up to "-9" after that (attempt 2 to kTemporaryNames).
+std::string replacement_path(std::string_view path, int attempt = 1);
+inline constexpr int kTemporaryNames = 9;
 
 // Where an append to a file of `size` bytes starts, given the file's last bytes
 // `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in

@@ -229,6 +229,7 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
+  if (path.empty()) return Error{ErrorCode::kBadName, "empty file name"};
   Entry& leftover = entry(replacement_path(path));
   if (!leftover.exists) return {};
   if (Status changed = change(); !changed) return changed;
