@@ -27,6 +27,8 @@ struct DayState {
   // rollover could not record the new day. The run then neither rolls over nor
   // records the date; the next run tries again.
   bool unsettled = false;
+  // "date.dat" holds exactly today's date and its line end: nothing to record.
+  bool today_recorded = false;
 
   bool operator==(const DayState&) const = default;
 };
@@ -49,8 +51,9 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
 // becomes unsettled and today's log stays as it is.
 void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day);
 
-// Writes today's date into "date.dat"; whether that succeeded.
-bool record_date(Steps& steps);
+// Writes today's date into "date.dat", synced, unless it holds exactly that already;
+// whether "date.dat" holds it now.
+bool record_date(Steps& steps, DayState& day);
 
 // Writes the caller's full name and time of call into the node's last-call file.
 // A node that names no file is skipped; read_day_state has reported it.

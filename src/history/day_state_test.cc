@@ -125,7 +125,8 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
   record_call(steps, door);
-  record_date(steps);
+  DayState day;
+  record_date(steps, day);
   EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
   EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});

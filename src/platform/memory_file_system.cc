@@ -89,6 +89,11 @@ class MemoryOutputFile : public OutputFile {
     return {};
   }
 
+  Status sync() override {
+    if (finished_) return Error{ErrorCode::kNotOpen, "the file is closed"};
+    return files_.change();
+  }
+
   Status commit() override {
     if (finished_) return Error{ErrorCode::kNotOpen, "the file is closed"};
     if (Status changed = files_.change(); !changed) return changed;

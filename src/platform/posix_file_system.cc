@@ -220,6 +220,37 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
   return bytes;
 }
 
+// Whether a failed sync says that the file system cannot sync at all.
+bool sync_not_supported(int error_number) {
+  return error_number == EINVAL || error_number == ENOTSUP ||
+         error_number == EOPNOTSUPP;
+}
+
+// Puts the data written to `fd` on the disk.
+Status sync_data(int fd) {
+  while (fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (sync_not_supported(errno)) return {};
+    return system_failure(errno);
+  }
+  return {};
+}
+
+// Puts the entries of the directory that holds `path` on the disk: the renames
+// and new files in it.
+Status sync_directory_of(const std::string& path) {
+  int fd = open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return system_failure(errno);
+  Status synced;
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (!sync_not_supported(errno)) synced = system_failure(errno);
+    break;
+  }
+  close(fd);
+  return synced;
+}
+
 // Gives the new file `fd` the permission bits of the file it replaces, and its
 // owner when zorva may give files away.
 Status take_over_mode(int fd, const struct stat& old) {
@@ -248,6 +279,14 @@ class PosixReplacement : public OutputFile {
     return written;
   }
 
+  Status sync() override {
+    if (fd_ < 0) return not_open();
+    Status synced = sync_data(fd_);
+    if (!synced.ok()) abandon();
+    synced_ = synced.ok();
+    return synced;
+  }
+
   Status commit() override {
     if (fd_ < 0) return not_open();
     if (close(std::exchange(fd_, -1)) != 0 ||
@@ -257,6 +296,7 @@ class PosixReplacement : public OutputFile {
       return error;
     }
     temporary_.clear();
+    if (synced_) return sync_directory_of(target_);
     return {};
   }
 
@@ -270,6 +310,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
+  bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
 
 // What undoing an append takes.
@@ -313,6 +354,14 @@ class PosixAppend : public OutputFile {
     return written;
   }
 
+  Status sync() override {
+    if (fd_ < 0) return not_open();
+    Status synced = sync_data(fd_);
+    if (!synced.ok()) undo();
+    synced_ = synced.ok();
+    return synced;
+  }
+
   Status commit() override {
     if (fd_ < 0) return not_open();
     if (close(std::exchange(fd_, -1)) != 0) {
@@ -321,6 +370,8 @@ class PosixAppend : public OutputFile {
       return error;
     }
     finished_ = true;
+    // A file the append created has a name yet to be put on the disk.
+    if (synced_ && undo_.created) return sync_directory_of(undo_.path);
     return {};
   }
 
@@ -344,6 +395,7 @@ class PosixAppend : public OutputFile {
   int fd_;
   AppendUndo undo_;
   bool finished_ = false;  // committed or undone: nothing more to do
+  bool synced_ = false;    // sync() succeeded
 };
 
 class PosixDirectoryLock : public DirectoryLock {
@@ -466,7 +518,12 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   if (struct stat status{};
       stat(source.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
     return not_regular();
-  if (::rename(source.c_str(), target->path.c_str()) == 0) return {};
+  if (::rename(source.c_str(), target->path.c_str()) == 0) {
+    Status synced = sync_directory_of(target->path);
+    if (synced.ok() && parent_of(source) != parent_of(target->path))
+      synced = sync_directory_of(source);
+    return synced;
+  }
   int error_number = errno;
   // The system does not say which of the two is missing.
   struct stat status {};

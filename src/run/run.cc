@@ -136,8 +136,8 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
 // unsettled), then the caller's line
 // in today's log and today's bulletin rewritten from the log.
 void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
-                 const DayState& day) {
-  if (!day.unsettled) record_date(steps);
+                 DayState& day) {
+  if (!day.unsettled) record_date(steps, day);
   CallerEntry entry = make_caller_entry(door, config, steps.clock);
   ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
   add_call(steps, entry);

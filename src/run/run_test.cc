@@ -360,10 +360,6 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "zorva: cannot add the caller to today's log: lastcall.dat: Permission denied\n",
        {"lastcall.dat"}},
-      {"a read-only date file",
-       [&](MemoryFileSystem& f) { f.fail_create("date.dat", denied); },
-       "zorva: cannot record the date of the call: date.dat: Permission denied\n",
-       {"date.dat"}},
       {"a node that cannot name a file",
        [](MemoryFileSystem& f) {
          f.add_file("DOOR.SYS", door_of({{4, "../x"}}));
@@ -395,6 +391,35 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
     for (const auto& path : files.paths()) {
       EXPECT_FALSE(path.ends_with(".zorva-new")) << c.what << ": " << path;
     }
+  }
+}
+
+TEST_F(RunTest, ADateFileThatHoldsExactlyTodayIsLeftAsItIs) {
+  const struct {
+    std::string date_file;
+    bool replaced;
+  } cases[] = {
+      {"07-14-1995\r\n", false},    {"07-14-1995", true},
+      {"07-14-1995\r\n\r\n", true}, {"07-14-1995\r\nx", true},
+      {"\"07-14-1995\"\r\n", true}, {" 07-14-1995\r\n", true},
+      {"07-14-1995\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.date_file));
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", c.date_file);
+    // A read-only "date.dat": only a replacement fails.
+    files.fail_create("date.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+    CaptureTerminal terminal;
+
+    EXPECT_EQ(run({files, clock_, terminal}, "board.cfg"),
+              c.replaced ? ExitStatus::kStepFailed : ExitStatus::kDone);
+    EXPECT_EQ(terminal.error, c.replaced ? "zorva: cannot record the date of the "
+                                           "call: date.dat: Permission denied\n"
+                                         : "");
+    EXPECT_EQ(files.contents("lastcall.dat"), log_line("NIGHT OWL"));
   }
 }
 
