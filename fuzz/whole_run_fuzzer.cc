@@ -40,15 +40,8 @@ namespace {
 // Behaviour being mended on other branches: while a flag is true, the check it
 // names is left out, so that the fuzzer looks for other faults meanwhile. Each
 // flag goes once its mend is on the main line. ZORVA_FUZZ_CHECK in the
-// environment names flags to check anyway, by their first word ("lock,mark"), or
-// "all".
+// environment names flags to check anyway (a list such as "mark,lf"), or "all".
 struct Pending {
-  // A run that cannot get the lock still goes on and writes.
-  bool lock = true;
-  // A day whose "date.dat" could not be written is rolled over again.
-  bool rollover = true;
-  // A run reads the clock more than once, so it may straddle midnight.
-  bool clock = true;
   // An end-of-file mark long before the end of the log swallows the new line.
   bool mark = true;
   // A log with LF line ends only is joined into one line.
@@ -64,9 +57,6 @@ Pending pending() {
     return names.find(std::string(",") + name + ",") != std::string::npos ||
            names.find(",all,") != std::string::npos;
   };
-  flags.lock = !named("lock");
-  flags.rollover = !named("rollover");
-  flags.clock = !named("clock");
   flags.mark = !named("mark");
   flags.lf = !named("lf");
   return flags;
@@ -349,10 +339,18 @@ Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
   };
   const Error kMissing{ErrorCode::kNotFound, "No such file or directory"};
   Failures failures;
+  std::set<std::string> uncreatable;
   for (int count = in.below(4); count > 0; --count) {
     const std::string path = paths[in.below(int(paths.size()))];
     const Error error = kErrors[in.below(std::size(kErrors))];
-    switch (in.below(6)) {
+    const int kind = in.below(6);
+    if (std::getenv("ZORVA_FUZZ_TRACE") != nullptr) {
+      static const char* const kKinds[] = {"open",  "read", "create",
+                                           "write", "lock", "stop"};
+      std::fprintf(stderr, "== fail %s %s: %s\n", kKinds[kind], path.c_str(),
+                   error.message.c_str());
+    }
+    switch (kind) {
       case 0:
         files.fail_open(path, in.flag() ? kMissing : error);
         break;
@@ -361,12 +359,18 @@ Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
         break;
       case 2:
         files.fail_create(path, error);
+        uncreatable.insert(path);
         failures.unwritable.insert(path);
         break;
       case 3: {
         const std::size_t after = in.below(3) == 0 ? 0 : in.byte();
         files.fail_write(path, after, error);
-        if (after == 0) failures.unwritable.insert(path);
+        // A later failure of the writes takes the place of an earlier one.
+        if (after == 0) {
+          failures.unwritable.insert(path);
+        } else if (!uncreatable.contains(path)) {
+          failures.unwritable.erase(path);
+        }
         break;
       }
       case 4:
@@ -502,6 +506,11 @@ bool all_kept(const std::vector<std::string>& old_lines,
   return true;
 }
 
+// Whether `log` is one whose lines the pending mend for logs without CR keeps.
+bool joined_while_pending(const std::optional<std::string>& log) {
+  return kPending.lf && log && !holds(*log, "\r");
+}
+
 bool has_early_mark(const std::optional<std::string>& log) {
   if (!log) return false;
   const std::size_t mark = log->find('\x1a');
@@ -522,7 +531,7 @@ void check_logs(const Outcome& run) {
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (kPending.lf && !holds(*old_today, "\r")) return;
+  if (joined_while_pending(old_today)) return;
   const auto old_lines = read_lines(old_today);
   const auto lines = read_lines(today);
   if (!old_lines || !lines) return;
@@ -536,9 +545,7 @@ void check_listed(const Outcome& run, const Caller& caller) {
   if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
   const auto old_today = file_in(run.before, "lastcall.dat");
   if (kPending.mark && has_early_mark(old_today)) return;
-  if (kPending.lf && old_today && !holds(*old_today, "\r")) {
-    return;
-  }
+  if (joined_while_pending(old_today)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -553,12 +560,12 @@ void check_listed(const Outcome& run, const Caller& caller) {
                               "; expected a line ending in " + shown(expected));
 }
 
-// The stored day changes only with a rollover.
-void check_day(const Outcome& run) {
-  if (kPending.clock && run.dates.size() > 1) return;
+// The stored day changes only with a rollover, which is recorded first: only a
+// run cut short in between leaves the new day without the rollover.
+void check_day(const Outcome& run, const Failures& failures) {
   const auto old_day = first_item(file_in(run.before, "date.dat"));
   const auto day = first_item(file_in(run.after, "date.dat"));
-  if (day != old_day) {
+  if (day != old_day && !failures.stopped) {
     ZORVA_FUZZ_CHECK(
         holds(run.out, kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
@@ -566,7 +573,7 @@ void check_day(const Outcome& run) {
 }
 
 void check_locked_out(const Outcome& run, const Failures& failures) {
-  if (kPending.lock || !failures.lock || run.status == ExitStatus::kUsage) {
+  if (!failures.lock || run.status == ExitStatus::kUsage) {
     return;
   }
   ZORVA_FUZZ_CHECK(run.after == run.before, "a run without the lock wrote files");
@@ -591,7 +598,7 @@ void check_run(const Outcome& run, const Caller& caller, const Failures& failure
   check_files_whole(run, caller, failures);
   check_logs(run);
   check_listed(run, caller);
-  check_day(run);
+  check_day(run, failures);
   check_locked_out(run, failures);
 }
 
@@ -643,16 +650,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZORVA_FUZZ_CHECK(!path.ends_with(".zorva-new"), "left unfinished: " + path);
   }
 
-  // Two runs of one day roll over at most once between them: whatever today's log
-  // held before the first is still in today's log or yesterday's.
+  // Two runs of one day roll over at most once between them: every line of
+  // today's log before the first is still in today's log or yesterday's.
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
-  if (kPending.rollover || dates.size() > 1) return 0;
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (!old_today || file_in(second.after, "yestcall.dat") == old_today) return 0;
+  if (dates.size() > 1 || joined_while_pending(old_today)) return 0;
   const auto old_lines = read_lines(old_today);
-  const auto lines = read_lines(file_in(second.after, "lastcall.dat"));
-  if (!old_lines || !lines) return 0;
+  auto lines = read_lines(file_in(second.after, "lastcall.dat"));
+  const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
+  if (!old_lines || !lines || !yesterday) return 0;
+  lines->insert(lines->end(), yesterday->begin(), yesterday->end());
   ZORVA_FUZZ_CHECK(all_kept(*old_lines, *lines),
                    "a second rollover of one day lost today's old log");
   return 0;
