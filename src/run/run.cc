@@ -103,8 +103,8 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
 }
 
 // Lists the caller: the date of the call recorded first (unless the day is
-// unsettled), then the caller's line
-// in today's log and today's bulletin rewritten from the log.
+// unsettled, or already recorded), then the caller's line in today's log and
+// today's bulletin rewritten from the log.
 void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
   if (!day.unsettled) record_date(steps, day);
@@ -142,8 +142,9 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     Steps steps{platform.files, instant, console, rule};
     remove_leftovers(steps, config, door);
     DayState day = bring_day_up_to_date(steps, config, door);
-    if (screen_caller(console, door, config, {day.last_name, day.last_time}))
+    if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
       list_caller(steps, config, door, day);
+    }
   }
 
   console.finish();
