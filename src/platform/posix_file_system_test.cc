@@ -626,6 +626,9 @@ TEST_F(PosixFileSystemTest, ALeftoverThatIsNoRegularFileIsLeftAloneAndPassedBy) 
       "today.txt.zorva-new/inside: x\n",
       "today.txt.zorva-new -> elsewhere.txt\n",
       "today.txt.zorva-new -> today.txt\n",
+      // The new file is never made through a link, to a file that exists or not.
+      "today.txt.zorva-new -> victim.txt\nvictim.txt: keep\n",
+      "today.txt.zorva-new -> /outside/victim.txt\noutside/\n",
       // A run killed while writing under the next name left that one behind.
       "today.txt.zorva-new/\ntoday.txt.zorva-new-2: half\n",
       "today.txt.zorva-new -> nowhere/x\ntoday.txt.zorva-new-2/\n",
