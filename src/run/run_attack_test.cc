@@ -139,6 +139,12 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
       EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
           << what << ": " << path;
     }
+    // What the next run reported is on the disk, from whatever it found.
+    files.power_cut();
+    expect_in_order(files, what + ", then the next run and a power cut", finished,
+                    true);
+    EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
+        << what;
   }
 
   FixedClock clock_;
