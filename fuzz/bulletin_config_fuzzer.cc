@@ -11,7 +11,7 @@
 
 #include "fuzz_input.h"
 #include "platform/memory_file_system.h"
-#include "run/bulletin_config.h"
+#include "caller/bulletin_config.h"
 
 namespace zorva::fuzz {
 namespace {

@@ -13,7 +13,9 @@
 //   over at most once between them: no line of the first run's log is lost;
 // - no unfinished file is left by a run that was not cut short, nor by the
 //   healthy run after it;
-// - a run that could not get the lock writes nothing.
+// - a run that could not get the lock writes nothing;
+// - a power cut after a run keeps what the run reported: its listed call and
+//   every line of the logs.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -488,8 +490,13 @@ void check_files_whole(const Outcome& run, const Caller& caller,
 
 // Whether every line of `old_lines` is among `lines`; the last old line may have
 // had the new line joined to it when the old log did not end with a line end.
+// Where a line ends in LF, its rewrite with CR LF reads back joined to the next
+// line (LF CR is data within a line): then each old line need only stand within
+// some line.
 bool all_kept(const std::vector<std::string>& old_lines,
               const std::vector<std::string>& lines) {
+  const bool joined_lines = std::any_of(lines.begin(), lines.end(),
+                                        [](auto& line) { return holds(line, "\n\r"); });
   std::multiset<std::string> left(lines.begin(), lines.end());
   for (std::size_t i = 0; i < old_lines.size(); ++i) {
     auto found = left.find(old_lines[i]);
@@ -497,11 +504,12 @@ bool all_kept(const std::vector<std::string>& old_lines,
       left.erase(found);
       continue;
     }
-    if (i + 1 < old_lines.size()) return false;
-    const bool joined =
-        std::any_of(left.begin(), left.end(),
-                    [&](const std::string& l) { return l.starts_with(old_lines[i]); });
-    if (!joined) return false;
+    const bool last = i + 1 == old_lines.size();
+    const bool within = std::any_of(left.begin(), left.end(), [&](const auto& line) {
+      return joined_lines ? holds(line, old_lines[i])
+                          : last && line.starts_with(old_lines[i]);
+    });
+    if (!within) return false;
   }
   return true;
 }
@@ -624,13 +632,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_run(first, caller, failures);
 
   // The next caller on the same node, on a healthy file system, the same day or
-  // the next.
-  files.restart();
+  // the next, perhaps after a power cut: what the first run reported survives it,
+  // although the bulletins and the node's file may not.
   LocalTime later = first_clock.next();
   if (in.flag()) {
     later = local_time_of(instant_of(later) + std::chrono::days(1));
     later.hour = 12;
   }
+  if (in.flag()) {
+    files.power_cut();
+    Outcome cut = first;
+    cut.after = snapshot(files);
+    trace("power cut after the first", cut);
+    check_logs(cut);
+    check_listed(cut, caller);
+  }
+  files.restart();
   Caller next = caller;
   next.name = "NEXT CALLER";
   next.on = "23:59";
