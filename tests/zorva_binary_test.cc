@@ -769,11 +769,13 @@ TEST_F(ZorvaBinaryTest, KilledNodesLoseNoFinishedCall) {
   EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", today_log));
   // Yesterday's bulletin is written at the rollover; when a kill cut that short,
-  // the old one stays whole.
+  // the first day's stays whole (or missing, when a kill cut that one short too).
   const std::string yesterday_bulletin_text = board_file("YESTERDY.TXT");
   if (yesterday_bulletin_text != yesterday_bulletin("07-14", first_day_log)) {
     EXPECT_TRUE(rollover_cut);
-    EXPECT_EQ(yesterday_bulletin_text, yesterday_bulletin("", ""));
+    EXPECT_TRUE(yesterday_bulletin_text == yesterday_bulletin("", "") ||
+                yesterday_bulletin_text == "(missing)")
+        << testing::PrintToString(yesterday_bulletin_text);
   }
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
