@@ -164,15 +164,16 @@ void write_foot(BulletinOutput& out) {
   out.line(kFootEnd);
 }
 
-// Opens a replacement of the bulletin that the configuration names `path`; on
-// failure, a writer that is not open.
+// Opens a replacement of the bulletin that the configuration names `path`, a
+// writer that path() names as the configuration does; on failure, a writer that
+// is not open.
 ColumnWriter open_bulletin(Steps& steps, std::string_view path,
                            std::string_view which) {
-  auto bulletin = ColumnWriter::open_output(steps.files, board_path(path));
+  auto file = steps.files.open_output(board_path(path));
   const std::string context =
       "cannot open " + std::string(which) + ": " + std::string(path);
-  if (!steps.succeeded(bulletin, context)) return ColumnWriter();
-  return std::move(*bulletin);
+  if (!steps.succeeded(file, context)) return ColumnWriter();
+  return ColumnWriter(std::move(*file), path);
 }
 
 std::string write_context(std::string_view which, std::string_view path) {
@@ -194,12 +195,12 @@ ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
 
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
                             std::string_view log_path) {
-  BulletinOutput out(steps, bulletin, "cannot write the bulletin: " + bulletin.path());
+  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
   copy_records(out, log_path);
 }
 
 void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin) {
-  BulletinOutput out(steps, bulletin, "cannot write the bulletin: " + bulletin.path());
+  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
   write_foot(out);
 }
 

@@ -19,13 +19,14 @@ namespace zorva {
 ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
                                   std::string_view call_date);
 
-// Copies every line of the caller log at `log_path` into `bulletin`, each followed
-// by its colour code ("@X0F" for the first, third, ... line, "@X0B" for the
-// others) and a line end. A missing log gives no lines.
+// Copies every line of the caller log at `log_path` into today's `bulletin`, each
+// followed by its colour code ("@X0F" for the first, third, ... line, "@X0B" for
+// the others) and a line end. A missing log gives no lines.
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
                             std::string_view log_path);
 
-// Writes the foot that ends both bulletins, with its credit line.
+// Writes the foot that ends both bulletins, with its credit line, into today's
+// `bulletin`.
 void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin);
 
 // Writes "@PAUSE@" when pause_at_end is on, then closes today's bulletin.

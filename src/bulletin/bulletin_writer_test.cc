@@ -389,21 +389,28 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
   }
 }
 
-TEST(BulletinWriterTest, WriteFailureAtTheEndNamesTheBulletin) {
-  Board board;
-  board.files.add_file(kLogFile, "one\r\n");
-  board.files.fail_write(kTodayFile, 100, {ErrorCode::kDiskFull, "disk full"});
-  write_today(board, blue_fern());
-  board.files.fail_write(kYesterdayFile, 100, {ErrorCode::kDiskFull, "disk full"});
-  write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
+TEST(BulletinWriterTest, WriteFailureNamesTheBulletinAsConfigured) {
+  // A short log reaches the file only when the bulletin is closed; a long one
+  // while its records are copied.
+  for (std::size_t log_lines : {1, 2000}) {
+    Board board;
+    std::string log;
+    for (std::size_t n = 0; n < log_lines; ++n) log += "a caller's line\r\n";
+    board.files.add_file(kLogFile, log);
+    board.files.fail_write(kTodayFile, 100, {ErrorCode::kDiskFull, "disk full"});
+    write_today(board, blue_fern());
+    board.files.fail_write(kYesterdayFile, 100, {ErrorCode::kDiskFull, "disk full"});
+    write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
 
-  EXPECT_EQ(first_failures(board.failures),
-            (std::vector<Error>{
-                {ErrorCode::kDiskFull,
-                 "cannot write today's bulletin: BULL\\TODAY.TXT: disk full"},
-                {ErrorCode::kDiskFull,
-                 "cannot write yesterday's bulletin: BULL\\YESTERDAY.TXT: disk full"},
-            }));
+    EXPECT_EQ(first_failures(board.failures),
+              (std::vector<Error>{
+                  {ErrorCode::kDiskFull,
+                   "cannot write today's bulletin: BULL\\TODAY.TXT: disk full"},
+                  {ErrorCode::kDiskFull,
+                   "cannot write yesterday's bulletin: BULL\\YESTERDAY.TXT: disk full"},
+              }))
+        << log_lines << " log lines";
+  }
 }
 
 TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {

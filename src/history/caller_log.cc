@@ -1,5 +1,7 @@
 #include "history/caller_log.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,24 +45,55 @@ std::string log_context(std::string_view what) {
   return std::string(what) + ": " + std::string(kTodayLogPath);
 }
 
-// Appends the caller's line to the log; whether the log took it whole.
-bool append_line(Steps& steps, const CallerEntry& entry) {
+// Gathers what a writer writes.
+class StringFile : public OutputFile {
+ public:
+  explicit StringFile(std::string& bytes) : bytes_(bytes) {}
+  Status write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return {};
+  }
+  Status commit() override { return {}; }
+
+ private:
+  std::string& bytes_;
+};
+
+// The bytes of the caller's line, line end included.
+std::string log_line(const CallerEntry& entry) {
+  std::string bytes;
+  ColumnWriter line(std::make_unique<StringFile>(bytes), kTodayLogPath);
+  Status formatted = format_log_line(line, entry);
+  Status closed = line.close();
+  return bytes;
+}
+
+// Appends the caller's line to the log. Gives how many CR bytes the line brought
+// when the log took it whole, nothing otherwise.
+std::optional<std::size_t> append_line(Steps& steps, const CallerEntry& entry) {
   auto log = ColumnWriter::open_append(steps.files, kTodayLogPath);
   const std::string context = log_context("cannot add the caller to today's log");
-  if (!steps.succeeded(log, context)) return false;
-  return steps.succeeded(format_log_line(*log, entry), context) &&
-         steps.succeeded(log->close(), context);
+  if (!steps.succeeded(log, context)) return std::nullopt;
+  const std::string line = log_line(entry);
+  if (!steps.succeeded(log->write_text(line), context) ||
+      !steps.succeeded(log->close(), context)) {
+    return std::nullopt;
+  }
+  return std::count(line.begin(), line.end(), '\r');
 }
 
 // What a whole read-back of the log found.
 struct ReadBack {
   std::size_t lines = 0;
   std::string last_line;
+  bool mark_before_new_line = false;  // no read reaches the appended line
 };
 
-// Reads the log through to its end; nothing when it cannot be read whole.
-std::optional<ReadBack> read_back(Steps& steps) {
-  auto log = TextReader::open(steps.files, kTodayLogPath);
+// Reads the log through to its end; nothing when it cannot be read whole. A log
+// that held no CR before the append of a line bringing `added_crs` of them reads
+// with Unix line ends.
+std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs) {
+  auto log = TextReader::open(steps.files, kTodayLogPath, added_crs);
   const std::string context = log_context("cannot read back today's log");
   if (!steps.succeeded(log, context)) return std::nullopt;
   ReadBack found;
@@ -70,14 +103,25 @@ std::optional<ReadBack> read_back(Steps& steps) {
     ++found.lines;
     found.last_line = std::move(*line);
   }
+  // An append starts at a mark among the last bytes, or else at the end: data
+  // that ends at a mark further from the end lies wholly before the new line.
+  auto mark = log->mark_followed_by(kAppendSearchLength);
+  if (!steps.succeeded(mark, context)) return std::nullopt;
+  found.mark_before_new_line = *mark;
   return found;
 }
 
 // Rewrites the log with its last line first and the others after it in their
 // order. A line that cannot be read again abandons the rewrite.
-void rewrite_newest_first(Steps& steps, const ReadBack& log) {
+void rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_crs) {
   const std::string context = log_context("cannot rewrite today's log");
-  auto old_log = TextReader::open(steps.files, kTodayLogPath);
+  if (log.mark_before_new_line) {
+    steps.succeeded(Status(Error{ErrorCode::kRefused,
+                                 "an end-of-file mark stands before the new line"}),
+                    context);
+    return;
+  }
+  auto old_log = TextReader::open(steps.files, kTodayLogPath, added_crs);
   if (!steps.succeeded(old_log, context)) return;
   auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);
   if (!steps.succeeded(new_log, context)) return;
@@ -117,11 +161,11 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
 
 void add_call(Steps& steps, const CallerEntry& entry) {
   steps.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
-  const bool appended = append_line(steps, entry);
+  const std::optional<std::size_t> added_crs = append_line(steps, entry);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
-  std::optional<ReadBack> log = read_back(steps);
-  if (appended && log && log->lines > 0) rewrite_newest_first(steps, *log);
+  std::optional<ReadBack> log = read_back(steps, added_crs.value_or(0));
+  if (added_crs && log && log->lines > 0) rewrite_newest_first(steps, *log, *added_crs);
 }
 
 }  // namespace zorva

@@ -36,6 +36,9 @@ class ColumnWriter {
   // nothing. What a failed open leaves, so later writes fail in turn.
   ColumnWriter() = default;
 
+  // A writer on `file`, open already, that path() names `path`.
+  ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path);
+
   ColumnWriter(ColumnWriter&&) noexcept;
   ColumnWriter& operator=(ColumnWriter&&) noexcept;
   ~ColumnWriter();
@@ -67,7 +70,6 @@ class ColumnWriter {
   Status close();
 
  private:
-  ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path);
   Status put(std::string_view bytes);
   Status flush();
 

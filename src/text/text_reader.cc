@@ -222,18 +222,37 @@ class TextReader::Source {
   explicit Source(std::unique_ptr<InputFile> file)
       : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBlockSize)) {}
 
-  // Looks through the whole file for a CR byte, then moves back to its start.
-  Status detect_line_ends() {
-    for (;;) {
+  // Looks through the file for more than `added_crs` CR bytes, then moves back to
+  // its start.
+  Status detect_line_ends(std::size_t added_crs) {
+    std::size_t crs = 0;
+    while (unix_line_ends_) {
       Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
       if (!got) return got.error();
       if (*got == 0) break;
-      if (std::memchr(buffer_.get(), '\r', *got) != nullptr) {
-        unix_line_ends_ = false;
-        break;
+      const char* end = buffer_.get() + *got;
+      for (const char* p = buffer_.get();
+           (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr;
+           ++p) {
+        if (++crs > added_crs) {
+          unix_line_ends_ = false;
+          break;
+        }
       }
     }
     return file_->rewind();
+  }
+
+  Result<bool> mark_followed_by(std::size_t count) {
+    if (!at_mark_) return false;
+    std::size_t following = filled_ - start_;
+    while (following < count) {
+      Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
+      if (!got) return got.error();
+      if (*got == 0) return false;
+      following += *got;
+    }
+    return true;
   }
 
   Result<std::string> read_line() {
@@ -337,6 +356,7 @@ class TextReader::Source {
     auto byte = static_cast<unsigned char>(buffer_[start_++]);
     if (byte == kEndOfFileMark) {
       ended_ = true;
+      at_mark_ = true;
       return kEnd;
     }
     return byte;
@@ -351,7 +371,8 @@ class TextReader::Source {
       return '\n';
     }
     int c = take_data();
-    if (c == '\n' && unix_line_ends_) {
+    const bool after_cr = std::exchange(after_cr_data_, c == '\r');
+    if (c == '\n' && unix_line_ends_ && !after_cr) {
       pending_lf_ = true;
       return '\r';
     }
@@ -411,22 +432,27 @@ class TextReader::Source {
   std::size_t start_ = 0;         // the next unread byte in buffer_
   std::size_t filled_ = 0;        // how many bytes buffer_ holds
   bool ended_ = false;            // the end flag: no byte will be taken from the file
+  bool at_mark_ = false;          // the data ended at a byte 26
+  bool after_cr_data_ = false;    // the last byte taken from the file was a CR
   std::optional<Error> failure_;  // a refused read that no read has reported yet
   bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
 };
 
-Result<TextReader> TextReader::open(FileSystem& files, std::string_view path) {
+Result<TextReader> TextReader::open(FileSystem& files, std::string_view path,
+                                    std::size_t added_crs) {
   Result<std::unique_ptr<InputFile>> file = files.open_input(path);
   if (!file) return file.error();
-  return from_file(std::move(*file));
+  return from_file(std::move(*file), added_crs);
 }
 
-Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file) {
+Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
+                                         std::size_t added_crs) {
   if (!file) return not_open();
   auto source = std::make_unique<Source>(std::move(file));
-  if (Status status = source->detect_line_ends(); !status) return status.error();
+  if (Status status = source->detect_line_ends(added_crs); !status)
+    return status.error();
   return TextReader(std::move(source));
 }
 
@@ -451,6 +477,11 @@ Result<double> TextReader::read_number_item() {
 }
 
 bool TextReader::at_end() { return !source_ || source_->at_end(); }
+
+Result<bool> TextReader::mark_followed_by(std::size_t count) {
+  if (!source_) return false;
+  return source_->mark_followed_by(count);
+}
 
 void TextReader::close() { source_.reset(); }
 
