@@ -1,6 +1,5 @@
 #include "bulletin/bulletin_writer.h"
 
-#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -103,8 +102,10 @@ constexpr HeadKind kYesterdayHead{kYesterdayTitle, kYesterdayTitleWidth,
 // The column that centres a title line `width` bytes wide: half the room left on
 // the page, a half going to the even neighbour.
 int title_column(std::size_t width) {
-  const float room = static_cast<float>(kPageWidth - static_cast<int>(width));
-  return static_cast<int>(std::nearbyint(room / 2));
+  const long room = kPageWidth - static_cast<long>(width);
+  // Halves toward minus infinity, then a half (an odd room) up to an even column.
+  const long half = room >= 0 ? room / 2 : -((1 - room) / 2);
+  return static_cast<int>(room % 2 != 0 && half % 2 != 0 ? half + 1 : half);
 }
 
 void write_title(BulletinOutput& out, std::string_view board_name, const HeadKind& kind,
@@ -145,10 +146,10 @@ void copy_records(BulletinOutput& out, std::string_view log_path) {
   if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
   bool odd = true;
+  std::string record;
   while (!log->at_end()) {
-    auto record = log->read_line();
-    if (!out.steps().succeeded(record, read_context)) continue;
-    out.text(*record);
+    if (!out.steps().succeeded(log->read_line(record), read_context)) continue;
+    out.text(record);
     out.line(odd ? kOddRecordEnd : kEvenRecordEnd);
     odd = !odd;
   }

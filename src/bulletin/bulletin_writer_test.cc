@@ -363,9 +363,9 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
     std::size_t log_lines;
   } cases[] = {
       {"today's, short log", true, 3},
-      {"today's, log longer than a write", true, 2000},
+      {"today's, log longer than a write", true, 5000},
       {"yesterday's, short log", false, 3},
-      {"yesterday's, log longer than a write", false, 2000},
+      {"yesterday's, log longer than a write", false, 5000},
   };
   for (const auto& c : cases) {
     Board board;
@@ -392,7 +392,7 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
 TEST(BulletinWriterTest, WriteFailureNamesTheBulletinAsConfigured) {
   // A short log reaches the file only when the bulletin is closed; a long one
   // while its records are copied.
-  for (std::size_t log_lines : {1, 2000}) {
+  for (std::size_t log_lines : {1, 5000}) {
     Board board;
     std::string log;
     for (std::size_t n = 0; n < log_lines; ++n) log += "a caller's line\r\n";

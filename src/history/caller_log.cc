@@ -98,10 +98,8 @@ std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs) {
   if (!steps.succeeded(log, context)) return std::nullopt;
   ReadBack found;
   while (!log->at_end()) {
-    auto line = log->read_line();
-    if (!steps.succeeded(line, context)) return std::nullopt;
+    if (!steps.succeeded(log->read_line(found.last_line), context)) return std::nullopt;
     ++found.lines;
-    found.last_line = std::move(*line);
   }
   // An append starts at a mark among the last bytes, or else at the end: data
   // that ends at a mark further from the end lies wholly before the new line.
@@ -126,10 +124,10 @@ void rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_c
   auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);
   if (!steps.succeeded(new_log, context)) return;
   if (!steps.succeeded(new_log->write_line(log.last_line), context)) return;
+  std::string line;
   for (std::size_t number = 1; number < log.lines; ++number) {
-    auto line = old_log->read_line();
-    if (!steps.succeeded(line, context)) return;
-    if (!steps.succeeded(new_log->write_line(*line), context)) return;
+    if (!steps.succeeded(old_log->read_line(line), context)) return;
+    if (!steps.succeeded(new_log->write_line(line), context)) return;
   }
   old_log->close();
   steps.succeeded(new_log->close(), context);

@@ -2,6 +2,7 @@
 // output counts it: files and the console alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,13 +18,15 @@ class ColumnCount {
   // moves it on by one. The count is held in 8 bits: after 256 counting bytes
   // without a CR the column is 1 again.
   void advance(std::string_view bytes) {
-    for (unsigned char b : bytes) {
-      if (b == '\r') {
-        used_ = 0;
-      } else if (b >= 32) {
-        ++used_;
-      }
+    // Only the bytes after the last CR count.
+    std::size_t last_cr = bytes.rfind('\r');
+    if (last_cr != std::string_view::npos) {
+      used_ = 0;
+      bytes.remove_prefix(last_cr + 1);
     }
+    unsigned counted = 0;
+    for (unsigned char b : bytes) counted += b >= 32;
+    used_ = static_cast<std::uint8_t>(used_ + counted);
   }
 
   // Back to column 1, as after a line end.

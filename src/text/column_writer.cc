@@ -1,16 +1,24 @@
 #include "text/column_writer.h"
 
+#include <array>
 #include <utility>
 
 namespace zorva {
 namespace {
 
 // Bytes are passed on to the file in blocks of this size.
-constexpr std::size_t kBufferSize = 8192;
+constexpr std::size_t kBufferSize = 65536;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
 const Error kClosed{ErrorCode::kNotOpen, "the file is not open"};
+
+// What a tab stop writes from; it never moves more than 254 columns.
+constexpr auto kSpaces = [] {
+  std::array<char, 256> spaces{};
+  spaces.fill(' ');
+  return spaces;
+}();
 
 // The column that tab_to(n) moves to.
 int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
@@ -52,7 +60,7 @@ Status ColumnWriter::tab_to(int n) {
   const int target = tab_target(n);
   Status ended;
   if (column() > target) ended = put(kLineEnd);
-  Status moved = put(std::string(static_cast<std::size_t>(target - column()), ' '));
+  Status moved = put({kSpaces.data(), static_cast<std::size_t>(target - column())});
   return ended ? moved : ended;
 }
 

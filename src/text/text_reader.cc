@@ -1,10 +1,11 @@
 #include "text/text_reader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -13,7 +14,7 @@ namespace zorva {
 namespace {
 
 // Bytes are read from the file in blocks of this size, however big it is.
-constexpr std::size_t kBlockSize = 8192;
+constexpr std::size_t kBlockSize = 65536;
 
 // What take() gives when the data has ended (or the file system refused a read).
 constexpr int kEnd = -1;
@@ -78,18 +79,35 @@ int digit_value(char c, int base) {
 }
 
 // `digits` (nonzero first) times ten to the power of `power`, correctly rounded.
+// The text holds only digits, "e" and a sign, which read alike in every locale.
 Result<double> scaled_value(const std::string& digits, int power) {
   std::string text = digits + 'e' + std::to_string(power);
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // A value of at least 1 that is out of range is too big; a smaller one is
-    // too small for a double and reads as 0.
-    if (static_cast<int>(digits.size()) + power > 0) return overflow();
-    return 0.0;
-  }
-  if (std::isinf(value)) return overflow();
+  errno = 0;
+  double value = std::strtod(text.c_str(), nullptr);
+  // Too big a value is infinite; too small a one reads as 0 or a subnormal.
+  if (errno == ERANGE && (value > 1 || value < -1)) return overflow();
   return value;
+}
+
+bool is_line_byte(unsigned char c) {
+  return c != 0 && c != '\n' && c != '\r' && c != 26;
+}
+
+// The first byte from `p` on that a line read must look at one by one: NUL, LF,
+// CR or byte 26; `end` when there is none. Looks at eight bytes at a time for one
+// below 32.
+const char* next_special(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - 32 * kOnes) & ~word & 128 * kOnes) == 0) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
+    }
+  }
+  while (p < end && is_line_byte(static_cast<unsigned char>(*p))) ++p;
+  return p;
 }
 
 // The decimal form, `form` starting after the leading blanks.
@@ -220,16 +238,23 @@ Result<double> radix_number(std::string_view text) {
 class TextReader::Source {
  public:
   explicit Source(std::unique_ptr<InputFile> file)
-      : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBlockSize)) {}
+      : file_(std::move(file)),
+        buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
-  // Looks through the file for more than `added_crs` CR bytes, then moves back to
-  // its start.
+  // Looks through the file for more than `added_crs` CR bytes. When the first
+  // block settles it, or holds the whole file, the reads go on from that block;
+  // otherwise the file is moved back to its start.
   Status detect_line_ends(std::size_t added_crs) {
     std::size_t crs = 0;
-    while (unix_line_ends_) {
+    for (int blocks = 0;; ++blocks) {
       Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
       if (!got) return got.error();
-      if (*got == 0) break;
+      if (*got == 0) {
+        if (blocks <= 1) return {};
+        break;
+      }
+      start_ = 0;
+      filled_ = *got;
       const char* end = buffer_.get() + *got;
       for (const char* p = buffer_.get();
            (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr;
@@ -239,7 +264,12 @@ class TextReader::Source {
           break;
         }
       }
+      if (!unix_line_ends_) {
+        if (blocks == 0) return {};
+        break;
+      }
     }
+    start_ = filled_ = 0;
     return file_->rewind();
   }
 
@@ -255,22 +285,36 @@ class TextReader::Source {
     return true;
   }
 
-  Result<std::string> read_line() {
+  Status read_line(std::string& line) {
+    line.clear();
     int c = take();
     if (c == kEnd) return end_error();
-    Gathered line;
+    bool too_long = false;
     bool after_lf = false;
     for (; c != kEnd; c = take()) {
-      if (c == 0) continue;
       if (c == '\r' && !after_lf) {
         take_lf_after_cr();
         break;
       }
-      after_lf = c == '\n';
-      line.add(c);
+      if (c != 0) {
+        after_lf = c == '\n';
+        const char byte = static_cast<char>(c);
+        add(line, std::string_view(&byte, 1), too_long);
+      }
+      // The ordinary bytes that follow, straight from the block.
+      if (given_back_ != kNoByte || pending_lf_ || ended_) continue;
+      const char* run = buffer_.get() + start_;
+      const char* special = next_special(run, buffer_.get() + filled_);
+      if (special == run) continue;
+      add(line, std::string_view(run, static_cast<std::size_t>(special - run)),
+          too_long);
+      start_ += static_cast<std::size_t>(special - run);
+      after_lf = false;
+      after_cr_data_ = false;
     }
-    if (Status status = check(line, "line too long"); !status) return status.error();
-    return std::move(line.bytes);
+    if (failure_) return *std::exchange(failure_, std::nullopt);
+    if (too_long) return Error{ErrorCode::kTooLong, "line too long"};
+    return {};
   }
 
   Result<std::string> read_text_item() {
@@ -379,6 +423,13 @@ class TextReader::Source {
     return c;
   }
 
+  // Adds `bytes` to `line` as far as a text value holds them; marks the rest.
+  static void add(std::string& line, std::string_view bytes, bool& too_long) {
+    std::size_t room = kMaxTextLength - std::min(line.size(), kMaxTextLength);
+    if (bytes.size() > room) too_long = true;
+    line.append(bytes.substr(0, room));
+  }
+
   // Makes `byte`, the one just taken, the next one to be taken.
   void give_back(int byte) { given_back_ = byte; }
 
@@ -462,8 +513,14 @@ TextReader& TextReader::operator=(TextReader&&) noexcept = default;
 TextReader::~TextReader() = default;
 
 Result<std::string> TextReader::read_line() {
+  std::string line;
+  if (Status status = read_line(line); !status) return status.error();
+  return line;
+}
+
+Status TextReader::read_line(std::string& line) {
   if (!source_) return not_open();
-  return source_->read_line();
+  return source_->read_line(line);
 }
 
 Result<std::string> TextReader::read_text_item() {
@@ -495,7 +552,9 @@ Result<double> text_to_number(std::string_view text) {
 
 Result<float> to_single(double value) {
   auto single = static_cast<float>(value);
-  if (std::isinf(single)) return overflow();
+  if (single > std::numeric_limits<float>::max() ||
+      single < -std::numeric_limits<float>::max())
+    return overflow();
   return single;
 }
 

@@ -50,6 +50,10 @@ class TextReader {
   // line stays in it as data.
   Result<std::string> read_line();
 
+  // read_line into `line`, whose storage is reused; on failure `line` holds what
+  // the read took, as far as a text value holds it.
+  Status read_line(std::string& line);
+
   // The next delimited text item: a quoted item, or an unquoted one ended by a
   // comma or a line end, with its blanks trimmed.
   Result<std::string> read_text_item();
