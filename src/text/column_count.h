@@ -2,8 +2,8 @@
 // output counts it: files and the console alike.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zorva {
@@ -18,14 +18,21 @@ class ColumnCount {
   // moves it on by one. The count is held in 8 bits: after 256 counting bytes
   // without a CR the column is 1 again.
   void advance(std::string_view bytes) {
-    // Only the bytes after the last CR count.
-    std::size_t last_cr = bytes.rfind('\r');
-    if (last_cr != std::string_view::npos) {
+    // Only the bytes after the last CR count; most texts hold none.
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (std::memchr(begin, '\r', bytes.size()) != nullptr) {
+      while (*--end != '\r') {
+      }
       used_ = 0;
-      bytes.remove_prefix(last_cr + 1);
+      begin = end + 1;
+      end = bytes.data() + bytes.size();
     }
-    unsigned counted = 0;
-    for (unsigned char b : bytes) counted += b >= 32;
+    // Counted modulo 256, as the column is held.
+    std::uint8_t counted = 0;
+    for (const char* p = begin; p != end; ++p) {
+      counted += static_cast<unsigned char>(*p) >= 32;
+    }
     used_ = static_cast<std::uint8_t>(used_ + counted);
   }
 
