@@ -53,6 +53,7 @@ class StringFile : public OutputFile {
     bytes_.append(bytes);
     return {};
   }
+  Status sync() override { return {}; }
   Status commit() override { return {}; }
 
  private:
@@ -76,6 +77,7 @@ std::optional<std::size_t> append_line(Steps& steps, const CallerEntry& entry) {
   if (!steps.succeeded(log, context)) return std::nullopt;
   const std::string line = log_line(entry);
   if (!steps.succeeded(log->write_text(line), context) ||
+      !steps.succeeded(log->sync(), context) ||
       !steps.succeeded(log->close(), context)) {
     return std::nullopt;
   }
@@ -130,7 +132,9 @@ void rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_c
     if (!steps.succeeded(new_log->write_line(line), context)) return;
   }
   old_log->close();
-  steps.succeeded(new_log->close(), context);
+  if (steps.succeeded(new_log->sync(), context)) {
+    steps.succeeded(new_log->close(), context);
+  }
 }
 
 }  // namespace
