@@ -160,6 +160,13 @@ void prepare(const Master& master, const fs::path& work, Case c) {
   fs::copy_file(master.dir / "lastcall.dat", work / "lastcall.dat");
   fs::create_hard_link(master.dir / "bulletin", work / "TODAY.TXT");
   fs::create_hard_link(master.dir / "bulletin", work / "YESTERDY.TXT");
+  // On a board the log has long been on the disk: a run that syncs it must not
+  // pay for writing out this copy.
+  for (const fs::path& path : {work / "lastcall.dat", work}) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) die("cannot sync " + path.string());
+    close(fd);
+  }
 }
 
 struct Cost {

@@ -568,10 +568,18 @@ std::string PosixFileSystem::resolve(std::string_view path) const {
     std::size_t slash = path.find('/', start);
     std::string_view component = path.substr(start, slash - start);
     if (matching && !component.empty() && component != "." && component != "..") {
-      std::optional<std::string> entry =
-          matching_entry(on_disk_path(resolved), component);
-      matching = entry.has_value();
-      resolved += matching ? *entry : std::string(component);
+      // A name that is there as written is its own exact match: the directory is
+      // listed only for one that is not.
+      struct stat status {};
+      const std::size_t length = resolved.size();
+      resolved += component;
+      if (lstat(on_disk_path(resolved).c_str(), &status) != 0) {
+        resolved.resize(length);
+        std::optional<std::string> entry =
+            matching_entry(on_disk_path(resolved), component);
+        matching = entry.has_value();
+        resolved += matching ? *entry : std::string(component);
+      }
     } else {
       resolved += component;
     }
