@@ -1,6 +1,7 @@
 #include "history/caller_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ struct ReadBack {
   std::size_t lines = 0;
   std::string last_line;
   bool mark_before_new_line = false;  // no read reaches the appended line
+  bool plain = false;                 // the log's bytes are its lines and CR LF
+  std::uint64_t before_last = 0;      // how many bytes stand before the last line
 };
 
 // Reads the log through to its end; nothing when it cannot be read whole. A log
@@ -100,15 +103,31 @@ std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs) {
   if (!steps.succeeded(log, context)) return std::nullopt;
   ReadBack found;
   while (!log->at_end()) {
+    if (found.lines > 0) found.before_last += found.last_line.size() + 2;
     if (!steps.succeeded(log->read_line(found.last_line), context)) return std::nullopt;
     ++found.lines;
   }
+  found.plain = log->plain();
   // An append starts at a mark among the last bytes, or else at the end: data
   // that ends at a mark further from the end lies wholly before the new line.
   auto mark = log->mark_followed_by(kAppendSearchLength);
   if (!steps.succeeded(mark, context)) return std::nullopt;
   found.mark_before_new_line = *mark;
   return found;
+}
+
+// Rewrites a plain log: its last line, then the bytes before it as they are.
+void rewrite_by_copy(Steps& steps, const ReadBack& log, const std::string& context) {
+  auto old_log = steps.files.open_input(kTodayLogPath);
+  if (!steps.succeeded(old_log, context)) return;
+  auto new_log = steps.files.open_output(kTodayLogPath);
+  if (!steps.succeeded(new_log, context)) return;
+  OutputFile& out = **new_log;
+  if (steps.succeeded(out.write(log.last_line + "\r\n"), context) &&
+      steps.succeeded(out.copy_from(**old_log, log.before_last), context) &&
+      steps.succeeded(out.sync(), context)) {
+    steps.succeeded(out.commit(), context);
+  }
 }
 
 // Rewrites the log with its last line first and the others after it in their
@@ -121,6 +140,7 @@ void rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_c
                     context);
     return;
   }
+  if (log.plain) return rewrite_by_copy(steps, log, context);
   auto old_log = TextReader::open(steps.files, kTodayLogPath, added_crs);
   if (!steps.succeeded(old_log, context)) return;
   auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);

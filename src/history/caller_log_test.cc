@@ -11,6 +11,8 @@
 namespace zorva {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kLog(kTodayLogPath);
 
 std::string spaces(int count) { return std::string(count, ' '); }
@@ -140,6 +142,10 @@ TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
        line_of("NEW") + "OLD\r\n"},
       {"an empty line keeps its place", "OLD\r\n\r\nOLDER\r\n",
        line_of("NEW") + "OLD\r\n\r\nOLDER\r\n"},
+      // Lines that do not stand in the log as their bytes are written anew.
+      {"NUL bytes are dropped", "O\0LD\r\0\nOLDER\r\n"s,
+       line_of("NEW") + "OLD\r\nOLDER\r\n"},
+      {"a CR alone ends a line", "OLD\rOLDER\r\n", line_of("NEW") + "OLD\r\nOLDER\r\n"},
       {"an empty log", "", line_of("NEW")},
       {"LF line ends read as line ends", "OLDER\nOLD\n",
        line_of("NEW") + "OLDER\r\nOLD\r\n"},

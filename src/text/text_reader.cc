@@ -245,6 +245,12 @@ class TextReader::Source {
   // block settles it, or holds the whole file, the reads go on from that block;
   // otherwise the file is moved back to its start.
   Status detect_line_ends(std::size_t added_crs) {
+    Status detected = look_for_crs(added_crs);
+    if (unix_line_ends_) plain_ = false;
+    return detected;
+  }
+
+  Status look_for_crs(std::size_t added_crs) {
     std::size_t crs = 0;
     for (int blocks = 0;; ++blocks) {
       Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
@@ -293,9 +299,10 @@ class TextReader::Source {
     bool after_lf = false;
     for (; c != kEnd; c = take()) {
       if (c == '\r' && !after_lf) {
-        take_lf_after_cr();
+        end_line_after_cr();
         break;
       }
+      if (c == 0 || c == '\n') plain_ = false;
       if (c != 0) {
         after_lf = c == '\n';
         const char byte = static_cast<char>(c);
@@ -312,12 +319,16 @@ class TextReader::Source {
       after_lf = false;
       after_cr_data_ = false;
     }
+    if (c == kEnd) plain_ = false;  // a line ended by the end of the data
     if (failure_) return *std::exchange(failure_, std::nullopt);
     if (too_long) return Error{ErrorCode::kTooLong, "line too long"};
     return {};
   }
 
+  bool plain() const { return plain_ && !at_mark_; }
+
   Result<std::string> read_text_item() {
+    plain_ = false;
     int c = skip_spaces();
     if (c == kEnd) return end_error();
     Gathered item;
@@ -345,6 +356,7 @@ class TextReader::Source {
   }
 
   Result<double> read_number_item() {
+    plain_ = false;
     int c = skip_spaces();
     if (c == kEnd) return end_error();
     Gathered item;
@@ -447,6 +459,16 @@ class TextReader::Source {
     return c;
   }
 
+  // After a CR that ends a line: takes a directly following LF; anything else
+  // there makes the file's bytes other than its lines.
+  void end_line_after_cr() {
+    int c = take();
+    if (c == '\n') return;
+    plain_ = false;
+    while (c == 0) c = take();
+    if (c != '\n' && c != kEnd) give_back(c);
+  }
+
   // After a CR that ends a line or an item: takes a directly following LF.
   void take_lf_after_cr() {
     int c = next();
@@ -485,6 +507,7 @@ class TextReader::Source {
   bool ended_ = false;            // the end flag: no byte will be taken from the file
   bool at_mark_ = false;          // the data ended at a byte 26
   bool after_cr_data_ = false;    // the last byte taken from the file was a CR
+  bool plain_ = true;             // every line read so far stood as its bytes and CR LF
   std::optional<Error> failure_;  // a refused read that no read has reported yet
   bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
@@ -539,6 +562,8 @@ Result<bool> TextReader::mark_followed_by(std::size_t count) {
   if (!source_) return false;
   return source_->mark_followed_by(count);
 }
+
+bool TextReader::plain() const { return source_ && source_->plain(); }
 
 void TextReader::close() { source_.reset(); }
 

@@ -72,6 +72,12 @@ class TextReader {
   // the data has not ended, and on a closed reader.
   Result<bool> mark_followed_by(std::size_t count);
 
+  // Whether the file's bytes so far are exactly the lines read_line gave, each
+  // followed by CR LF: no NUL, no LF or CR of their own, no line ended by the end
+  // of the data or an end-of-file mark, no Unix line ends, no item reads. Copying
+  // those bytes as they are then writes what writing each line would.
+  bool plain() const;
+
   // Closes the file; every later read fails with kNotOpen.
   void close();
 
