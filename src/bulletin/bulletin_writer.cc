@@ -149,8 +149,9 @@ void copy_records(BulletinOutput& out, std::string_view log_path) {
   std::string record;
   while (!log->at_end()) {
     if (!out.steps().succeeded(log->read_line(record), read_context)) continue;
-    out.text(record);
-    out.line(odd ? kOddRecordEnd : kEvenRecordEnd);
+    // One line, the line's bytes and its colour code.
+    record += odd ? kOddRecordEnd : kEvenRecordEnd;
+    out.line(record);
     odd = !odd;
   }
   log->close();

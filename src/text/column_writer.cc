@@ -51,7 +51,8 @@ ColumnWriter::~ColumnWriter() = default;
 Status ColumnWriter::write_text(std::string_view text) { return put(text); }
 
 Status ColumnWriter::write_line(std::string_view text) {
-  Status written = put(text);
+  // The line end's CR sets the column to 1, whatever the text would have moved it to.
+  Status written = put(text, false);
   Status ended = put(kLineEnd);
   return written ? ended : written;
 }
@@ -82,8 +83,8 @@ Status ColumnWriter::sync() {
   return synced;
 }
 
-Status ColumnWriter::put(std::string_view bytes) {
-  column_.advance(bytes);
+Status ColumnWriter::put(std::string_view bytes, bool counted) {
+  if (counted) column_.advance(bytes);
   if (!file_) return kClosed;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;

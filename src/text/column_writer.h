@@ -75,7 +75,8 @@ class ColumnWriter {
   Status close();
 
  private:
-  Status put(std::string_view bytes);
+  // Passes `bytes` on through the buffer, counting their columns when `counted`.
+  Status put(std::string_view bytes, bool counted = true);
   Status flush();
 
   std::unique_ptr<OutputFile> file_;

@@ -94,18 +94,34 @@ bool is_line_byte(unsigned char c) {
 }
 
 // The first byte from `p` on that a line read must look at one by one: NUL, LF,
-// CR or byte 26; `end` when there is none. Looks at eight bytes at a time for one
-// below 32.
+// CR or byte 26; `end` when there is none. Looks at 16 bytes at a time where the
+// compiler has vectors, eight at a time otherwise.
 const char* next_special(const char* p, const char* end) {
+#if defined(__GNUC__)
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  for (; end - p >= 16; p += 16) {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (int i = 0; i < 16; ++i) {
+      if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
+    }
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   for (; end - p >= 8; p += 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
+    // Only a word with a byte below 32 can hold one.
     if (((word - 32 * kOnes) & ~word & 128 * kOnes) == 0) continue;
     for (int i = 0; i < 8; ++i) {
       if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
     }
   }
+#endif
   while (p < end && is_line_byte(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
@@ -383,6 +399,10 @@ class TextReader::Source {
 
   // A refused look-ahead leaves failure_ for the next read to report.
   bool at_end() {
+    if (given_back_ == kNoByte && !pending_lf_ && !ended_ && start_ < filled_ &&
+        buffer_[start_] != kEndOfFileMark) {
+      return false;  // the usual case, seen in the block
+    }
     int c = take();
     if (c == kEnd) return !failure_;
     give_back(c);
