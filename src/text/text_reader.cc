@@ -106,9 +106,15 @@ const char* next_special(const char* p, const char* end) {
     std::uint64_t halves[2];
     std::memcpy(halves, &hit, sizeof halves);
     if ((halves[0] | halves[1]) == 0) continue;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Each lane that hit is all ones: its place is the count of zero bits below.
+    if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+    return p + 8 + __builtin_ctzll(halves[1]) / 8;
+#else
     for (int i = 0; i < 16; ++i) {
       if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
     }
+#endif
   }
 #else
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -309,6 +315,19 @@ class TextReader::Source {
 
   Status read_line(std::string& line) {
     line.clear();
+    // The usual line, ordinary bytes and CR LF within the block, taken at once.
+    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
+      const char* begin = buffer_.get() + start_;
+      const char* end = buffer_.get() + filled_;
+      const char* special = next_special(begin, end);
+      if (end - special >= 2 && special[0] == '\r' && special[1] == '\n' &&
+          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
+        line.assign(begin, special);
+        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
+        after_cr_data_ = false;
+        return {};
+      }
+    }
     int c = take();
     if (c == kEnd) return end_error();
     bool too_long = false;
