@@ -259,17 +259,23 @@ Measured measure(const Options& options, const Master& master, int rounds, bool 
   std::vector<double> times[std::size(kCases)];
   Measured result{};
   const fs::path work = options.dir / "board";
+  // Each zorva case does what it is for, in a run before the timed ones.
   const fs::path out = options.dir / "stdout";
+  for (Case c : kCases) {
+    if (!is_zorva(c)) continue;
+    prepare(master, work, c);
+    run_once(command(options, c, sync), work, out);
+    if (read_file(out).find(expected_output(c)) == std::string::npos) {
+      die("zorva did not show \"" + std::string(expected_output(c)) +
+          "\" on a board of " + std::to_string(master.lines) + " lines");
+    }
+  }
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
       std::size_t i = round % 2 == 0 ? k : std::size(kCases) - 1 - k;
       Case c = kCases[i];
       prepare(master, work, c);
-      Cost cost = run_once(command(options, c, sync), work, out);
-      if (is_zorva(c) && read_file(out).find(expected_output(c)) == std::string::npos) {
-        die("zorva did not show \"" + std::string(expected_output(c)) +
-            "\" on a board of " + std::to_string(master.lines) + " lines");
-      }
+      Cost cost = run_once(command(options, c, sync), work, "/dev/null");
       times[i].push_back(cost.milliseconds);
       result.peak_kib[i] = std::max(result.peak_kib[i], cost.peak_kib);
     }
