@@ -11,7 +11,8 @@ constexpr std::size_t kBufferSize = 65536;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-const Error kClosed{ErrorCode::kNotOpen, "the file is not open"};
+const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
+const Error kGivenUp{ErrorCode::kGivenUp, "the file was given up after a failure"};
 
 // What a tab stop writes from; it never moves more than 254 columns.
 constexpr auto kSpaces = [] {
@@ -71,11 +72,12 @@ Status ColumnWriter::close() {
   if (!flushed) return flushed;
   Status committed = file_->commit();
   file_.reset();
+  closed_ = committed.ok();
   return committed;
 }
 
 Status ColumnWriter::sync() {
-  if (!file_) return kClosed;
+  if (!file_) return closed_ ? kClosed : kGivenUp;
   Status flushed = flush();
   if (!flushed) return flushed;
   Status synced = file_->sync();
@@ -85,7 +87,7 @@ Status ColumnWriter::sync() {
 
 Status ColumnWriter::put(std::string_view bytes, bool counted) {
   if (counted) column_.advance(bytes);
-  if (!file_) return kClosed;
+  if (!file_) return closed_ ? kClosed : kGivenUp;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
