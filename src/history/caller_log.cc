@@ -65,6 +65,7 @@ class StringFile : public OutputFile {
 std::string log_line(const CallerEntry& entry) {
   std::string bytes;
   ColumnWriter line(std::make_unique<StringFile>(bytes), kTodayLogPath);
+  // Writes to memory do not fail.
   Status formatted = format_log_line(line, entry);
   Status closed = line.close();
   return bytes;

@@ -37,7 +37,8 @@ class TextReader {
                                  std::size_t added_crs = 0);
 
   // Reads `file`, which must be at its first byte. Looks through the file for CR
-  // bytes first and rewinds it; fails when the file system refuses either.
+  // bytes first, and goes back to its start when that took more than its first
+  // block; fails when the file system refuses either.
   static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
                                       std::size_t added_crs = 0);
 
