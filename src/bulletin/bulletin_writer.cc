@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "history/caller_log.h"
 #include "platform/names.h"
 #include "text/text_reader.h"
 
@@ -140,19 +141,40 @@ void write_head(BulletinOutput& out, std::string_view board_name, const HeadKind
   out.line(std::string(kHeadingsColour) + light_rule() + std::string(kRecordsColour));
 }
 
+// Writes each line it takes as the next record line: the line's bytes and its
+// colour code, as one line.
+class Records : public LogLines {
+ public:
+  explicit Records(BulletinOutput& out) : out_(out) {}
+
+  void take(std::string_view line) override {
+    record_.assign(line);
+    record_ += odd_ ? kOddRecordEnd : kEvenRecordEnd;
+    out_.line(record_);
+    odd_ = !odd_;
+    taken_ = true;
+  }
+
+  // Whether any line was taken.
+  bool taken() const { return taken_; }
+
+ private:
+  BulletinOutput& out_;
+  std::string record_;
+  bool odd_ = true;
+  bool taken_ = false;
+};
+
 // Copies the log line by line, so that a log of any length takes the same memory.
 void copy_records(BulletinOutput& out, std::string_view log_path) {
   auto log = TextReader::open(out.steps().files, log_path);
   if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
-  bool odd = true;
-  std::string record;
+  Records records(out);
+  std::string line;
   while (!log->at_end()) {
-    if (!out.steps().succeeded(log->read_line(record), read_context)) continue;
-    // One line, the line's bytes and its colour code.
-    record += odd ? kOddRecordEnd : kEvenRecordEnd;
-    out.line(record);
-    odd = !odd;
+    if (!out.steps().succeeded(log->read_line(line), read_context)) continue;
+    records.take(line);
   }
   log->close();
 }
@@ -193,6 +215,25 @@ ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
   kind.title_width += call_date.size();
   write_head(out, config.board_name, kind, call_date);
   return bulletin;
+}
+
+void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+                                const BulletinConfig& config,
+                                const CallerEntry& entry) {
+  {
+    BulletinOutput out(steps, bulletin,
+                       write_context(kToday, config.today_bulletin_path));
+    Records records(out);
+    if (add_call(steps, entry, &records)) return;
+    if (!records.taken()) return copy_records(out, kTodayLogPath);
+  }
+  // The lines taken are not the log's: an open bulletin starts again, its head
+  // first. (One that is not open takes nothing whatever happens.)
+  if (bulletin.is_open()) {
+    bulletin = ColumnWriter();  // gives up its temporary file first
+    bulletin = begin_today_bulletin(steps, config, std::string_view(entry.call_date));
+  }
+  write_bulletin_records(steps, bulletin, kTodayLogPath);
 }
 
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
