@@ -105,6 +105,7 @@ Error system_failure(int error_number) {
 // are left: all of them when the kernel cannot copy between these two files, so
 // that the caller copies them itself.
 Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
+#if defined(__linux__)
   while (length > 0) {
     ssize_t count = copy_file_range(from, nullptr, to, nullptr, length, 0);
     if (count > 0) {
@@ -118,6 +119,11 @@ Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
     return system_failure(errno);
   }
   return std::uint64_t{0};
+#else
+  (void)from;
+  (void)to;
+  return length;  // no such call here: the caller copies
+#endif
 }
 
 // The failure to open the existing file `on_disk`: kNotFound when the file alone is
