@@ -44,9 +44,12 @@ namespace {
 // flag goes once its mend is on the main line. ZORVA_FUZZ_CHECK in the
 // environment names flags to check anyway (a list such as "mark,lf"), or "all".
 struct Pending {
-  // An end-of-file mark long before the end of the log swallows the new line.
+  // An end-of-file mark before the first line of a log, far from its end, still
+  // swallows the new call with exit status 0.
   bool mark = true;
-  // A log with LF line ends only is joined into one line.
+  // A log with Unix line ends that a run does not rewrite after adding the
+  // caller's line (with CR LF), as when its read-back fails, reads as one line
+  // from then on.
   bool lf = true;
 };
 
@@ -333,7 +336,7 @@ Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
   if (auto node_file = caller.node_file()) paths.push_back(*node_file);
   if (in.below(16) == 0) paths.push_back(in.flag() ? "DOOR.SYS" : "board.cfg");
   // Only an open for reading can find a file missing; the file system never
-  // fails the other operations so.
+  // fails the other operations so, and never an open of a file that is there.
   static const Error kErrors[] = {
       {ErrorCode::kAccessDenied, "Permission denied"},
       {ErrorCode::kDiskFull, "No space left on device"},
@@ -354,7 +357,12 @@ Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
     }
     switch (kind) {
       case 0:
-        files.fail_open(path, in.flag() ? kMissing : error);
+        // Only a file that is not there, and that the run does not make, can be
+        // found missing.
+        files.fail_open(path, in.flag() && !files.contents(path) &&
+                                      path != "lastcall.dat" && path != "yestcall.dat"
+                                  ? kMissing
+                                  : error);
         break;
       case 1:
         files.fail_read(path, in.byte(), error);
@@ -515,14 +523,40 @@ bool all_kept(const std::vector<std::string>& old_lines,
 }
 
 // Whether `log` is one whose lines the pending mend for logs without CR keeps.
-bool joined_while_pending(const std::optional<std::string>& log) {
-  return kPending.lf && log && !holds(*log, "\r");
+// Whether every line that `old_log` reads back as is still among `lines`. Bytes
+// after an end-of-file mark are never read, but a CR among them decides whether
+// the lines before it end at LF; either reading counts.
+bool log_kept(const std::optional<std::string>& old_log,
+              const std::vector<std::string>& lines) {
+  const auto old_lines = read_lines(old_log);
+  if (!old_lines || all_kept(*old_lines, lines)) return true;
+  const std::size_t mark = old_log->find('\x1a');
+  if (mark == std::string::npos) return false;
+  const auto before_mark = read_lines(old_log->substr(0, mark));
+  return before_mark && all_kept(*before_mark, lines);
 }
 
-bool has_early_mark(const std::optional<std::string>& log) {
+// Whether `old_log`, with Unix line ends, was left as `log` without a rewrite
+// (it still holds an LF without its CR): the pending mend for such logs leaves it
+// joined.
+bool joined_while_pending(const std::optional<std::string>& old_log,
+                          const std::optional<std::string>& log) {
+  if (!kPending.lf || !old_log || holds(*old_log, "\r") || !log) return false;
+  for (std::size_t at = log->find('\n'); at != std::string::npos;
+       at = log->find('\n', at + 1)) {
+    if (at == 0 || (*log)[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
+// Whether an end-of-file mark in `log`, far from its end, stands before its first
+// line, as the pending mend for such marks misses.
+bool mark_before_first_line(const std::optional<std::string>& log) {
   if (!log) return false;
   const std::size_t mark = log->find('\x1a');
-  return mark != std::string::npos && log->size() - mark > kAppendSearchLength;
+  const auto lines = read_lines(log);
+  return mark != std::string::npos && log->size() - mark > kAppendSearchLength &&
+         lines && lines->empty();
 }
 
 // Yesterday's log changes only by becoming today's old log; today's old log
@@ -539,12 +573,11 @@ void check_logs(const Outcome& run) {
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (joined_while_pending(old_today)) return;
-  const auto old_lines = read_lines(old_today);
+  if (joined_while_pending(old_today, today)) return;
   const auto lines = read_lines(today);
-  if (!old_lines || !lines) return;
+  if (!lines) return;
   ZORVA_FUZZ_CHECK(
-      all_kept(*old_lines, *lines),
+      log_kept(old_today, *lines),
       "today's log lost lines: " + shown(old_today) + " became " + shown(today));
 }
 
@@ -552,8 +585,7 @@ void check_logs(const Outcome& run) {
 void check_listed(const Outcome& run, const Caller& caller) {
   if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
   const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.mark && has_early_mark(old_today)) return;
-  if (joined_while_pending(old_today)) return;
+  if (kPending.mark && mark_before_first_line(old_today)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -672,13 +704,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (dates.size() > 1 || joined_while_pending(old_today)) return 0;
-  const auto old_lines = read_lines(old_today);
+  if (dates.size() > 1 ||
+      joined_while_pending(old_today, file_in(second.after, "lastcall.dat")) ||
+      joined_while_pending(old_today, file_in(second.after, "yestcall.dat"))) {
+    return 0;
+  }
   auto lines = read_lines(file_in(second.after, "lastcall.dat"));
   const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
-  if (!old_lines || !lines || !yesterday) return 0;
+  if (!lines || !yesterday) return 0;
   lines->insert(lines->end(), yesterday->begin(), yesterday->end());
-  ZORVA_FUZZ_CHECK(all_kept(*old_lines, *lines),
+  ZORVA_FUZZ_CHECK(log_kept(old_today, *lines),
                    "a second rollover of one day lost today's old log");
   return 0;
 }
