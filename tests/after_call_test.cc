@@ -1,9 +1,6 @@
 // examples/after-call as a board runs it: `sh after-call NODE`, with zorva's data
 // directory and program given in the environment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,7 +10,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace zorva {
 namespace {
@@ -31,11 +28,7 @@ void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-struct Outcome {
-  int exit_status = -1;  // -1 when the script did not exit normally
-  std::string out;
-  std::string err;
-};
+using Outcome = ProcessOutcome;
 
 class AfterCallTest : public testing::Test {
  protected:
@@ -66,42 +59,12 @@ class AfterCallTest : public testing::Test {
                          const fs::path& data_dir) {
     std::vector<std::string> command{"sh", (kExamples / "after-call").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      if (!variable.starts_with("ZORVA")) environment.push_back(variable);
-    }
-    environment.push_back("ZORVA=" ZORVA_BINARY);
-    environment.push_back("ZORVA_DATA_DIR=" + data_dir.string());
-    environment.push_back("ZORVA_LOG=" + log_.string());
-
-    const fs::path out = top_ / "out", err = top_ / "err";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv, envp;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawnp(&pid, "sh", &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start sh";
-      return {};
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return {};
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
-            read_file(err)};
+    return run_process(
+        command,
+        environment_with({"ZORVA=" ZORVA_BINARY, "ZORVA_DATA_DIR=" + data_dir.string(),
+                          "ZORVA_LOG=" + log_.string()},
+                         "ZORVA"),
+        top_, top_);
   }
 
   // The log's lines, each checked for its time stamp and node and given without
