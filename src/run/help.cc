@@ -19,7 +19,8 @@ constexpr std::string_view kHelp =
     "door information file could not be read, 2 when a step failed (each failure\n"
     "is one line on standard error).\n"
     "\n"
-    "More in the manual page, zorva(1), and in /usr/share/doc/zorva/.\n";
+    "More in the manual page, zorva(1), and in the README, doc/files.md and\n"
+    "doc/boards.md (installed in share/doc/zorva/).\n";
 
 constexpr std::string_view kVersion = "zorva 2.0\n";
 
