@@ -139,6 +139,7 @@ TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
       {{"1", "2"}, data_, 1, "after-call: usage: after-call NODE"},
       {{"../1"}, data_, 1, "after-call: not a node number: ../1"},
       {{""}, data_, 1, "after-call: not a node number: "},
+      {{"\x1b[2J"}, data_, 1, "after-call: not a node number: ??2J"},
       {{"1"},
        top_ / "missing",
        1,
@@ -147,7 +148,8 @@ TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
   };
   std::vector<std::string> expected_log;
   for (const auto& c : cases) {
-    const std::string node = c.arguments.empty() ? "" : c.arguments[0];
+    std::string node = c.arguments.empty() ? "" : c.arguments[0];
+    if (node == "\x1b[2J") node = "??2J";
     Outcome outcome = run_after_call(c.arguments, c.data_dir);
     EXPECT_EQ(outcome.exit_status, c.exit_status) << c.err;
     EXPECT_EQ(outcome.err, c.err + "\n");
