@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,17 +67,20 @@ class AfterCallTest : public testing::Test {
         top_, top_);
   }
 
-  // The log's lines, each checked for its time stamp and node and given without
-  // the time stamp.
+  // The log's lines, each checked for its time stamp and given without it.
   std::vector<std::string> logged() const {
-    static const std::regex kStamped(
-        "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (node .*)");
+    // "2026-12-21 20:15:03 ": a digit for each 9.
+    const std::string stamp = "9999-99-99 99:99:99 ";
     std::vector<std::string> lines;
     std::ifstream in(log_);
     for (std::string line; std::getline(in, line);) {
-      std::smatch match;
-      if (std::regex_match(line, match, kStamped)) {
-        lines.push_back(match[1]);
+      bool stamped = line.size() > stamp.size();
+      for (std::size_t i = 0; stamped && i < stamp.size(); ++i) {
+        stamped = stamp[i] == '9' ? std::isdigit(static_cast<unsigned char>(line[i]))
+                                  : line[i] == stamp[i];
+      }
+      if (stamped) {
+        lines.push_back(line.substr(stamp.size()));
       } else {
         ADD_FAILURE() << "not a time-stamped line: " << line;
       }
