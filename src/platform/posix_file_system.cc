@@ -116,9 +116,9 @@ bool missing(int error_number) {
 Error with_drive_letter_hint(Error error, std::string_view path) {
   const bool missing_name =
       error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPathNotFound;
-  const bool drive_letter = path.size() >= 2 && path[1] == ':' &&
-                            ((path[0] >= 'A' && path[0] <= 'Z') ||
-                             (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive_letter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (missing_name && drive_letter) {
     error.message += " (drive letters are not used on this system)";
   }
