@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "caller/bulletin_config.h"
 #include "fuzz_input.h"
 #include "platform/memory_file_system.h"
-#include "caller/bulletin_config.h"
 
 namespace zorva::fuzz {
 namespace {
@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZORVA_FUZZ_CHECK(!config.error().message.empty(), "a failure without a message");
     return 0;
   }
-  if (holds_quote(*config)) return 0;
+  // A byte-order mark at the start of the file is skipped: an item 1 that begins
+  // with another would lose it when written out again.
+  if (holds_quote(*config) || config->door_file_path.starts_with("\xEF\xBB\xBF")) {
+    return 0;
+  }
   const std::string again = written_out(*config);
   files.add_file("again.cfg", again);
   auto reread = read_bulletin_config(files, "again.cfg");

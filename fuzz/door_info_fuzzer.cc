@@ -1,7 +1,8 @@
 // read_door_info over a door information file the input holds. Beyond crashes it
 // checks that a failure is named, that no line holds a NUL or exceeds the longest
 // text, that the security level is a finite number, and that door lines free of
-// line-end bytes read back the same when written out again with CR LF.
+// line-end bytes read back the same when written out again with CR LF (unless
+// the first begins with a byte-order mark, which a file's start loses).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plain = plain && line.find_first_of("\r\n") == std::string::npos;
     again += line + "\r\n";
   }
-  if (!plain) return 0;
+  // A byte-order mark at the start of the file is skipped, so a line 1 that
+  // begins with another would lose it when written out again.
+  if (!plain || door->lines[0].starts_with("\xEF\xBB\xBF")) return 0;
   files.add_file("AGAIN.SYS", again);
   auto reread = read_door_info(files, "AGAIN.SYS");
   ZORVA_FUZZ_CHECK(reread.ok(),
