@@ -58,6 +58,14 @@ Status ColumnWriter::write_line(std::string_view text) {
   return written ? ended : written;
 }
 
+Status ColumnWriter::write_line(std::string_view text, std::string_view end) {
+  Status written = put(text, false);
+  Status ended = put(end, false);
+  Status line_ended = put(kLineEnd);
+  if (!written) return written;
+  return ended ? line_ended : ended;
+}
+
 Status ColumnWriter::tab_to(int n) {
   const int target = tab_target(n);
   Status ended;
