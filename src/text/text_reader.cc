@@ -102,8 +102,13 @@ const char* next_special(const char* p, const char* end) {
   for (; end - p >= 16; p += 16) {
     Bytes bytes;
     std::memcpy(&bytes, p, sizeof bytes);
-    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
+    // Every byte looked for is below 32: one comparison finds the blocks to look
+    // into, a TAB or another control byte among them passed over there.
+    auto low = bytes < 32;
     std::uint64_t halves[2];
+    std::memcpy(halves, &low, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
     std::memcpy(halves, &hit, sizeof halves);
     if ((halves[0] | halves[1]) == 0) continue;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
