@@ -122,10 +122,11 @@ class RewriteWhileRead {
       failure_ = file.error();
     }
     started_ = true;
-    write(first_);
-    write("\r\n");
-    std::string read = std::move(read_before_start_);
-    take(read);
+    // The new line goes out with the first bytes read; it is held back with them
+    // only when the log is too short to hold the line, and then not used.
+    std::string head = first_ + "\r\n" + read_before_start_;
+    read_before_start_.clear();
+    take(head);
   }
 
   // Whether it holds the rewrite of a log read once, whole, as `found`.
