@@ -171,9 +171,9 @@ void copy_records(BulletinOutput& out, std::string_view log_path) {
   if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
   Records records(out);
-  std::string line;
+  std::string_view line;
   while (!log->at_end()) {
-    if (!out.steps().succeeded(log->read_line(line), read_context)) continue;
+    if (!out.steps().succeeded(log->read_line_view(line), read_context)) continue;
     records.take(line);
   }
   log->close();

@@ -233,14 +233,16 @@ std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs,
   const bool handing_over = first && newest_first;
   if (handing_over) newest_first->take(*first);
   ReadBack found;
+  std::string_view last;  // the line read last, until the next read
   while (!log->at_end()) {
     if (found.lines > 0) {
-      found.before_last += found.last_line.size() + 2;
-      if (handing_over) newest_first->take(found.last_line);
+      found.before_last += last.size() + 2;
+      if (handing_over) newest_first->take(last);
     }
-    if (!steps.succeeded(log->read_line(found.last_line), context)) return std::nullopt;
+    if (!steps.succeeded(log->read_line_view(last), context)) return std::nullopt;
     ++found.lines;
   }
+  found.last_line.assign(last);
   found.plain = log->plain();
   // Lines that stand as their bytes read back alike from the rewritten log.
   found.handed_over = handing_over && found.plain && found.last_line == *first;

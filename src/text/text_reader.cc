@@ -318,6 +318,25 @@ class TextReader::Source {
     return true;
   }
 
+  Status read_line_view(std::string_view& view) {
+    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
+      const char* begin = buffer_.get() + start_;
+      const char* end = buffer_.get() + filled_;
+      const char* special = next_special(begin, end);
+      // A view of the block only while at_end() needs no new block after it.
+      if (end - special > 2 && special[0] == '\r' && special[1] == '\n' &&
+          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
+        view = {begin, static_cast<std::size_t>(special - begin)};
+        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
+        after_cr_data_ = false;
+        return {};
+      }
+    }
+    Status read = read_line(own_line_);
+    view = own_line_;
+    return read;
+  }
+
   Status read_line(std::string& line) {
     line.clear();
     // The usual line, ordinary bytes and CR LF within the block, taken at once.
@@ -556,6 +575,7 @@ class TextReader::Source {
   bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
+  std::string own_line_;  // the line read_line_view gives when not in the block
 };
 
 Result<TextReader> TextReader::open(FileSystem& files, std::string_view path,
@@ -588,6 +608,14 @@ Result<std::string> TextReader::read_line() {
 Status TextReader::read_line(std::string& line) {
   if (!source_) return not_open();
   return source_->read_line(line);
+}
+
+Status TextReader::read_line_view(std::string_view& line) {
+  if (!source_) {
+    line = {};
+    return not_open();
+  }
+  return source_->read_line_view(line);
 }
 
 Result<std::string> TextReader::read_text_item() {
