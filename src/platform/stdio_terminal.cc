@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,10 @@ void StdioTerminal::write_out(std::string_view bytes) {
 }
 
 std::size_t StdioTerminal::printable_length(std::string_view bytes) const {
+  // Standard error shows names in the sysop's own character set. Its locale is
+  // loaded when a line first needs it: a clean run writes none.
+  static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
+  (void)locale_set;
   return printable_in_locale(bytes);
 }
 

@@ -1,5 +1,4 @@
 // zorva: run by the board after every call, as `zorva <configuration file>`.
-#include <clocale>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -16,8 +15,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
-  // Standard error shows names in the sysop's own character set.
-  std::setlocale(LC_CTYPE, "");
   zorva::PosixFileSystem files;
   zorva::SystemClock clock;
   zorva::StdioTerminal terminal;

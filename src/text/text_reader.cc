@@ -319,19 +319,8 @@ class TextReader::Source {
   }
 
   Status read_line_view(std::string_view& view) {
-    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
-      const char* begin = buffer_.get() + start_;
-      const char* end = buffer_.get() + filled_;
-      const char* special = next_special(begin, end);
-      // A view of the block only while at_end() needs no new block after it.
-      if (end - special > 2 && special[0] == '\r' && special[1] == '\n' &&
-          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
-        view = {begin, static_cast<std::size_t>(special - begin)};
-        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
-        after_cr_data_ = false;
-        return {};
-      }
-    }
+    // A view of the block only while at_end() needs no new block after it.
+    if (take_line_in_block(view, 1)) return {};
     Status read = read_line(own_line_);
     view = own_line_;
     return read;
@@ -339,18 +328,10 @@ class TextReader::Source {
 
   Status read_line(std::string& line) {
     line.clear();
-    // The usual line, ordinary bytes and CR LF within the block, taken at once.
-    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
-      const char* begin = buffer_.get() + start_;
-      const char* end = buffer_.get() + filled_;
-      const char* special = next_special(begin, end);
-      if (end - special >= 2 && special[0] == '\r' && special[1] == '\n' &&
-          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
-        line.assign(begin, special);
-        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
-        after_cr_data_ = false;
-        return {};
-      }
+    std::string_view in_block;
+    if (take_line_in_block(in_block, 0)) {
+      line.assign(in_block);
+      return {};
     }
     int c = take();
     if (c == kEnd) return end_error();
@@ -453,6 +434,22 @@ class TextReader::Source {
   }
 
  private:
+  // Takes the usual line, ordinary bytes and CR LF within the block, at once, when
+  // at least `after` more bytes follow its line end in the block; whether it did.
+  bool take_line_in_block(std::string_view& line, std::ptrdiff_t after) {
+    if (given_back_ != kNoByte || pending_lf_ || ended_) return false;
+    const char* begin = buffer_.get() + start_;
+    const char* end = buffer_.get() + filled_;
+    const char* special = next_special(begin, end);
+    if (end - special < 2 + after || special[0] != '\r' || special[1] != '\n' ||
+        static_cast<std::size_t>(special - begin) > kMaxTextLength)
+      return false;
+    line = {begin, static_cast<std::size_t>(special - begin)};
+    start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
+    after_cr_data_ = false;
+    return true;
+  }
+
   // Refills the buffer; false when the file has ended or its read failed.
   bool fill() {
     Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
