@@ -115,6 +115,7 @@ class RewriteWhileRead {
   // Opens the rewrite, once the reader has looked at the log's first bytes and it
   // may still read as it stands, and writes what was read so far.
   void start(FileSystem& files) {
+    if (spoiled_) return;
     auto file = files.open_output(kTodayLogPath);
     if (file.ok()) {
       new_log_ = std::move(*file);
