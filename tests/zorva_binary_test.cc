@@ -50,6 +50,21 @@ const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying + kCrea
 
 const fs::path kExampleBoard = fs::path(ZORVA_SOURCE_DIR) / "examples/board";
 
+// The command that starts zorva with `arguments`: the binary itself, or the
+// emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|").
+std::vector<std::string> zorva_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  const std::string emulator = ZORVA_EMULATOR;
+  for (std::size_t start = 0; start < emulator.size();) {
+    std::size_t end = std::min(emulator.find('|', start), emulator.size());
+    command.push_back(emulator.substr(start, end - start));
+    start = end + 1;
+  }
+  command.push_back(ZORVA_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 struct Outcome {
   int exit_status = -1;  // -1 when the process did not exit normally
   std::string out;
@@ -233,9 +248,12 @@ bool on_path(const std::string& name) {
 
 // The environment for the processes the tests start. faketime preloads its library
 // ahead of the sanitizer runtime of a sanitized zorva, which would then refuse to
-// start.
+// start. Under qemu-user the library belongs to the emulator, which then fixes the
+// clock of the program it runs, and not to that program.
 std::vector<std::string> child_environment() {
   std::vector<std::string> environment;
+  if (!std::string(ZORVA_EMULATOR).empty())
+    environment.push_back("QEMU_UNSET_ENV=LD_PRELOAD");
   std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
@@ -322,14 +340,14 @@ class ZorvaBinaryTest : public testing::Test {
 
   // Runs zorva in the board's directory with `arguments`.
   Outcome run_zorva(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{ZORVA_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return finish(start(command, "zorva"));
+    return finish(start(zorva_command(arguments), "zorva"));
   }
 
   // Runs zorva for zorva.cfg with its clock started at `instant`, local time.
   Outcome run_zorva_at(const std::string& instant) {
-    return finish(start({"faketime", instant, ZORVA_BINARY, "zorva.cfg"}, "zorva"));
+    std::vector<std::string> command{"faketime", instant};
+    for (const std::string& word : zorva_command({"zorva.cfg"})) command.push_back(word);
+    return finish(start(command, "zorva"));
   }
 
   void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
@@ -505,7 +523,7 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
     std::vector<Child> children;
     for (const Call& call : round_calls) {
       children.push_back(
-          start({ZORVA_BINARY, "node" + call.node + ".cfg"}, "node" + call.node));
+          start(zorva_command({"node" + call.node + ".cfg"}), "node" + call.node));
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
       const Outcome outcome = finish(children[i]);
