@@ -11,3 +11,30 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
    AND CMAKE_CROSSCOMPILING)
   add_compile_options(-Wno-restrict)
 endif()
+
+# The platform layer's own implementation: Win32 on Windows, POSIX elsewhere; and
+# the tests that run it for real. Everything above src/platform is the same.
+if(WIN32)
+  set(ZORVA_PLATFORM_SOURCES
+    src/platform/win32_clock.cc
+    src/platform/win32_command_line.cc
+    src/platform/win32_file_system.cc
+    src/platform/win32_terminal.cc
+    src/platform/win32_text.cc)
+  set(ZORVA_PLATFORM_TESTS
+    src/platform/win32_file_system_test.cc
+    src/platform/win32_text_test.cc)
+  # One zorva.exe that needs no DLL beyond Windows' own; shell32 splits the
+  # command line.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+  add_link_options(-static)
+  link_libraries(shell32)
+else()
+  set(ZORVA_PLATFORM_SOURCES
+    src/platform/posix_clock.cc
+    src/platform/posix_file_system.cc
+    src/platform/stdio_terminal.cc)
+  set(ZORVA_PLATFORM_TESTS
+    src/platform/posix_file_system_test.cc
+    tests/zorva_binary_test.cc)
+endif()
