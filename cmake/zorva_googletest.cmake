@@ -23,5 +23,10 @@ endif()
 include(GoogleTest)
 
 # How the tests start the zorva binary: through the emulator, when there is one,
-# as a list joined by "|".
-list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" ZORVA_EMULATOR)
+# as a list joined by "|". Under Wine the tests are Windows programs themselves
+# and start zorva.exe directly.
+if(WIN32)
+  set(ZORVA_EMULATOR "")
+else()
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" ZORVA_EMULATOR)
+endif()

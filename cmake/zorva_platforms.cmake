@@ -23,7 +23,9 @@ if(WIN32)
     src/platform/win32_text.cc)
   set(ZORVA_PLATFORM_TESTS
     src/platform/win32_file_system_test.cc
-    src/platform/win32_text_test.cc)
+    src/platform/win32_text_test.cc
+    tests/child_process_win32.cc
+    tests/zorva_binary_test.cc)
   # One zorva.exe that needs no DLL beyond Windows' own; shell32 splits the
   # command line.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
@@ -36,5 +38,6 @@ else()
     src/platform/stdio_terminal.cc)
   set(ZORVA_PLATFORM_TESTS
     src/platform/posix_file_system_test.cc
+    tests/child_process_posix.cc
     tests/zorva_binary_test.cc)
 endif()
