@@ -389,7 +389,7 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
       {{"zorva.cfg", "extra"},
        "zorva: cannot open configuration file: zorva.cfg extra: " +
            reason_missing_file() + "\n"},
-      {{"."}, "zorva: cannot open configuration file: .: is a directory\n"},
+      {{"."}, "zorva: cannot open configuration file: .: not a regular file\n"},
   };
   for (const auto& c : cases) {
     Outcome outcome = run_zorva(c.arguments);

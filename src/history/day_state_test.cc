@@ -125,7 +125,8 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
   record_call(steps, door);
-  record_date(steps);
+  DayState day;
+  record_date(steps, day);
   EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
   EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
@@ -138,7 +139,8 @@ TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{"", "", "07-14-1995"});
+  DayState day{"", "", "07-14-1995"};
+  roll_over_day(steps, config, day);
   EXPECT_EQ(terminal.out,
             "Copying today's data to yesterday's data.\n"
             "Outputting bulletin for Who Called Yesterday?\n");
@@ -155,7 +157,8 @@ TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{});
+  DayState day;
+  roll_over_day(steps, config, day);
   EXPECT_EQ(files.contents("yestcall.dat"), "the day before\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
 }

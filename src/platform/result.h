@@ -2,6 +2,7 @@
 // what a failure means (see run/run.h).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,11 @@ struct Error {
 
   bool operator==(const Error&) const = default;
 };
+
+// For test assertions: the code's number and the message.
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << "{" << static_cast<int>(error.code) << ", \"" << error.message << "\"}";
+}
 
 // A value of type T, or the Error that kept it from being made.
 template <typename T>

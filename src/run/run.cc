@@ -13,6 +13,7 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
+#include "platform/clock.h"
 #include "platform/names.h"
 #include "platform/steps.h"
 #include "run/bulletin_config.h"
@@ -87,14 +88,23 @@ class ContinueRule : public StepFailures {
   bool failed_ = false;
 };
 
-// Takes the data directory's lock, and once it is held removes what a killed
-// run may have left beside the files this run writes. Without the lock another
-// run may be writing those.
-std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps,
-                                               const BulletinConfig& config,
-                                               const DoorInfo& door) {
-  auto lock = steps.files.lock_directory(kLockWait);
-  if (!steps.succeeded(lock, "cannot lock the data directory: .")) return nullptr;
+// Takes the data directory's lock. A run without it writes nothing: another run
+// may be writing the same files.
+std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
+                                               StepFailures& failures) {
+  auto lock = files.lock_directory(kLockWait);
+  if (lock) return std::move(*lock);
+  Error error = lock.error().within("cannot lock the data directory: .");
+  error.message += "; the call was not listed";
+  failures.pass_over(error);
+  return nullptr;
+}
+
+// Removes what a killed run may have left beside the files this run writes. A
+// bulletin path that can name no file is passed over: opening the bulletin reports
+// it, in a run that writes the bulletin.
+void remove_leftovers(Steps& steps, const BulletinConfig& config,
+                      const DoorInfo& door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
                                       std::string(kTodayLogPath),
@@ -103,10 +113,10 @@ std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps,
     written.push_back(*node_file);
   }
   for (const std::string& path : written) {
+    if (path.empty() || path.ends_with('/')) continue;
     steps.succeeded(steps.files.remove_leftover(path),
                     "cannot remove an unfinished file beside " + path);
   }
-  return std::move(*lock);
 }
 
 // The data-file phase: the state of the day, and its rollover when the date has
@@ -115,17 +125,19 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
   DayState day = read_day_state(steps, door, date_file);
-  if (date_text(steps.clock.now()) != day.stored_date) {
+  if (!day.unsettled && date_text(steps.clock.now()) != day.stored_date) {
     roll_over_day(steps, config, day);
   }
   if (date_file) date_file->close();
   return day;
 }
 
-// Lists the caller: the date of the call recorded first, then the caller's line
+// Lists the caller: the date of the call recorded first (unless the day is
+// unsettled), then the caller's line
 // in today's log and today's bulletin rewritten from the log.
-void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door) {
-  record_date(steps);
+void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
+                 DayState& day) {
+  if (!day.unsettled) record_date(steps, day);
   CallerEntry entry = make_caller_entry(door, config, steps.clock);
   ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
   add_call(steps, entry);
@@ -153,11 +165,16 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
   show_banner(console);
   const auto& [config, door] = *setup;
   ContinueRule rule(console);
-  Steps steps{platform.files, platform.clock, console, rule};
-  std::unique_ptr<DirectoryLock> lock = lock_data_files(steps, config, door);
-  DayState day = bring_day_up_to_date(steps, config, door);
-  if (screen_caller(console, door, config, day)) list_caller(steps, config, door);
-  lock.reset();
+  if (std::unique_ptr<DirectoryLock> lock = lock_data_files(platform.files, rule)) {
+    // Every date and time of the run comes from one instant: a run that straddles
+    // midnight belongs wholly to the day it began in.
+    FixedClock instant(platform.clock.now());
+    Steps steps{platform.files, instant, console, rule};
+    remove_leftovers(steps, config, door);
+    DayState day = bring_day_up_to_date(steps, config, door);
+    if (screen_caller(console, door, config, day))
+      list_caller(steps, config, door, day);
+  }
 
   console.finish();
   return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;

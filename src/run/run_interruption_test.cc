@@ -87,7 +87,9 @@ class RunInterruptionTest : public testing::TestWithParam<Scenario> {
     }
     const std::string today = files.contents("lastcall.dat").value_or("");
     const std::string yesterday = files.contents("yestcall.dat").value_or("");
-    const std::string older_log = s.new_day ? yesterday : today;
+    // A run killed after recording the new day but before its rename leaves
+    // yesterday's calls in today's log.
+    const std::string older_log = s.new_day ? yesterday + today : today;
     for (const char* name : {"OLDER", "OLDEST"}) {
       EXPECT_EQ(calls_by(older_log, name), 1)
           << "stopped after " << changes << ": " << name;

@@ -65,6 +65,15 @@ Status ColumnWriter::close() {
   return committed;
 }
 
+Status ColumnWriter::sync() {
+  if (!file_) return kClosed;
+  Status flushed = flush();
+  if (!flushed) return flushed;
+  Status synced = file_->sync();
+  if (!synced) file_.reset();
+  return synced;
+}
+
 Status ColumnWriter::put(std::string_view bytes) {
   column_.advance(bytes);
   if (!file_) return kClosed;

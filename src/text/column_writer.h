@@ -61,6 +61,11 @@ class ColumnWriter {
   // Whether the writer is open, neither closed nor abandoned.
   bool is_open() const { return file_ != nullptr; }
 
+  // Passes on what is in the buffer and puts everything written so far on the
+  // disk (OutputFile::sync), so that close() makes the new contents last through a
+  // power cut. A failure abandons the file, as a failed write does.
+  Status sync();
+
   // Passes on what is left in the buffer and makes the file's new contents last.
   // Closing a writer that is already closed, or was abandoned, does nothing and
   // succeeds.
