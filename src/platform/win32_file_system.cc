@@ -16,8 +16,7 @@ Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
 
-Error is_a_directory() { return {ErrorCode::kAccessDenied, "is a directory"}; }
-
+// A directory or a device (a console, a pipe) where zorva reads or writes a file.
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
 
 // The failure to write the file `code` refused: a write creates a missing file, so
@@ -125,13 +124,67 @@ DWORD move_over(std::chrono::milliseconds wait, const std::wstring& from,
   });
 }
 
+// The name of the temporary file of a replacement of `target`, attempt `attempt`
+// (replacement_path).
+std::wstring temporary_name(const std::wstring& target, int attempt) {
+  return target + wide_from_board(replacement_path("", attempt));
+}
+
+// Whether the entry with `attributes` is an ordinary file: no directory, device
+// or link.
+bool regular(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                        FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// Removes the file at `path` when it is a regular file: whether the name is free
+// now. Anything else there (a directory, a link) is left alone.
+Result<bool> remove_if_regular(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (missing(code)) return true;
+    return win32_error(code);
+  }
+  if (!regular(attributes)) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (DeleteFileW(path.c_str())) return true;
+  DWORD code = GetLastError();
+  if (missing(code)) return true;
+  return win32_error(code);
+}
+
+// Creates the temporary file of a replacement of `target`, a new file, and names
+// it in `name`: a regular file that a killed run left is removed first. When
+// something else stands there (a directory, a link), it is left alone and the
+// first free one of the other names is taken.
+Result<HANDLE> create_temporary(std::chrono::milliseconds wait,
+                                const std::wstring& target, std::wstring& name) {
+  DWORD code = 0;
+  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+    name = temporary_name(target, attempt);
+    if (attempt == 1) {
+      Result<bool> freed = remove_if_regular(name);
+      if (!freed.ok()) return freed.error();
+      if (!*freed) continue;
+    }
+    HANDLE handle = open_file(wait, name, GENERIC_WRITE, 0, CREATE_NEW, code);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+      return write_error(code);
+  }
+  name = temporary_name(target, 1);
+  return write_error(ERROR_FILE_EXISTS);
+}
+
 // Whether `handle` is an ordinary file on a disk: not a directory, a console, a
 // pipe or another device.
 std::optional<Error> irregular(HANDLE handle) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return not_regular();
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return win32_error(GetLastError());
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return is_a_directory();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return not_regular();
   return std::nullopt;
 }
 
@@ -197,6 +250,15 @@ Result<std::string> read_at(HANDLE handle, std::uint64_t offset, std::size_t len
   return bytes;
 }
 
+// Puts what was written to `handle` on the disk, its size and times with it. A
+// file system that cannot flush counts as flushed.
+Status flush(HANDLE handle) {
+  if (FlushFileBuffers(handle)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED) return {};
+  return write_error(code);
+}
+
 void close_quietly(HANDLE& handle) {
   if (handle != INVALID_HANDLE_VALUE)
     CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
@@ -227,6 +289,15 @@ class Win32Replacement : public OutputFile {
     Status written = write_all(handle_, bytes);
     if (!written.ok()) abandon();
     return written;
+  }
+
+  // The rename of the commit is written through in any case: Windows keeps the
+  // directory's entries itself, there is no directory to sync.
+  Status sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status flushed = flush(handle_);
+    if (!flushed.ok()) abandon();
+    return flushed;
   }
 
   Status commit() override {
@@ -273,6 +344,7 @@ struct AppendUndo {
 // Fills in where an append to `handle` starts, and what it may overwrite there,
 // and moves to that place.
 Status prepare_append(HANDLE handle, AppendUndo& undo) {
+  if (std::optional<Error> refused = irregular(handle)) return *refused;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle, &size)) return win32_error(GetLastError());
   undo.size = static_cast<std::uint64_t>(size.QuadPart);
@@ -299,6 +371,15 @@ class Win32Append : public OutputFile {
     Status written = write_all(handle_, bytes);
     if (!written.ok()) undo();
     return written;
+  }
+
+  // A file the append created has its entry in the directory put on the disk
+  // with it.
+  Status sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status flushed = flush(handle_);
+    if (!flushed.ok()) undo();
+    return flushed;
   }
 
   Status commit() override {
@@ -435,7 +516,7 @@ Result<std::unique_ptr<InputFile>> Win32FileSystem::open_input(std::string_view 
     DWORD attributes = GetFileAttributesW(wide_from_board(on_disk).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return is_a_directory();
+      return not_regular();
     return win32_error(code);
   }
   auto file = std::make_unique<Win32InputFile>(handle);
@@ -447,14 +528,11 @@ Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_output(
     std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
-  std::wstring temporary = target->path + L".zorva-new";
-  DWORD code = 0;
-  // A temporary file left by a killed run is emptied.
-  HANDLE handle =
-      open_file(sharing_wait_, temporary, GENERIC_WRITE, 0, CREATE_ALWAYS, code);
-  if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  std::wstring temporary;
+  Result<HANDLE> handle = create_temporary(sharing_wait_, target->path, temporary);
+  if (!handle.ok()) return handle.error();
   return std::unique_ptr<OutputFile>(std::make_unique<Win32Replacement>(
-      handle, std::move(temporary), std::move(target->path), target->attributes,
+      *handle, std::move(temporary), std::move(target->path), target->attributes,
       sharing_wait_));
 }
 
@@ -488,6 +566,9 @@ Status Win32FileSystem::rename(std::string_view from, std::string_view to) {
   Result<WriteTarget> target = writable_target(to);
   if (!target.ok()) return target.error();
   std::wstring source = wide_from_board(on_disk_path(resolve(from)));
+  DWORD source_attributes = GetFileAttributesW(source.c_str());
+  if (source_attributes != INVALID_FILE_ATTRIBUTES && !regular(source_attributes))
+    return not_regular();
   DWORD code = move_over(sharing_wait_, source, target->path);
   if (code == 0) return {};
   // The system does not say which of the two is missing.
@@ -504,11 +585,22 @@ Status Win32FileSystem::remove_leftover(std::string_view path) {
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (std::optional<std::wstring> final = final_path(target)) target = *final;
   }
-  std::wstring leftover = target + L".zorva-new";
-  if (DeleteFileW(leftover.c_str())) return {};
-  DWORD code = GetLastError();
-  if (missing(code) || code == ERROR_INVALID_NAME) return {};
-  return win32_error(code);
+  const std::wstring leftover = temporary_name(target, 1);
+  Result<bool> freed = remove_if_regular(leftover);
+  // A name that cannot be a file leaves nothing to remove.
+  if (!freed.ok() && freed.error().code == ErrorCode::kBadName) return {};
+  if (!freed.ok()) return freed.error();
+  if (*freed) return {};
+  // open_output writes under the first free one of the other names; what a killed
+  // run left under them goes, up to the first name that is free.
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    const std::wstring other = temporary_name(target, attempt);
+    DWORD found = GetFileAttributesW(other.c_str());
+    if (found == INVALID_FILE_ATTRIBUTES) break;
+    if (regular(found)) DeleteFileW(other.c_str());
+  }
+  std::string name = board_from_wide(leftover);
+  return not_regular().within(name.substr(name.find_last_of("/\\") + 1));
 }
 
 Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
@@ -573,7 +665,7 @@ Result<Win32FileSystem::WriteTarget> Win32FileSystem::writable_target(
     attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return write_error(GetLastError());
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return is_a_directory();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return not_regular();
   if (attributes & FILE_ATTRIBUTE_DEVICE) return not_regular();
   if (attributes & FILE_ATTRIBUTE_READONLY) return win32_error(ERROR_ACCESS_DENIED);
   return WriteTarget{std::move(target), attributes};

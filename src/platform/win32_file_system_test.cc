@@ -167,7 +167,7 @@ TEST_F(Win32FileSystemTest, FailuresTellWhatIsMissing) {
   } cases[] = {
       {"missing.dat", ErrorCode::kNotFound, nullptr},
       {"nodir\\file.dat", ErrorCode::kPathNotFound, nullptr},
-      {"sub", ErrorCode::kAccessDenied, "is a directory"},
+      {"sub", ErrorCode::kAccessDenied, "not a regular file"},
       {"NUL", ErrorCode::kAccessDenied, "not a regular file"},
       {"", ErrorCode::kBadName, "empty file name"},
   };
@@ -225,7 +225,7 @@ TEST_F(Win32FileSystemTest, ReadOnlyAttributeIsNoWriteBits) {
   EXPECT_EQ(files.open_append("YESTCALL.DAT").error(), denied);
   EXPECT_EQ(files.rename("lastcall.dat", "yestcall.dat").error(), denied);
   EXPECT_EQ(files.open_output("sub").error(),
-            (Error{ErrorCode::kAccessDenied, "is a directory"}));
+            (Error{ErrorCode::kAccessDenied, "not a regular file"}));
   EXPECT_EQ(files.open_output("nodir\\x.dat").error().code, ErrorCode::kPathNotFound);
   EXPECT_EQ(bytes_of("yestcall.dat"), "kept");
   EXPECT_EQ(bytes_of("lastcall.dat"), "today");
