@@ -188,31 +188,42 @@ std::optional<Error> irregular(HANDLE handle) {
   return std::nullopt;
 }
 
+// The whole of the file open at `handle`, from its position on.
+Result<std::string> read_rest(HANDLE handle) {
+  std::string contents;
+  std::string block(64 * 1024, '\0');
+  while (true) {
+    DWORD count = 0;
+    if (!ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &count,
+                  nullptr))
+      return Error{ErrorCode::kIoError, system_reason(GetLastError())};
+    if (count == 0) return contents;
+    contents.append(block, 0, count);
+  }
+}
+
+// A file read whole when it was opened. Windows replaces no file that is open,
+// and a run replaces files it has read while their readers are still open
+// ("date.dat" at the rollover): zorva holds no file open for reading.
 class Win32InputFile : public InputFile {
  public:
-  explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
-  Win32InputFile(const Win32InputFile&) = delete;
-  Win32InputFile& operator=(const Win32InputFile&) = delete;
-  ~Win32InputFile() override { CloseHandle(handle_); }
+  explicit Win32InputFile(std::string contents) : contents_(std::move(contents)) {}
 
   Result<std::size_t> read(std::span<char> buffer) override {
-    DWORD count = 0;
-    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1 << 30));
-    if (!ReadFile(handle_, buffer.data(), wanted, &count, nullptr)) {
-      Error error = win32_error(GetLastError());
-      return Error{ErrorCode::kIoError, error.message};
-    }
-    return static_cast<std::size_t>(count);
+    std::size_t count = std::min(buffer.size(), contents_.size() - position_);
+    std::copy_n(contents_.data() + position_, count, buffer.data());
+    position_ += count;
+    return count;
   }
 
   Status rewind() override {
-    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN))
-      return Error{ErrorCode::kIoError, system_reason(GetLastError())};
+    position_ = 0;
     return {};
   }
 
  private:
-  HANDLE handle_;
+  std::string contents_;
+  std::size_t position_ = 0;  // of the next byte to read
 };
 
 // Writes all of `bytes` at the position of `handle`.
@@ -519,9 +530,13 @@ Result<std::unique_ptr<InputFile>> Win32FileSystem::open_input(std::string_view 
       return not_regular();
     return win32_error(code);
   }
-  auto file = std::make_unique<Win32InputFile>(handle);
-  if (std::optional<Error> refused = irregular(handle)) return *refused;
-  return std::unique_ptr<InputFile>(std::move(file));
+  std::optional<Error> refused = irregular(handle);
+  Result<std::string> contents =
+      refused ? Result<std::string>(*refused) : read_rest(handle);
+  CloseHandle(handle);
+  if (!contents.ok()) return contents.error();
+  return std::unique_ptr<InputFile>(
+      std::make_unique<Win32InputFile>(std::move(*contents)));
 }
 
 Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_output(

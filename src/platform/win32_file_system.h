@@ -21,8 +21,9 @@ class Win32FileSystem : public FileSystem {
   explicit Win32FileSystem(std::string root = ".",
                            std::chrono::milliseconds sharing_wait = kSharingWait);
 
-  // Files are opened sharing reads, writes and deletes with every other program.
-  // A device ("CON", "NUL") is refused as not a regular file.
+  // The file is read whole at once and closed again, sharing reads, writes and
+  // deletes with every other program meanwhile: no file that zorva reads stays
+  // open. A device ("CON", "NUL") is refused as not a regular file.
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
 
   // The temporary file replaces the old one with MoveFileExW, written through; it

@@ -259,6 +259,21 @@ TEST_F(Win32FileSystemTest, ReplacementWaitsForAReaderThatDoesNotShare) {
   EXPECT_EQ(bytes_of("TODAY.TXT"), "new");
 }
 
+// A run replaces "date.dat" at the rollover while its reader is still open.
+TEST_F(Win32FileSystemTest, AFileBeingReadCanBeReplaced) {
+  make_file("date.dat", "07-14-1995\r\n");
+  Win32FileSystem files(root_, 0ms);
+  auto reader = files.open_input("date.dat");
+  ASSERT_TRUE(reader.ok()) << reader.error().message;
+  Status replaced = replace(files, "date.dat", "07-15-1995\r\n");
+  EXPECT_TRUE(replaced.ok()) << replaced.error().message;
+  EXPECT_EQ(bytes_of("date.dat"), "07-15-1995\r\n");
+  std::string buffer(64, '\0');
+  auto count = (*reader)->read(buffer);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(buffer.substr(0, *count), "07-14-1995\r\n");
+}
+
 TEST_F(Win32FileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
   static const struct {
     std::string before;
