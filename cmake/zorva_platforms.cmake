@@ -41,3 +41,9 @@ else()
     tests/child_process_posix.cc
     tests/zorva_binary_test.cc)
 endif()
+
+# How a shell on the build machine starts this build's zorva, through the emulator
+# of a cross build (used by tools/compare-platforms).
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " ZORVA_RUN_PREFIX)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/zorva-command"
+     CONTENT "${ZORVA_RUN_PREFIX} $<TARGET_FILE:zorva>\n")
