@@ -44,6 +44,12 @@ std::string reason_missing_file();
 std::string reason_missing_directory();
 std::string reason_denied();
 
+// The file name that the board's name `bytes` (code page 437) stands for, and the
+// board's name of `path`: the bytes themselves on POSIX, the characters they
+// stand for on Windows.
+std::filesystem::path board_name(const std::string& bytes);
+std::string board_text(const std::filesystem::path& path);
+
 // The files that every run that took the lock leaves in the data directory beside
 // the board's own: on Windows the lock's file "zorva.lck".
 std::vector<std::string> lock_files();

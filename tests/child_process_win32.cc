@@ -96,6 +96,13 @@ std::string reason_missing_file() { return system_reason(ERROR_FILE_NOT_FOUND); 
 std::string reason_missing_directory() { return system_reason(ERROR_PATH_NOT_FOUND); }
 std::string reason_denied() { return system_reason(ERROR_ACCESS_DENIED); }
 
+std::filesystem::path board_name(const std::string& bytes) {
+  return wide_from_board(bytes);
+}
+std::string board_text(const std::filesystem::path& path) {
+  return board_from_wide(path.wstring());
+}
+
 std::vector<std::string> lock_files() { return {"zorva.lck"}; }
 
 }  // namespace zorva

@@ -305,7 +305,7 @@ class ZorvaBinaryTest : public testing::Test {
   std::vector<std::string> board_listing() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(board_)) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(board_text(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -576,6 +576,32 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
       board_listing(),
       with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat", "last1.dat",
                        "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+}
+
+// The board names files as DOS did: code page 437 bytes, backslashes, any case, an
+// absolute path (with its drive letter on Windows); the configuration's own name
+// may hold such a byte too.
+TEST_F(ZorvaBinaryTest, NamesAreCodePage437WithBackslashesInAnyCase) {
+  const std::string cafe = "caf\x82";  // "cafe" with an acute accent
+  fs::create_directories(board_ / board_name(cafe) / "bulletins");
+  fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / board_name(cafe) / "DOOR.SYS");
+  std::string config = read_file(kExampleBoard / "zorva.cfg");
+  config.replace(config.find("DOOR.SYS"), 8,
+                 board_text(board_) + "\\CAF\x82\\door.sys");
+  config.replace(config.find("TODAY.TXT"), 9, "Caf\x82\\BULLETINS\\today.txt");
+  write_file(board_ / board_name(cafe + ".cfg"), config);
+
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(run_zorva({"CAF\x82.CFG"}), clean(kFirstRun));
+  const ClockWindow window(start, std::time(nullptr));
+
+  const std::string log = expect_logged_alone(kNightOwl, window);
+  const fs::path bulletin = board_ / board_name(cafe) / "bulletins" / "today.txt";
+  EXPECT_EQ(read_file(bulletin),
+            today_bulletin(board_file("date.dat").substr(0, 5), log));
+  EXPECT_EQ(board_listing(),
+            with_lock_files({"YESTERDY.TXT", cafe, cafe + ".cfg", "date.dat",
+                             "last2.dat", "lastcall.dat"}));
 }
 
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
