@@ -118,6 +118,10 @@ inline constexpr int kTemporaryNames = 9;
 // them, or else at the end.
 std::uint64_t append_start(std::uint64_t size, std::string_view tail);
 
+// The failure of a lock_directory() that waited for `wait` in vain:
+// kLockTimeout, "held by another run for 30 seconds".
+Error lock_timeout(std::chrono::milliseconds wait);
+
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
 

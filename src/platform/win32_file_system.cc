@@ -448,15 +448,6 @@ class Win32DirectoryLock : public DirectoryLock {
   HANDLE handle_;
 };
 
-// The reason a lock waited for `wait` in vain.
-std::string held_for(std::chrono::milliseconds wait) {
-  std::string reason = "held by another run for ";
-  if (wait < std::chrono::seconds(1))
-    return reason + std::to_string(wait.count()) + " ms";
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  return reason + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Takes the exclusive lock on the first byte of `handle`, trying again after
 // growing pauses until `wait` runs out.
 Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
@@ -473,7 +464,7 @@ Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
       return win32_error(code);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms) return Error{ErrorCode::kLockTimeout, held_for(wait)};
+    if (left <= 0ms) return lock_timeout(wait);
     Sleep(std::min<DWORD>(pause_ms, static_cast<DWORD>(left.count())));
     pause_ms = std::min<DWORD>(pause_ms * 2, 2);
   }
