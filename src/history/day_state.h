@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "caller/bulletin_config.h"
 #include "caller/door_info.h"
 #include "platform/steps.h"
-#include "run/bulletin_config.h"
 #include "text/text_reader.h"
 
 namespace zorva {

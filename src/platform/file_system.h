@@ -70,17 +70,21 @@ class FileSystem {
   // Opens an existing file for reading. A relative path resolves against the
   // file system's root, and each component of the path is matched against the
   // directory's entries without regard to ASCII case when no entry matches
-  // exactly (platform/names.h). A directory in the file's place is refused as
-  // kAccessDenied; an empty path as kBadName.
+  // exactly (platform/names.h). Only a regular file (a symbolic link followed) is
+  // opened: anything else (a directory, FIFO, socket or device) is refused at once
+  // as kAccessDenied "not a regular file", without waiting on it. An empty path
+  // fails as kBadName.
   virtual Result<std::unique_ptr<InputFile>> open_input(std::string_view path) = 0;
 
   // Opens a replacement for `path`, found by the same name rule or created under
-  // the name as written: what is written goes to a temporary file with a fixed name
-  // beside the file (replacement_path), which commit() renames over it. Readers see
-  // the old file whole until then. A symbolic link is followed: the file it leads
-  // to is replaced and the link stays. Fails with kPathNotFound when the directory
-  // is missing, kAccessDenied when the file has no write bit at all, is a directory
-  // or cannot be created; never with kNotFound.
+  // the name as written: what is written goes to a new temporary file beside the
+  // file (replacement_path; a regular file left there is replaced, anything else
+  // is left alone and the next free name used), never created through a symbolic
+  // link, which commit() renames over the file. Readers see the old file whole
+  // until then. A symbolic link at `path` is followed: the file it leads to is
+  // replaced and the link stays. Fails with kPathNotFound when the directory is
+  // missing, kAccessDenied when the file has no write bit at all, is not a regular
+  // file or cannot be created; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) = 0;
 
   // Opens `path` for writing after its contents, creating a missing file. Writing
@@ -97,7 +101,10 @@ class FileSystem {
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the temporary file that an interrupted replacement of `path` left
-  // beside it. Succeeds when there is none.
+  // beside it. Succeeds when there is none. Something there that is not a regular
+  // file is left alone and refused as kAccessDenied "<its name>: not a regular
+  // file"; regular files under the other names (replacement_path) then go, up to
+  // the first free one.
   virtual Status remove_leftover(std::string_view path) = 0;
 
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run

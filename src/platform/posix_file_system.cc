@@ -384,7 +384,7 @@ class PosixAppend : public OutputFile {
       unlink(undo_.path.c_str());
       return;
     }
-    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
         lseek(fd_, static_cast<off_t>(undo_.start), SEEK_SET) >= 0) {
       Status ignored = write_all(fd_, undo_.overwritten);

@@ -317,18 +317,29 @@ const ReplacementCase kReplacementCases[] = {
 
 TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   PosixFileSystem file_system(root_);
-  for (const ReplacementCase& c : kReplacementCases) {
-    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
-    clear();
-    make_tree(c.before);
-    const std::string old = read_whole(c.path);
-    auto file = file_system.open_output(c.path);
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE((*file)->write("new ").ok());
-    ASSERT_TRUE((*file)->write("text").ok());
-    EXPECT_EQ(read_whole(c.path), old);
-    EXPECT_TRUE((*file)->commit().ok());
-    EXPECT_EQ(tree(), c.committed);
+  for (bool synced : {false, true}) {
+    for (const ReplacementCase& c : kReplacementCases) {
+      SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\""
+                                      << (synced ? ", synced" : ""));
+      clear();
+      make_tree(c.before);
+      const std::string old = read_whole(c.path);
+      auto file = file_system.open_output(c.path);
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("new ").ok());
+      ASSERT_TRUE((*file)->write("text").ok());
+      if (synced) {
+        Status sync = (*file)->sync();
+        EXPECT_TRUE(sync.ok()) << sync.error().message;
+      }
+      EXPECT_EQ(read_whole(c.path), old);
+      Status committed = (*file)->commit();
+      EXPECT_TRUE(committed.ok()) << committed.error().message;
+      EXPECT_EQ(tree(), c.committed);
+      // Neither may be used again.
+      EXPECT_EQ((*file)->sync().error().code, ErrorCode::kNotOpen);
+      EXPECT_EQ((*file)->commit().error().code, ErrorCode::kNotOpen);
+    }
   }
 }
 
@@ -471,12 +482,19 @@ TEST_F(PosixFileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
   for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
     const AppendCase& c = kAppendCases[i];
     SCOPED_TRACE(testing::Message() << "case " << i);
-    clear();
-    if (c.before.has_value()) make_file("calls.log", *c.before);
-    auto file = file_system.open_append("calls.log");
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    EXPECT_TRUE(write_and_commit(**file, {"ne", "w\r\n"}).ok());
-    EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
+    for (bool synced : {false, true}) {
+      SCOPED_TRACE(synced ? "synced" : "not synced");
+      clear();
+      if (c.before.has_value()) make_file("calls.log", *c.before);
+      auto file = file_system.open_append("calls.log");
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("ne").ok());
+      if (synced) {
+        ASSERT_TRUE((*file)->sync().ok());
+      }
+      EXPECT_TRUE(write_and_commit(**file, {"w\r\n"}).ok());
+      EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
+    }
   }
 }
 
@@ -608,6 +626,9 @@ TEST_F(PosixFileSystemTest, ALeftoverThatIsNoRegularFileIsLeftAloneAndPassedBy) 
       "today.txt.zorva-new/inside: x\n",
       "today.txt.zorva-new -> elsewhere.txt\n",
       "today.txt.zorva-new -> today.txt\n",
+      // The new file is never made through a link, to a file that exists or not.
+      "today.txt.zorva-new -> victim.txt\nvictim.txt: keep\n",
+      "today.txt.zorva-new -> /outside/victim.txt\noutside/\n",
       // A run killed while writing under the next name left that one behind.
       "today.txt.zorva-new/\ntoday.txt.zorva-new-2: half\n",
       "today.txt.zorva-new -> nowhere/x\ntoday.txt.zorva-new-2/\n",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_writer.h"
+#include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
 #include "caller/door_info.h"
 #include "caller/screening.h"
@@ -16,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/names.h"
 #include "platform/steps.h"
-#include "run/bulletin_config.h"
+#include "run/continue_rule.h"
 
 namespace zorva {
 namespace {
@@ -56,37 +57,6 @@ ExitStatus end_by_usage(Console& console, const Error& cause) {
   console.finish();
   return ExitStatus::kUsage;
 }
-
-// The continue rule, in force from the data-file phase to the end of the run: a
-// failing step is passed over and the run goes on. A missing file shows the one
-// console line for it. A read past the end of a file's data is no failure, and a
-// write to a file that is not open follows a failure already reported. Every
-// other failure is reported on standard error and makes the exit status say so.
-class ContinueRule : public StepFailures {
- public:
-  explicit ContinueRule(Console& console) : console_(console) {}
-
-  void pass_over(const Error& error) override {
-    switch (error.code) {
-      case ErrorCode::kNotFound:
-        console_.message({"Creating necessary data file(s)"});
-        return;
-      case ErrorCode::kPastEnd:
-      case ErrorCode::kNotOpen:
-        return;
-      default:
-        console_.report(error.message);
-        failed_ = true;
-    }
-  }
-
-  // Whether a failure was reported.
-  bool failed() const { return failed_; }
-
- private:
-  Console& console_;
-  bool failed_ = false;
-};
 
 // Takes the data directory's lock. A run without it writes nothing: another run
 // may be writing the same files.
@@ -133,8 +103,8 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
 }
 
 // Lists the caller: the date of the call recorded first (unless the day is
-// unsettled), then the caller's line
-// in today's log and today's bulletin rewritten from the log.
+// unsettled, or already recorded), then the caller's line in today's log and
+// today's bulletin rewritten from the log.
 void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
   if (!day.unsettled) record_date(steps, day);
@@ -172,8 +142,9 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     Steps steps{platform.files, instant, console, rule};
     remove_leftovers(steps, config, door);
     DayState day = bring_day_up_to_date(steps, config, door);
-    if (screen_caller(console, door, config, day))
+    if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
       list_caller(steps, config, door, day);
+    }
   }
 
   console.finish();
