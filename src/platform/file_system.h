@@ -1,6 +1,7 @@
 // The seam between zorva and the files it works on. The program uses the POSIX
-// implementation (posix_file_system.h); tests use MemoryFileSystem
-// (memory_file_system.h), which can be told to fail.
+// or the Win32 implementation (posix_file_system.h, win32_file_system.h), chosen
+// when it is built; tests use MemoryFileSystem (memory_file_system.h), which can be
+// told to fail.
 #pragma once
 
 #include <chrono>
