@@ -203,6 +203,24 @@ TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   EXPECT_EQ(bytes_of("date.dat"), "12-24-2026\r\n");
 }
 
+TEST_F(Win32FileSystemTest, ReplacementFollowsSymbolicLinks) {
+  make_directory("data");
+  make_file("data\\real.txt", "old");
+  if (!CreateSymbolicLinkW(wide("today.txt").c_str(), L"data\\real.txt",
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic links here: error " << GetLastError();
+  }
+  // Wine 8 makes links that do not lead to their file.
+  if (GetFileAttributesW(wide("today.txt").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "the symbolic link leads nowhere here";
+  Win32FileSystem files(root_);
+  ASSERT_TRUE(replace(files, "today.txt", "new").ok());
+  EXPECT_EQ(bytes_of("data\\real.txt"), "new");
+  EXPECT_TRUE(GetFileAttributesW(wide("today.txt").c_str()) &
+              FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(bytes_of("today.txt"), "new");
+}
+
 TEST_F(Win32FileSystemTest, AbandonedReplacementLeavesTheOldFile) {
   make_file("lastcall.dat", "old");
   Win32FileSystem files(root_);
