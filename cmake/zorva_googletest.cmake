@@ -11,8 +11,10 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  # SYSTEM keeps its headers out of zorva's warnings.
-  cmake_minimum_required(VERSION 3.25)
+  # SYSTEM, which keeps its headers out of zorva's warnings, needs CMake 3.25.
+  if(CMAKE_VERSION VERSION_LESS 3.25)
+    message(FATAL_ERROR "cross builds need CMake 3.25 or later")
+  endif()
   add_subdirectory("${ZORVA_GTEST_SOURCE}" googletest EXCLUDE_FROM_ALL SYSTEM)
   # It names its libraries GTest::gtest and GTest::gtest_main itself.
   set(ZORVA_TEST_DISCOVERY PRE_TEST)
