@@ -356,6 +356,28 @@ TEST_F(Win32FileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
   EXPECT_TRUE(files.remove_leftover("nodir\\today.txt").ok());
 }
 
+TEST_F(Win32FileSystemTest, ADirectoryInTheTemporaryFilesPlaceIsLeftAlone) {
+  make_file("TODAY.TXT", "old");
+  make_directory("TODAY.TXT.zorva-new");
+  Win32FileSystem files(root_);
+  auto output = files.open_output("today.txt");
+  ASSERT_TRUE(output.ok()) << output.error().message;
+  ASSERT_TRUE((*output)->write("new").ok());
+  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new",
+                                                 "TODAY.TXT.zorva-new-2"}));
+  ASSERT_TRUE((*output)->commit().ok());
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "new");
+
+  // What a killed run left under the other name goes; the directory stays, and
+  // is reported.
+  make_file("TODAY.TXT.zorva-new-2", "half");
+  Status removed = files.remove_leftover("today.txt");
+  ASSERT_FALSE(removed.ok());
+  EXPECT_EQ(removed.error(), (Error{ErrorCode::kAccessDenied,
+                                    "TODAY.TXT.zorva-new: not a regular file"}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
+}
+
 TEST_F(Win32FileSystemTest, LockShutsOutAnotherRunUntilReleased) {
   Win32FileSystem first(root_);
   Win32FileSystem second(root_);
