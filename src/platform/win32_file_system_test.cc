@@ -193,6 +193,7 @@ TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   // Readers see the old file whole until the commit.
   EXPECT_EQ(bytes_of("TODAY.TXT"), "old");
   EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
+  ASSERT_TRUE((*output)->sync().ok());
   ASSERT_TRUE((*output)->commit().ok());
   EXPECT_EQ(bytes_of("TODAY.TXT"), "new bytes\r\n");
   EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
@@ -310,6 +311,7 @@ TEST_F(Win32FileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
     auto append = files.open_append("LASTCALL.DAT");
     ASSERT_TRUE(append.ok()) << append.error().message;
     ASSERT_TRUE((*append)->write("line\r\n").ok());
+    ASSERT_TRUE((*append)->sync().ok());
     ASSERT_TRUE((*append)->commit().ok());
     EXPECT_EQ(bytes_of("lastcall.dat"), c.after);
   }
