@@ -22,6 +22,7 @@ if(WIN32)
     src/platform/win32_terminal.cc
     src/platform/win32_text.cc)
   set(ZORVA_PLATFORM_TESTS
+    src/platform/win32_console_test.cc
     src/platform/win32_file_system_test.cc
     src/platform/win32_text_test.cc
     tests/child_process_win32.cc

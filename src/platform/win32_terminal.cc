@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/stdio_terminal.h"
+#include "platform/win32_console.h"
 #include "platform/win32_text.h"
 
 namespace zorva {
@@ -61,19 +62,18 @@ void give_console_back() {
   SetConsoleOutputCP(state.code_page);
 }
 
-// The console attribute that a colour code of the Console stands for, on a
-// console without VT mode; nothing for bytes that are no such code.
-std::optional<WORD> attribute_of(std::string_view bytes) {
-  const WORD background = console_state().attributes & 0xF0;
+}  // namespace
+
+std::optional<unsigned short> console_attribute(std::string_view bytes,
+                                                unsigned short normal) {
+  const WORD background = normal & 0xF0;
   if (bytes == "\x1b[91m") return background | FOREGROUND_RED | FOREGROUND_INTENSITY;
   if (bytes == "\x1b[92m") return background | FOREGROUND_GREEN | FOREGROUND_INTENSITY;
   if (bytes == "\x1b[93m")
     return background | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY;
-  if (bytes == "\x1b[0m") return console_state().attributes;
+  if (bytes == "\x1b[0m") return normal;
   return std::nullopt;
 }
-
-}  // namespace
 
 StdioTerminal::StdioTerminal() : colour_(take_console()) {
   _setmode(_fileno(stdout), _O_BINARY);
@@ -87,7 +87,8 @@ StdioTerminal::~StdioTerminal() {
 
 void StdioTerminal::write_out(std::string_view bytes) {
   if (colour_ && !console_state().vt) {
-    if (std::optional<WORD> attribute = attribute_of(bytes)) {
+    if (std::optional<unsigned short> attribute =
+            console_attribute(bytes, console_state().attributes)) {
       std::fflush(stdout);
       SetConsoleTextAttribute(console_state().handle, *attribute);
       return;
