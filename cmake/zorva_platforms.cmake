@@ -25,7 +25,7 @@ if(WIN32)
     src/platform/win32_console_test.cc
     src/platform/win32_file_system_test.cc
     src/platform/win32_text_test.cc
-    tests/child_process_win32.cc
+    tests/test_system_win32.cc
     tests/zorva_binary_test.cc)
   # One zorva.exe that needs no DLL beyond Windows' own; shell32 splits the
   # command line.
@@ -37,9 +37,13 @@ else()
     src/platform/posix_clock.cc
     src/platform/posix_file_system.cc
     src/platform/stdio_terminal.cc)
+  # The escapes' tests read characters by POSIX locales.
   set(ZORVA_PLATFORM_TESTS
+    src/platform/escaped_text_test.cc
     src/platform/posix_file_system_test.cc
-    tests/child_process_posix.cc
+    tests/after_call_test.cc
+    tests/sysop_messages_test.cc
+    tests/test_system_posix.cc
     tests/zorva_binary_test.cc)
 endif()
 

@@ -1,57 +1,79 @@
-// What the binary tests need of the system they run on: a fresh directory, a
-// program started as a board starts zorva, the local time, and the system's words
-// for the failures zorva reports.
+// Runs a program as a board would, for the tests of what zorva's binary and its
+// scripts do: a process of its own in a given directory, standard input empty,
+// standard output and error kept.
 #pragma once
 
-#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace zorva {
 
-// A started process; `id` is -1 when it could not be started.
-struct ChildProcess {
-  long long id = -1;
-  void* handle = nullptr;  // on Windows, the process's handle
+struct ProcessOutcome {
+  int exit_status = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
 };
 
-// A new empty directory in the system's temporary directory, its name starting
-// with `prefix`.
-std::filesystem::path make_temporary_directory(const std::string& prefix);
+// This process's environment without the variables that `drop` starts, followed
+// by `added` ("NAME=value" each).
+inline std::vector<std::string> environment_with(const std::vector<std::string>& added,
+                                                 const std::string& drop = "\n") {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (!variable.starts_with(drop)) environment.push_back(variable);
+  }
+  environment.insert(environment.end(), added.begin(), added.end());
+  return environment;
+}
 
-// Starts `command` in `directory`, its first word looked up on PATH unless it
-// holds a slash, with standard input empty and standard output and error going to
-// the files `out` and `err`.
-ChildProcess start_child(const std::vector<std::string>& command,
-                         const std::filesystem::path& directory,
-                         const std::filesystem::path& out,
-                         const std::filesystem::path& err);
+// Runs `command`, its first word looked up on PATH, in `directory` with
+// `environment`, and waits for it. Its output goes through files in `scratch`.
+inline ProcessOutcome run_process(std::vector<std::string> command,
+                                  std::vector<std::string> environment,
+                                  const std::filesystem::path& directory,
+                                  const std::filesystem::path& scratch) {
+  const std::filesystem::path out = scratch / "process.out";
+  const std::filesystem::path err = scratch / "process.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<char*> argv, envp;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
-// Waits for `child` to end: its exit status, -1 when it did not exit normally.
-int wait_child(const ChildProcess& child);
-
-// Whether an executable `name` lies in a directory of PATH. Always false on
-// Windows: a POSIX tool such as faketime cannot be started from there.
-bool on_path(const std::string& name);
-
-// `instant` in local time.
-std::tm local_tm(std::time_t instant);
-
-// The system's reasons, as zorva reports them, for a file that does not exist, a
-// directory that does not exist, and a file that may not be written.
-std::string reason_missing_file();
-std::string reason_missing_directory();
-std::string reason_denied();
-
-// The file name that the board's name `bytes` (code page 437) stands for, and the
-// board's name of `path`: the bytes themselves on POSIX, the characters they
-// stand for on Windows.
-std::filesystem::path board_name(const std::string& bytes);
-std::string board_text(const std::filesystem::path& path);
-
-// The files that every run that took the lock leaves in the data directory beside
-// the board's own: on Windows the lock's file "zorva.lck".
-std::vector<std::string> lock_files();
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {};
+  }
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+}
 
 }  // namespace zorva

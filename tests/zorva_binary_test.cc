@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "test_system.h"
 
 namespace zorva {
 namespace {

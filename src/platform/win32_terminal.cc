@@ -97,6 +97,13 @@ void StdioTerminal::write_out(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
+// zorva's console shows code page 437, in which every byte but the control codes
+// is a character of its own; a file gets the bytes as they are.
+std::size_t StdioTerminal::printable_length(std::string_view bytes) const {
+  auto byte = static_cast<unsigned char>(bytes.front());
+  return byte >= 32 && byte != 127 ? 1 : 0;
+}
+
 void StdioTerminal::write_error_line(std::string_view line) {
   // Whatever is still buffered for standard output comes first, so that a capture
   // of both streams together keeps the order in which the lines were written.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "child_process.h"
+#include "test_system.h"
 
 extern char** environ;
 

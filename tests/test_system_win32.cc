@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "child_process.h"
+#include "test_system.h"
 #include "platform/win32_text.h"
 
 namespace zorva {
