@@ -5,6 +5,24 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
 endif()
 
+# A cross build's Debian package: its architecture, and the version of the C
+# library its compiler builds against, which the package depends on.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(ZORVA_DEBIAN_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    set(ZORVA_DEBIAN_ARCHITECTURE armhf)
+  else()
+    set(ZORVA_DEBIAN_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/glibc_version.h"
+       "#include <features.h>\nzorva_glibc __GLIBC__.__GLIBC_MINOR__\n")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -E -P "${CMAKE_BINARY_DIR}/glibc_version.h"
+                  OUTPUT_VARIABLE glibc_line)
+  string(REGEX MATCH "zorva_glibc ([0-9]+) *\\. *([0-9]+)" glibc_found "${glibc_line}")
+  set(ZORVA_GLIBC_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+endif()
+
 # GCC 12 warns wrongly of overlapping copies inside libstdc++'s string operator+
 # (GCC bug 105329); Debian's cross compilers show it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
