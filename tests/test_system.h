@@ -16,6 +16,11 @@ struct ChildProcess {
   void* handle = nullptr;  // on Windows, the process's handle
 };
 
+// The words in front of the zorva binary in a command that starts it: the
+// emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|"),
+// none for a native build or under Wine.
+std::vector<std::string> emulator_words();
+
 // A new empty directory in the system's temporary directory, its name starting
 // with `prefix`.
 std::filesystem::path make_temporary_directory(const std::string& prefix);

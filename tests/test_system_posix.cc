@@ -44,6 +44,17 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
+std::vector<std::string> emulator_words() {
+  std::vector<std::string> words;
+  const std::string emulator = ZORVA_EMULATOR;
+  for (std::size_t start = 0; start < emulator.size();) {
+    std::size_t end = std::min(emulator.find('|', start), emulator.size());
+    words.push_back(emulator.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 std::filesystem::path make_temporary_directory(const std::string& prefix) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

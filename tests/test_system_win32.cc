@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "test_system.h"
 #include "platform/win32_text.h"
+#include "test_system.h"
 
 namespace zorva {
 namespace {
@@ -33,6 +33,9 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 }
 
 }  // namespace
+
+// The tests are Windows programs themselves: no emulator stands between.
+std::vector<std::string> emulator_words() { return {}; }
 
 std::filesystem::path make_temporary_directory(const std::string& prefix) {
   static int made = 0;

@@ -49,13 +49,7 @@ const fs::path kExampleBoard =
 // The command that starts zorva with `arguments`: the binary itself, or the
 // emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|").
 std::vector<std::string> zorva_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command;
-  const std::string emulator = ZORVA_EMULATOR;
-  for (std::size_t start = 0; start < emulator.size();) {
-    std::size_t end = std::min(emulator.find('|', start), emulator.size());
-    command.push_back(emulator.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> command = emulator_words();
   command.push_back(fs::absolute(ZORVA_BINARY).string());
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
