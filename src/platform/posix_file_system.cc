@@ -473,15 +473,6 @@ class PosixDirectoryLock : public DirectoryLock {
   int fd_;
 };
 
-// The reason a lock waited for `wait` in vain.
-std::string held_for(std::chrono::milliseconds wait) {
-  std::string reason = "held by another run for ";
-  if (wait < std::chrono::seconds(1))
-    return reason + std::to_string(wait.count()) + " ms";
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  return reason + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Takes the exclusive flock() on `fd`, trying again after growing pauses until
 // `wait` runs out.
 Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
@@ -493,7 +484,7 @@ Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return system_failure(errno);
     auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= 0ms) return Error{ErrorCode::kLockTimeout, held_for(wait)};
+    if (left <= 0ms) return lock_timeout(wait);
     std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 2ms);
   }
