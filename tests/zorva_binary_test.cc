@@ -554,7 +554,10 @@ unsigned kill_seed() {
 // the logs exactly once, a killed run's call is there at most once, the first day's
 // log becomes yesterday's whole, and a clean run on every node at the end leaves
 // the bulletin matching the log and no unfinished file.
-TEST_F(ZorvaBinaryTest, KilledNodesLoseNoFinishedCall) {
+// Long by design: it runs on the native build only.
+class ZorvaBinaryStressTest : public ZorvaBinaryTest {};
+
+TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
   if (!fixed_clock("1995-07-14 14:30:00")) GTEST_SKIP() << kNoFixedClock;
   constexpr int kNodes = 8;
   constexpr int kRoundsPerDay = 64;
