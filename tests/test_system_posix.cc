@@ -111,13 +111,14 @@ ChildProcess start_child(const std::vector<std::string>& command,
 
 int wait_child(const ChildProcess& child) {
   const auto pid = static_cast<pid_t>(child.id);
-  // What a killed child left of libfaketime is removed while its process id is
-  // still its own.
+  // What the child left of libfaketime is removed while its process id is still
+  // its own: a killed child leaves it, and so does every child under qemu-user,
+  // which ends without the library's clean-up.
   siginfo_t ended{};
   while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (ended.si_code != CLD_EXITED) remove_faketime_entries(pid);
+  remove_faketime_entries(pid);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
