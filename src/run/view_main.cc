@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
       .terminal = terminal,
       .output_is_terminal = zorva::standard_output_is_terminal(),
       .no_colour = no_colour != nullptr && *no_colour != '\0',
-      .wait_for_key = zorva::wait_for_key,
+      .wait_for_key =
+          [] {
+            // What is shown so far must be on the screen while the key is awaited.
+            std::fflush(stdout);
+            zorva::wait_for_key();
+          },
   };
   int status = zorva::view_main(platform, arguments);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
