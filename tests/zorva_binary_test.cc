@@ -428,7 +428,7 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
       {{"zorva.cfg", "extra"},
        "zorva: cannot open configuration file: zorva.cfg extra: No such file or "
        "directory\n"},
-      {{"."}, "zorva: cannot open configuration file: .: is a directory\n"},
+      {{"."}, "zorva: cannot open configuration file: .: not a regular file\n"},
   };
   for (const auto& c : cases) {
     Outcome outcome = run_zorva(c.arguments);

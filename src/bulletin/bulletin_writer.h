@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "caller/bulletin_config.h"
 #include "platform/steps.h"
-#include "run/bulletin_config.h"
 #include "text/column_writer.h"
 
 namespace zorva {

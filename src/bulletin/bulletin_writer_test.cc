@@ -111,12 +111,12 @@ void write_today(Board& board, const BulletinConfig& config) {
   end_today_bulletin(board.steps, bulletin, config);
 }
 
-// The failures passed over that are not the kNotOpen of writes after the first
+// The failures passed over that are not the kGivenUp of writes after the first
 // failure.
 std::vector<Error> first_failures(const RecordedFailures& failures) {
   std::vector<Error> errors;
   for (const Error& error : failures.errors) {
-    if (error.code != ErrorCode::kNotOpen) errors.push_back(error);
+    if (error.code != ErrorCode::kGivenUp) errors.push_back(error);
   }
   return errors;
 }

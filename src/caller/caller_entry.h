@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "caller/bulletin_config.h"
 #include "caller/door_info.h"
 #include "platform/clock.h"
-#include "run/bulletin_config.h"
 
 namespace zorva {
 

@@ -19,10 +19,10 @@ constexpr Reason kExcluded{"Not outputting bulletin for ", ":  Caller Excluded."
 
 // The first check that leaves the caller out, in the order they are made.
 std::optional<Reason> first_match(const DoorInfo& door, const BulletinConfig& config,
-                                  const DayState& day) {
+                                  const LastCall& last) {
   const std::string& name = door.line(DoorLine::kFullName);
   const std::string& sysop = door.line(DoorLine::kSysopName);
-  if (day.last_name == name && day.last_time == door.line(DoorLine::kCallTime)) {
+  if (last.name == name && last.time == door.line(DoorLine::kCallTime)) {
     return kDuplicate;
   }
   if (is_on(config.exclude_sysop) &&
@@ -42,8 +42,8 @@ std::optional<Reason> first_match(const DoorInfo& door, const BulletinConfig& co
 }  // namespace
 
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
-                   const DayState& day) {
-  std::optional<Reason> reason = first_match(door, config, day);
+                   const LastCall& last) {
+  std::optional<Reason> reason = first_match(door, config, last);
   if (!reason) return true;
   console.message({reason->opening, door.line(DoorLine::kFullName), reason->closing});
   return false;

@@ -3,17 +3,25 @@
 // callers, each as the configuration asks.
 #pragma once
 
+#include <string>
+
+#include "caller/bulletin_config.h"
 #include "caller/door_info.h"
-#include "history/day_state.h"
 #include "platform/console.h"
-#include "run/bulletin_config.h"
 
 namespace zorva {
+
+// The last call listed on the caller's node, as its last-call file holds it;
+// empty fields when there is none.
+struct LastCall {
+  std::string name;  // the caller's full name
+  std::string time;  // the time of the call
+};
 
 // Whether the caller is listed. When not, shows the one console line of the first
 // check that matched, naming the caller by the full name. Every comparison is
 // exact: same bytes, same length, case and all.
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
-                   const DayState& day);
+                   const LastCall& last);
 
 }  // namespace zorva

@@ -41,13 +41,13 @@ const std::string kListed;  // no console line
 
 TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
   using L = DoorLine;
-  const DayState no_last_call;
-  const DayState same_call{"John Smith", "14:02", ""};
+  const LastCall no_last_call;
+  const LastCall same_call{"John Smith", "14:02"};
   const struct {
     const char* what;
     DoorInfo door;
     BulletinConfig config;
-    DayState day;
+    LastCall last;
     std::string line;
   } cases[] = {
       {"an ordinary caller", door_of(), config_of("Y", "Y"), no_last_call, kListed},
@@ -58,7 +58,7 @@ TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
       {"a repeat run by the sysop: the duplicate comes first",
        door_of({{L::kFullName, "THE SYSOP"}}),
        config_of("Y", "Y"),
-       {"THE SYSOP", "14:02", ""},
+       {"THE SYSOP", "14:02"},
        "Not outputting bulleting for THE SYSOP:  Duplicate."},
       {"no last call: only empty name and time are a duplicate",
        door_of({{L::kFullName, ""}, {L::kCallTime, ""}}), config_of("N", "N"),
@@ -111,7 +111,7 @@ TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
   for (const auto& c : cases) {
     CaptureTerminal terminal;
     Console console(terminal);
-    const bool listed = screen_caller(console, c.door, c.config, c.day);
+    const bool listed = screen_caller(console, c.door, c.config, c.last);
     EXPECT_EQ(listed, c.line.empty()) << c.what;
     EXPECT_EQ(terminal.out, c.line.empty() ? "" : c.line + "\n") << c.what;
   }
@@ -122,7 +122,7 @@ TEST(ScreenCallerTest, ALongNameStartsANewConsoleLine) {
   Console console(terminal);
   const std::string name(60, 'N');
   EXPECT_FALSE(screen_caller(console, door_of({{DoorLine::kFullName, name}}),
-                             config_of("N", "N", name), DayState{}));
+                             config_of("N", "N", name), LastCall{}));
   EXPECT_EQ(terminal.out,
             "Not outputting bulletin for \n" + name + ":  Caller Excluded.\n");
 }

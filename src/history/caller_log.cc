@@ -49,6 +49,7 @@ bool append_line(Steps& steps, const CallerEntry& entry) {
   const std::string context = log_context("cannot add the caller to today's log");
   if (!steps.succeeded(log, context)) return false;
   return steps.succeeded(format_log_line(*log, entry), context) &&
+         steps.succeeded(log->sync(), context) &&
          steps.succeeded(log->close(), context);
 }
 
@@ -88,7 +89,9 @@ void rewrite_newest_first(Steps& steps, const ReadBack& log) {
     if (!steps.succeeded(new_log->write_line(*line), context)) return;
   }
   old_log->close();
-  steps.succeeded(new_log->close(), context);
+  if (steps.succeeded(new_log->sync(), context)) {
+    steps.succeeded(new_log->close(), context);
+  }
 }
 
 }  // namespace

@@ -16,21 +16,64 @@ bool is_node_character(char c) {
          c == '-' || c == '_';
 }
 
-// Reads the next item into `field`, which keeps its value when the read fails.
-void read_item(Steps& steps, TextReader& file, std::string& field,
+// Reads the next item into `field`, which keeps its value when the read fails;
+// whether the read failed for another reason than the end of the data.
+bool read_item(Steps& steps, TextReader& file, std::string& field,
                const std::string& context) {
   auto item = file.read_text_item();
   if (steps.succeeded(item, context)) field = std::move(*item);
+  return !item.ok() && item.error().code != ErrorCode::kPastEnd;
 }
 
-// Replaces the file at `path` with `lines`, each ended by CR LF.
-void write_lines(Steps& steps, std::string_view path,
-                 std::initializer_list<std::string_view> lines,
+// Whether a state file's new contents must last through a power cut.
+enum class Durability { kMayBeLost, kSynced };
+
+// Replaces the file at `path` with `lines`, each ended by CR LF; whether the file
+// took them.
+bool write_lines(Steps& steps, std::string_view path,
+                 std::initializer_list<std::string_view> lines, Durability durability,
                  const std::string& context) {
   auto file = ColumnWriter::open_output(steps.files, path);
-  if (!steps.succeeded(file, context)) return;
-  for (std::string_view line : lines) steps.succeeded(file->write_line(line), context);
-  steps.succeeded(file->close(), context);
+  if (!steps.succeeded(file, context)) return false;
+  for (std::string_view line : lines) {
+    if (!steps.succeeded(file->write_line(line), context)) return false;
+  }
+  if (durability == Durability::kSynced && !steps.succeeded(file->sync(), context))
+    return false;
+  return steps.succeeded(file->close(), context);
+}
+
+// How many of the first bytes of "date.dat" tell whether it holds exactly a date
+// and its line end: one more than those.
+constexpr std::size_t kDateFileLength = 13;
+
+// The first kDateFileLength bytes of `file` (fewer when it is shorter), which
+// is then back at its first byte.
+Result<std::string> first_bytes(InputFile& file) {
+  std::string bytes(kDateFileLength, '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    auto count = file.read(std::span<char>(bytes).subspan(done));
+    if (!count.ok()) return count.error();
+    if (*count == 0) break;
+    done += *count;
+  }
+  bytes.resize(done);
+  if (Status rewound = file.rewind(); !rewound.ok()) return rewound.error();
+  return bytes;
+}
+
+// The date line that a listed run records.
+std::string date_line(Steps& steps) { return date_text(steps.clock.now()) + "\r\n"; }
+
+// Opens "date.dat" for its items, and tells whether it holds exactly today's date.
+Result<TextReader> open_date_file(Steps& steps, DayState& day) {
+  auto file = steps.files.open_input(kDatePath);
+  if (!file.ok()) return file.error();
+  auto bytes = first_bytes(**file);
+  if (!bytes.ok()) return bytes.error();
+  day.today_recorded = *bytes == date_line(steps);
+  return TextReader::from_file(std::move(*file));
 }
 
 std::string file_context(std::string_view what, std::string_view path) {
@@ -68,15 +111,21 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
 
   const std::string context =
       file_context("cannot read the date of the last call", kDatePath);
-  auto stored = TextReader::open(steps.files, kDatePath);
+  auto stored = open_date_file(steps, day);
   if (steps.succeeded(stored, context)) {
     date_file = std::move(*stored);
-    read_item(steps, *date_file, day.stored_date, context);
+    day.unsettled = read_item(steps, *date_file, day.stored_date, context);
+  } else {
+    day.unsettled = stored.error().code != ErrorCode::kNotFound;
   }
   return day;
 }
 
-void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& day) {
+void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day) {
+  if (!record_date(steps, day)) {
+    day.unsettled = true;
+    return;
+  }
   steps.console.message({"Copying today's data to yesterday's data."});
   steps.succeeded(
       steps.files.rename(kTodayLogPath, kYesterdayLogPath),
@@ -84,10 +133,13 @@ void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& d
   write_yesterday_bulletin(steps, config, day.stored_date, kYesterdayLogPath);
 }
 
-void record_date(Steps& steps) {
+bool record_date(Steps& steps, DayState& day) {
+  if (day.today_recorded) return true;
   const std::string today = date_text(steps.clock.now());
-  write_lines(steps, kDatePath, {today},
-              file_context("cannot record the date of the call", kDatePath));
+  day.today_recorded =
+      write_lines(steps, kDatePath, {today}, Durability::kSynced,
+                  file_context("cannot record the date of the call", kDatePath));
+  return day.today_recorded;
 }
 
 void record_call(Steps& steps, const DoorInfo& door) {
@@ -95,6 +147,7 @@ void record_call(Steps& steps, const DoorInfo& door) {
   if (!path) return;
   write_lines(steps, *path,
               {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime)},
+              Durability::kMayBeLost,
               file_context("cannot record the node's last call", *path));
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "caller/bulletin_config.h"
 #include "caller/door_info.h"
 #include "platform/steps.h"
-#include "run/bulletin_config.h"
 #include "text/text_reader.h"
 
 namespace zorva {
@@ -23,6 +23,12 @@ struct DayState {
   std::string last_name;    // first item of the node's last-call file
   std::string last_time;    // its second item
   std::string stored_date;  // first item of "date.dat"
+  // The day is not settled: "date.dat" is there but could not be read, or a
+  // rollover could not record the new day. The run then neither rolls over nor
+  // records the date; the next run tries again.
+  bool unsettled = false;
+  // "date.dat" holds exactly today's date and its line end: nothing to record.
+  bool today_recorded = false;
 
   bool operator==(const DayState&) const = default;
 };
@@ -38,13 +44,16 @@ std::optional<std::string> node_file_path(std::string_view node);
 DayState read_day_state(Steps& steps, const DoorInfo& door,
                         std::optional<TextReader>& date_file);
 
-// Turns today's log into yesterday's with one rename, which leaves today's log as
-// it is when it fails for any reason but its absence, and writes yesterday's
-// bulletin from it, dated with the stored date.
-void roll_over_day(Steps& steps, const BulletinConfig& config, const DayState& day);
+// Starts a new day: records today's date first, and only once that succeeded turns
+// today's log into yesterday's with one rename (which leaves today's log as it is
+// when it fails for any reason but its absence) and writes yesterday's bulletin
+// from it, dated with the stored date. When the date cannot be recorded, the day
+// becomes unsettled and today's log stays as it is.
+void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day);
 
-// Writes today's date into "date.dat".
-void record_date(Steps& steps);
+// Writes today's date into "date.dat", synced, unless it holds exactly that already;
+// whether "date.dat" holds it now.
+bool record_date(Steps& steps, DayState& day);
 
 // Writes the caller's full name and time of call into the node's last-call file.
 // A node that names no file is skipped; read_day_state has reported it.

@@ -95,6 +95,39 @@ TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
   }
 }
 
+TEST_F(DayStateTest, TheDateFileTellsWhetherTheDayIsKnownAndRecorded) {
+  const Error broken{ErrorCode::kIoError, "Input/output error"};
+  const struct {
+    const char* what;
+    std::optional<std::string> date;  // no "date.dat" when empty
+    std::optional<Error> open_error;
+    std::optional<std::size_t> read_error_after;
+    bool unsettled;
+    bool today_recorded;
+  } cases[] = {
+      {"today's date", "07-14-1995\r\n", {}, {}, false, true},
+      {"yesterday's date", "07-13-1995\r\n", {}, {}, false, false},
+      {"today's date and more", "07-14-1995\r\n\r\n", {}, {}, false, false},
+      {"today's date without its line end", "07-14-1995", {}, {}, false, false},
+      {"an empty file", "", {}, {}, false, false},
+      {"no file", std::nullopt, {}, {}, false, false},
+      {"a file that cannot be opened", "07-14-1995\r\n", broken, {}, true, false},
+      {"a file that cannot be read", "07-14-1995\r\n", {}, 4, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fresh;
+    files = std::move(fresh);
+    clock.time = local_time(1995, 7, 14, 23, 59);
+    if (c.date) files.add_file("date.dat", *c.date);
+    if (c.open_error) files.fail_open("date.dat", *c.open_error);
+    if (c.read_error_after) files.fail_read("date.dat", *c.read_error_after, broken);
+    DayState day = read();
+    EXPECT_EQ(day.unsettled, c.unsettled);
+    EXPECT_EQ(day.today_recorded, c.today_recorded);
+  }
+}
+
 TEST_F(DayStateTest, MissingFilesLeaveTheStateEmpty) {
   EXPECT_EQ(read(), DayState{});
   EXPECT_EQ(failure_codes(),
@@ -125,7 +158,8 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
   record_call(steps, door);
-  record_date(steps);
+  DayState day;
+  record_date(steps, day);
   EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
   EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
@@ -138,7 +172,8 @@ TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{"", "", "07-14-1995"});
+  DayState day{"", "", "07-14-1995"};
+  roll_over_day(steps, config, day);
   EXPECT_EQ(terminal.out,
             "Copying today's data to yesterday's data.\n"
             "Outputting bulletin for Who Called Yesterday?\n");
@@ -155,9 +190,26 @@ TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
   BulletinConfig config;
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
-  roll_over_day(steps, config, DayState{});
+  DayState day;
+  roll_over_day(steps, config, day);
   EXPECT_EQ(files.contents("yestcall.dat"), "the day before\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
+}
+
+TEST_F(DayStateTest, ARolloverThatCannotRecordTheDayLeavesBothLogs) {
+  files.add_file("lastcall.dat", "TODAY\r\n");
+  files.add_file("yestcall.dat", "the day before\r\n");
+  files.fail_create("date.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  BulletinConfig config;
+  config.yesterday_bulletin_path = "YESTERDY.TXT";
+
+  DayState day{"", "", "07-14-1995"};
+  roll_over_day(steps, config, day);
+  EXPECT_TRUE(day.unsettled);
+  EXPECT_EQ(terminal.out, "");
+  EXPECT_EQ(files.paths(), (std::vector<std::string>{"lastcall.dat", "yestcall.dat"}));
+  EXPECT_EQ(files.contents("lastcall.dat"), "TODAY\r\n");
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kAccessDenied});
 }
 
 }  // namespace

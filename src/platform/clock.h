@@ -32,6 +32,16 @@ class SystemClock : public Clock {
   LocalTime now() override;
 };
 
+// A clock that stands still at `time` until it is moved: one instant for a whole
+// run, or the instant a test needs.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(LocalTime at = {}) : time(at) {}
+  LocalTime now() override { return time; }
+
+  LocalTime time;  // what now() answers
+};
+
 // The date as zorva writes it: "mm-dd-yyyy", each part zero-padded.
 std::string date_text(const LocalTime& time);
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "text/column_count.h"
+#include "platform/column_count.h"
 
 namespace zorva {
 

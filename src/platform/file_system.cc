@@ -2,8 +2,10 @@
 
 namespace zorva {
 
-std::string replacement_path(std::string_view path) {
-  return std::string(path) + ".zorva-new";
+std::string replacement_path(std::string_view path, int attempt) {
+  std::string name = std::string(path) + ".zorva-new";
+  if (attempt > 1) name.append(1, '-').append(std::to_string(attempt));
+  return name;
 }
 
 std::uint64_t append_start(std::uint64_t size, std::string_view tail) {

@@ -41,9 +41,19 @@ class OutputFile {
   // write leaves the file to be abandoned.
   virtual Status write(std::string_view bytes) = 0;
 
+  // Puts what was written so far on the disk, so that a power cut after commit()
+  // keeps it; the commit of a synced file then also puts its name on the disk
+  // (the directory is synced after the rename, or after an append created the
+  // file). Without sync(), a power cut may lose what was written and committed,
+  // or leave the file empty. A file system that cannot sync ("not supported")
+  // counts as synced. A failed sync leaves the file to be abandoned.
+  virtual Status sync() = 0;
+
   // Makes what was written last. A replacement takes the old file's place in one
   // rename, keeping the old file's permission bits; an append simply stays. On
-  // failure the file is abandoned. Only valid once.
+  // failure the file is abandoned. Only valid once. When the change is made but
+  // the directory of a synced file cannot be synced, commit() fails with that
+  // error and the change stays.
   virtual Status commit() = 0;
 };
 
@@ -60,17 +70,21 @@ class FileSystem {
   // Opens an existing file for reading. A relative path resolves against the
   // file system's root, and each component of the path is matched against the
   // directory's entries without regard to ASCII case when no entry matches
-  // exactly (platform/names.h). A directory in the file's place is refused as
-  // kAccessDenied; an empty path as kBadName.
+  // exactly (platform/names.h). Only a regular file (a symbolic link followed) is
+  // opened: anything else (a directory, FIFO, socket or device) is refused at once
+  // as kAccessDenied "not a regular file", without waiting on it. An empty path
+  // fails as kBadName.
   virtual Result<std::unique_ptr<InputFile>> open_input(std::string_view path) = 0;
 
   // Opens a replacement for `path`, found by the same name rule or created under
-  // the name as written: what is written goes to a temporary file with a fixed name
-  // beside the file (replacement_path), which commit() renames over it. Readers see
-  // the old file whole until then. A symbolic link is followed: the file it leads
-  // to is replaced and the link stays. Fails with kPathNotFound when the directory
-  // is missing, kAccessDenied when the file has no write bit at all, is a directory
-  // or cannot be created; never with kNotFound.
+  // the name as written: what is written goes to a new temporary file beside the
+  // file (replacement_path; a regular file left there is replaced, anything else
+  // is left alone and the next free name used), never created through a symbolic
+  // link, which commit() renames over the file. Readers see the old file whole
+  // until then. A symbolic link at `path` is followed: the file it leads to is
+  // replaced and the link stays. Fails with kPathNotFound when the directory is
+  // missing, kAccessDenied when the file has no write bit at all, is not a regular
+  // file or cannot be created; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) = 0;
 
   // Opens `path` for writing after its contents, creating a missing file. Writing
@@ -80,12 +94,17 @@ class FileSystem {
   virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
 
   // Renames `from` onto `to` in one step, replacing `to` (the file a symbolic link
-  // at `to` leads to). Fails with kNotFound when `from` does not exist, and with
-  // kAccessDenied when `to` has no write bit at all; `from` then stays as it was.
+  // at `to` leads to), and syncs the directory, so that the rename is on the disk
+  // before any later one. Fails with kNotFound when `from` does not exist, and
+  // with kAccessDenied when `to` has no write bit at all or either is not a regular
+  // file; `from` then stays as it was. When only the sync fails, the rename stays.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the temporary file that an interrupted replacement of `path` left
-  // beside it. Succeeds when there is none.
+  // beside it. Succeeds when there is none. Something there that is not a regular
+  // file is left alone and refused as kAccessDenied "<its name>: not a regular
+  // file"; regular files under the other names (replacement_path) then go, up to
+  // the first free one.
   virtual Status remove_leftover(std::string_view path) = 0;
 
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
@@ -95,8 +114,11 @@ class FileSystem {
 };
 
 // The temporary file's name for a replacement of the file at `path`: the same
-// directory, the name with ".zorva-new" after it.
-std::string replacement_path(std::string_view path);
+// directory, the name with ".zorva-new" after it. When something that is not a
+// regular file stands under that name, a replacement uses the first free one of
+// the names with "-2" up to "-9" after that (attempt 2 to kTemporaryNames).
+std::string replacement_path(std::string_view path, int attempt = 1);
+inline constexpr int kTemporaryNames = 9;
 
 // Where an append to a file of `size` bytes starts, given the file's last bytes
 // `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in

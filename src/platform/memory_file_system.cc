@@ -1,23 +1,44 @@
 #include "platform/memory_file_system.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
+
+#include "platform/names.h"
 
 namespace zorva {
 namespace {
 
 const Error kStopped{ErrorCode::kIoError, "the file system has stopped"};
+const Error kMissing{ErrorCode::kNotFound, "No such file or directory"};
+const Error kEmptyName{ErrorCode::kBadName, "empty file name"};
+const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
+
+// The directory part of `path`, "" for a file in the root.
+std::string_view directory_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+class NoLock : public DirectoryLock {};
+
+}  // namespace
 
 // A file's contents as they were when it was opened.
 class MemoryInputFile : public InputFile {
  public:
-  MemoryInputFile(std::string contents, std::optional<std::size_t> error_after,
-                  std::optional<Error> error)
-      : contents_(std::move(contents)),
+  MemoryInputFile(MemoryFileSystem& files, std::string path, std::string contents,
+                  std::optional<std::size_t> error_after, std::optional<Error> error)
+      : files_(files),
+        path_(std::move(path)),
+        contents_(std::move(contents)),
         error_after_(error_after),
         error_(std::move(error)) {}
 
   Result<std::size_t> read(std::span<char> buffer) override {
+    if (Status counted = files_.operation("read " + path_); !counted) {
+      return counted.error();
+    }
     std::size_t end = contents_.size();
     if (error_) {
       if (position_ >= *error_after_) return *error_;
@@ -35,15 +56,13 @@ class MemoryInputFile : public InputFile {
   }
 
  private:
+  MemoryFileSystem& files_;
+  std::string path_;
   std::string contents_;
   std::optional<std::size_t> error_after_;
   std::optional<Error> error_;
   std::size_t position_ = 0;
 };
-
-class NoLock : public DirectoryLock {};
-
-}  // namespace
 
 // A replacement writes to the temporary file beside its target; an append writes
 // into the target itself and keeps what it needs to undo itself.
@@ -51,16 +70,21 @@ class MemoryOutputFile : public OutputFile {
  public:
   MemoryOutputFile(MemoryFileSystem& files, std::string target, bool append)
       : files_(files), target_(std::move(target)), append_(append) {
-    const auto& entry = files_.entry(target_);
-    old_exists_ = entry.exists;
-    old_contents_ = entry.contents;
+    auto& entry = files_.entry(target_);
+    created_ = !entry.file;
     write_error_after_ = entry.write_error_after;
     write_error_ = entry.write_error;
     if (append_) {
+      if (created_) entry.file = std::make_shared<MemoryFileSystem::Data>();
+      data_ = entry.file;
+      old_contents_ = data_->contents;
       std::string_view old = old_contents_;
       std::string_view tail =
           old.substr(old.size() - std::min(old.size(), kAppendSearchLength));
       position_ = append_start(old.size(), tail);
+    } else {
+      data_ = std::make_shared<MemoryFileSystem::Data>();
+      files_.entry(replacement_path(target_)).file = data_;
     }
   }
   MemoryOutputFile(const MemoryOutputFile&) = delete;
@@ -68,19 +92,24 @@ class MemoryOutputFile : public OutputFile {
 
   ~MemoryOutputFile() override {
     if (finished_ || !files_.change()) return;
-    auto& entry = files_.entry(append_ ? target_ : replacement_path(target_));
-    entry.exists = append_ && old_exists_;
-    entry.contents = append_ ? old_contents_ : std::string();
+    if (!append_) {
+      files_.entry(replacement_path(target_)).file.reset();
+    } else if (created_) {
+      files_.entry(target_).file.reset();
+    } else {
+      data_->contents = old_contents_;
+    }
   }
 
   Status write(std::string_view bytes) override {
-    if (finished_) return Error{ErrorCode::kNotOpen, "the file is closed"};
+    if (finished_) return kClosed;
+    if (Status counted = files_.operation("write " + target_); !counted) return counted;
     if (Status changed = files_.change(); !changed) return changed;
     std::size_t room = bytes.size();
     if (write_error_)
       room = *write_error_after_ - std::min(written_, *write_error_after_);
     std::string_view part = bytes.substr(0, room);
-    auto& contents = files_.entry(path()).contents;
+    auto& contents = data_->contents;
     contents.replace(position_, std::min(part.size(), contents.size() - position_),
                      part);
     position_ += part.size();
@@ -89,52 +118,60 @@ class MemoryOutputFile : public OutputFile {
     return {};
   }
 
+  Status sync() override {
+    if (finished_) return kClosed;
+    if (Status counted = files_.operation("sync " + target_); !counted) return counted;
+    if (Status changed = files_.change(); !changed) return changed;
+    data_->synced = data_->contents;
+    synced_ = true;
+    return {};
+  }
+
   Status commit() override {
-    if (finished_) return Error{ErrorCode::kNotOpen, "the file is closed"};
+    if (finished_) return kClosed;
+    const char* what = append_ ? "commit " : "rename over ";
+    if (Status counted = files_.operation(what + target_); !counted) return counted;
     if (Status changed = files_.change(); !changed) return changed;
     finished_ = true;
     if (!append_) {
-      auto& temporary = files_.entry(replacement_path(target_));
-      auto& target = files_.entry(target_);
-      target.exists = true;
-      target.contents = std::move(temporary.contents);
-      temporary.exists = false;
-      temporary.contents.clear();
+      files_.entry(target_).file =
+          std::move(files_.entry(replacement_path(target_)).file);
     }
+    if (synced_ && (!append_ || created_)) return files_.sync_directory(target_);
     return {};
   }
 
  private:
-  std::string path() const { return append_ ? target_ : replacement_path(target_); }
-
   MemoryFileSystem& files_;
   std::string target_;
   bool append_;
-  bool old_exists_ = false;
+  bool created_ = false;                          // the file did not exist before
+  std::shared_ptr<MemoryFileSystem::Data> data_;  // what is written to
   std::string old_contents_;
   std::optional<std::size_t> write_error_after_;
   std::optional<Error> write_error_;
   std::size_t position_ = 0;
   std::size_t written_ = 0;
+  bool synced_ = false;
   bool finished_ = false;
 };
 
 void MemoryFileSystem::add_file(const std::string& path, std::string contents) {
   Entry& added = entry(path);
-  added.exists = true;
-  added.contents = std::move(contents);
+  added.file = std::make_shared<Data>(Data{contents, contents});
+  added.durable = added.file;
 }
 
 std::optional<std::string> MemoryFileSystem::contents(const std::string& path) const {
   auto found = files_.find(path);
-  if (found == files_.end() || !found->second.exists) return std::nullopt;
-  return found->second.contents;
+  if (found == files_.end() || !found->second.file) return std::nullopt;
+  return found->second.file->contents;
 }
 
 std::vector<std::string> MemoryFileSystem::paths() const {
   std::vector<std::string> existing;
   for (const auto& [path, file] : files_) {
-    if (file.exists) existing.push_back(path);
+    if (file.file) existing.push_back(path);
   }
   return existing;
 }
@@ -163,17 +200,33 @@ void MemoryFileSystem::fail_write(const std::string& path, std::size_t after_byt
 
 void MemoryFileSystem::fail_lock(Error error) { lock_error_ = std::move(error); }
 
+void MemoryFileSystem::fail_operation(int number, Error error) {
+  failing_operation_ = operations_.size() + static_cast<std::size_t>(number);
+  operation_error_ = std::move(error);
+}
+
 void MemoryFileSystem::stop_after(int changes) { stop_after_ = changes_ + changes; }
+
+void MemoryFileSystem::power_cut() {
+  std::set<Data*> files;
+  for (auto& [path, named] : files_) {
+    named.file = named.durable;
+    if (named.file) files.insert(named.file.get());
+  }
+  for (Data* data : files) data->contents = data->synced;
+}
 
 void MemoryFileSystem::restart() {
   for (auto& [path, file] : files_) {
     Entry fresh;
-    fresh.exists = file.exists;
-    fresh.contents = std::move(file.contents);
+    fresh.file = std::move(file.file);
+    fresh.durable = std::move(file.durable);
     file = std::move(fresh);
   }
   lock_error_.reset();
   stop_after_.reset();
+  failing_operation_.reset();
+  operation_error_.reset();
 }
 
 int MemoryFileSystem::open_count(const std::string& path) const {
@@ -182,14 +235,16 @@ int MemoryFileSystem::open_count(const std::string& path) const {
 }
 
 Result<std::unique_ptr<InputFile>> MemoryFileSystem::open_input(std::string_view path) {
-  Entry& file = entry(path);
+  const std::string found = resolve(path);
+  Entry& file = entry(found);
   ++file.opens;
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
+  if (Status counted = operation("open " + found); !counted) return counted.error();
   if (file.open_error) return *file.open_error;
-  if (path.empty()) return Error{ErrorCode::kBadName, "empty file name"};
-  if (!file.exists) return Error{ErrorCode::kNotFound, "No such file or directory"};
+  if (path.empty()) return kEmptyName;
+  if (!file.file) return kMissing;
   return std::unique_ptr<InputFile>(std::make_unique<MemoryInputFile>(
-      file.contents, file.read_error_after, file.read_error));
+      *this, found, file.file->contents, file.read_error_after, file.read_error));
 }
 
 Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_output(
@@ -204,41 +259,47 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_append(
 
 Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_view path,
                                                                   bool append) {
-  if (path.empty()) return Error{ErrorCode::kBadName, "empty file name"};
-  if (const auto& error = entry(path).create_error) return *error;
+  if (path.empty()) return kEmptyName;
+  const std::string target = resolve(path);
+  const char* what = append ? "open to append " : "open to replace ";
+  if (Status counted = operation(what + target); !counted) return counted.error();
+  if (const auto& error = entry(target).create_error) return *error;
   if (Status changed = change(); !changed) return changed.error();
-  std::string target(path);
-  auto file = std::make_unique<MemoryOutputFile>(*this, target, append);
-  Entry& written = entry(append ? target : replacement_path(target));
-  written.exists = true;
-  if (!append) written.contents.clear();
-  return std::unique_ptr<OutputFile>(std::move(file));
+  return std::unique_ptr<OutputFile>(
+      std::make_unique<MemoryOutputFile>(*this, target, append));
 }
 
 Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
-  if (const auto& error = entry(to).create_error) return *error;
+  if (from.empty() || to.empty()) return kEmptyName;
+  const std::string source = resolve(from);
+  const std::string target = resolve(to);
+  if (Status counted = operation("rename " + source + " to " + target); !counted)
+    return counted;
+  if (const auto& error = entry(target).create_error) return *error;
   if (Status changed = change(); !changed) return changed;
-  Entry& source = entry(from);
-  if (!source.exists) return Error{ErrorCode::kNotFound, "No such file or directory"};
-  Entry& target = entry(to);
-  target.exists = true;
-  target.contents = std::move(source.contents);
-  source.exists = false;
-  source.contents.clear();
-  return {};
+  Entry& moved = entry(source);
+  if (!moved.file) return kMissing;
+  entry(target).file = std::move(moved.file);
+  Status synced = sync_directory(target);
+  if (synced.ok() && directory_of(source) != directory_of(target))
+    synced = sync_directory(source);
+  return synced;
 }
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
-  Entry& leftover = entry(replacement_path(path));
-  if (!leftover.exists) return {};
+  if (path.empty()) return kEmptyName;
+  const std::string leftover = replacement_path(resolve(path));
+  if (Status counted = operation("remove " + leftover); !counted) return counted;
+  Entry& left = entry(leftover);
+  if (!left.file) return {};
   if (Status changed = change(); !changed) return changed;
-  leftover.exists = false;
-  leftover.contents.clear();
+  left.file.reset();
   return {};
 }
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
     std::chrono::milliseconds) {
+  if (Status counted = operation("lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
   return std::unique_ptr<DirectoryLock>(std::make_unique<NoLock>());
 }
@@ -249,9 +310,49 @@ MemoryFileSystem::Entry& MemoryFileSystem::entry(std::string_view path) {
   return found->second;
 }
 
+std::string MemoryFileSystem::resolve(std::string_view path) const {
+  std::string resolved;  // the components matched so far, each with its "/"
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    const bool last = slash == std::string_view::npos;
+    const std::string_view wanted = path.substr(start, slash - start);
+    NameMatch match(wanted);
+    for (const auto& [name, named] : files_) {
+      if (!named.file || !name.starts_with(resolved)) continue;
+      std::string_view rest = std::string_view(name).substr(resolved.size());
+      const std::size_t end = rest.find('/');
+      // The last component names a file, the others directories.
+      if (last == (end == std::string_view::npos)) match.offer(rest.substr(0, end));
+    }
+    resolved += match.best().value_or(std::string(wanted));
+    if (last) return resolved;
+    resolved += '/';
+    start = slash + 1;
+  }
+}
+
+Status MemoryFileSystem::operation(std::string name) {
+  const bool failing = failing_operation_ == operations_.size();
+  operations_.push_back(std::move(name));
+  if (failing) return *operation_error_;
+  return {};
+}
+
 Status MemoryFileSystem::change() {
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   ++changes_;
+  return {};
+}
+
+Status MemoryFileSystem::sync_directory(const std::string& path) {
+  const std::string_view directory = directory_of(path);
+  if (Status counted = operation("sync the directory of " + path); !counted)
+    return counted;
+  if (Status changed = change(); !changed) return changed;
+  for (auto& [name, named] : files_) {
+    if (directory_of(name) == directory) named.durable = named.file;
+  }
   return {};
 }
 

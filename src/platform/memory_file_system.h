@@ -1,9 +1,11 @@
-// An in-memory FileSystem for tests: a map of paths to contents, which can be told
-// to fail a given operation on a given file, or to stop dead after a number of
-// changes as a killed run would.
+// An in-memory FileSystem for tests: a map of paths to contents that keeps the
+// name rule of the real one, can be told to fail a given operation, to stop dead
+// after a number of changes as a killed run would, and to lose what a power cut
+// may lose.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +16,17 @@ namespace zorva {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  // Paths are taken exactly as written; no name rule applies. Adding a path again
-  // replaces its contents. Opening a path that was never added fails as kNotFound
-  // ("No such file or directory"), an empty path as kBadName.
+  // Adds a file that has long been on the disk (it survives any power cut).
+  // Adding a path again replaces its contents. Directories are not kept: every
+  // directory exists. The operations find a path by the name rule of
+  // platform/names.h, component by component among the files' paths (exact
+  // first, else the smallest in byte order that differs only in ASCII case); a
+  // missing file is created under the path as written. Opening a missing file
+  // fails as kNotFound ("No such file or directory"), an empty path as kBadName.
   void add_file(const std::string& path, std::string contents);
 
-  // The contents of `path`, or nothing when no such file exists.
+  // The contents of the file at exactly `path`, or nothing when no such file
+  // exists.
   std::optional<std::string> contents(const std::string& path) const;
 
   // Every existing file, in byte order of their paths.
@@ -46,13 +53,30 @@ class MemoryFileSystem : public FileSystem {
   // Makes every later lock_directory fail with `error`.
   void fail_lock(Error error);
 
+  // Makes the operation `number` operations from now (0 for the next one) fail
+  // with `error`, changing nothing. Operations are the calls of the seam: every
+  // open_input, read, open_output, open_append, write, sync, commit, rename,
+  // remove_leftover and lock_directory, and the directory sync that follows a
+  // synced commit or a rename; operation_names() lists those made so far.
+  void fail_operation(int number, Error error);
+
+  // What each operation made so far was, in order ("write TODAY.TXT").
+  const std::vector<std::string>& operation_names() const { return operations_; }
+
   // Lets the next `changes` changes happen (an open for writing or appending, a
-  // write, a commit, an abandon, a rename, a removal) and then stops: every later
-  // call fails with kIoError and changes nothing, as if the run had been killed.
+  // write, a sync, a commit, an abandon, a rename, a removal) and then stops:
+  // every later call fails with kIoError and changes nothing, as if the run had
+  // been killed.
   void stop_after(int changes);
 
   // How many changes have been made so far.
   int changes() const { return changes_; }
+
+  // Cuts the power: each file keeps only what was synced of it (a file never
+  // synced is empty), and each name only what the last sync of its directory saw
+  // (a created file that no directory sync saw is gone, a removed or renamed one
+  // is back). This is the worst that an ordered file system may do.
+  void power_cut();
 
   // Starts afresh on the files as they are: no failure is set any longer and a
   // stopped file system works again, as after a reboot.
@@ -70,11 +94,18 @@ class MemoryFileSystem : public FileSystem {
       std::chrono::milliseconds wait) override;
 
  private:
+  friend class MemoryInputFile;
   friend class MemoryOutputFile;
 
+  // A file's bytes, shared by the names it has.
+  struct Data {
+    std::string contents;  // as the running system sees them
+    std::string synced;    // as the disk holds them
+  };
+
   struct Entry {
-    bool exists = false;  // the file is there
-    std::string contents;
+    std::shared_ptr<Data> file;     // the file under this name; none when missing
+    std::shared_ptr<Data> durable;  // the file under this name on the disk
     std::optional<Error> open_error;
     std::optional<std::size_t> read_error_after;
     std::optional<Error> read_error;
@@ -85,14 +116,23 @@ class MemoryFileSystem : public FileSystem {
   };
 
   Entry& entry(std::string_view path);
+  // The path of the file that `path` names by the name rule, or `path` itself.
+  std::string resolve(std::string_view path) const;
+  // Counts one operation called `name`; fails when it is the one to fail.
+  Status operation(std::string name);
   // Counts one change; fails when the file system has stopped.
   Status change();
+  // Puts every name in the directory that holds `path` on the disk.
+  Status sync_directory(const std::string& path);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
 
   std::map<std::string, Entry, std::less<>> files_;
   std::optional<Error> lock_error_;
   std::optional<int> stop_after_;
   int changes_ = 0;
+  std::vector<std::string> operations_;
+  std::optional<std::size_t> failing_operation_;
+  std::optional<Error> operation_error_;
 };
 
 }  // namespace zorva

@@ -73,6 +73,9 @@ std::string parent_of(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+// A FIFO, socket, device or directory where zorva reads or writes a file.
+Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
+
 // What the file system's refusal `error_number` means to zorva. A missing file is
 // taken for a missing directory: a write creates the file, so only the directory
 // can be missing.
@@ -86,7 +89,8 @@ Error system_failure(int error_number) {
     case EROFS:
       return system_error(ErrorCode::kAccessDenied, error_number);
     case EISDIR:
-      return {ErrorCode::kAccessDenied, "is a directory"};
+    case ENXIO:  // the open of a socket, or of a device without its driver
+      return not_regular();
     case ENOSPC:
     case EDQUOT:
       return system_error(ErrorCode::kDiskFull, error_number);
@@ -147,6 +151,48 @@ Result<std::string> follow_links(std::string path) {
   return system_error(ErrorCode::kIoError, ELOOP);
 }
 
+// Removes the file at `path` when it is a regular file: whether the name is free
+// now. Anything else there (a directory, a link, a FIFO) is left alone.
+Result<bool> remove_if_regular(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    if (missing(errno)) return true;
+    return system_failure(errno);
+  }
+  if (!S_ISREG(status.st_mode)) return false;
+  if (unlink(path.c_str()) == 0 || missing(errno)) return true;
+  return system_failure(errno);
+}
+
+// Creates the temporary file of a replacement at `name`, a new file: a regular
+// file that a killed run left there is removed first. When something else stands
+// there (a directory, a link, a FIFO), it is left alone and `name` becomes the
+// first free one of the other names (replacement_path). Never opens through a
+// symbolic link: O_EXCL refuses one.
+Result<int> create_temporary(std::string& name) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = open(name.c_str(), kFlags, 0666);
+  if (fd >= 0) return fd;
+  if (errno != EEXIST) return system_failure(errno);
+  Result<bool> freed = remove_if_regular(name);
+  if (!freed.ok()) return freed.error();
+  if (*freed) {
+    fd = open(name.c_str(), kFlags, 0666);
+    if (fd >= 0) return fd;
+    return system_failure(errno);
+  }
+  const std::string first = name;
+  std::string target = first.substr(0, first.size() - replacement_path("").size());
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    name = replacement_path(target, attempt);
+    fd = open(name.c_str(), kFlags, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return system_failure(errno);
+  }
+  name = first;
+  return system_error(ErrorCode::kAccessDenied, EEXIST);
+}
+
 // Writes all of `bytes` at the position of `fd`.
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -172,6 +218,37 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
     done += static_cast<std::size_t>(count);
   }
   return bytes;
+}
+
+// Whether a failed sync says that the file system cannot sync at all.
+bool sync_not_supported(int error_number) {
+  return error_number == EINVAL || error_number == ENOTSUP ||
+         error_number == EOPNOTSUPP;
+}
+
+// Puts the data written to `fd` on the disk.
+Status sync_data(int fd) {
+  while (fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (sync_not_supported(errno)) return {};
+    return system_failure(errno);
+  }
+  return {};
+}
+
+// Puts the entries of the directory that holds `path` on the disk: the renames
+// and new files in it.
+Status sync_directory_of(const std::string& path) {
+  int fd = open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return system_failure(errno);
+  Status synced;
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (!sync_not_supported(errno)) synced = system_failure(errno);
+    break;
+  }
+  close(fd);
+  return synced;
 }
 
 // Gives the new file `fd` the permission bits of the file it replaces, and its
@@ -202,6 +279,14 @@ class PosixReplacement : public OutputFile {
     return written;
   }
 
+  Status sync() override {
+    if (fd_ < 0) return not_open();
+    Status synced = sync_data(fd_);
+    if (!synced.ok()) abandon();
+    synced_ = synced.ok();
+    return synced;
+  }
+
   Status commit() override {
     if (fd_ < 0) return not_open();
     if (close(std::exchange(fd_, -1)) != 0 ||
@@ -211,6 +296,7 @@ class PosixReplacement : public OutputFile {
       return error;
     }
     temporary_.clear();
+    if (synced_) return sync_directory_of(target_);
     return {};
   }
 
@@ -224,6 +310,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
+  bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
 
 // What undoing an append takes.
@@ -240,6 +327,7 @@ struct AppendUndo {
 Status prepare_append(int fd, AppendUndo& undo) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return system_failure(errno);
+  if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
   std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
   Result<std::string> tail = read_at(fd, undo.size - length, length);
@@ -266,6 +354,14 @@ class PosixAppend : public OutputFile {
     return written;
   }
 
+  Status sync() override {
+    if (fd_ < 0) return not_open();
+    Status synced = sync_data(fd_);
+    if (!synced.ok()) undo();
+    synced_ = synced.ok();
+    return synced;
+  }
+
   Status commit() override {
     if (fd_ < 0) return not_open();
     if (close(std::exchange(fd_, -1)) != 0) {
@@ -274,6 +370,8 @@ class PosixAppend : public OutputFile {
       return error;
     }
     finished_ = true;
+    // A file the append created has a name yet to be put on the disk.
+    if (synced_ && undo_.created) return sync_directory_of(undo_.path);
     return {};
   }
 
@@ -286,7 +384,7 @@ class PosixAppend : public OutputFile {
       unlink(undo_.path.c_str());
       return;
     }
-    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
         lseek(fd_, static_cast<off_t>(undo_.start), SEEK_SET) >= 0) {
       Status ignored = write_all(fd_, undo_.overwritten);
@@ -297,6 +395,7 @@ class PosixAppend : public OutputFile {
   int fd_;
   AppendUndo undo_;
   bool finished_ = false;  // committed or undone: nothing more to do
+  bool synced_ = false;    // sync() succeeded
 };
 
 class PosixDirectoryLock : public DirectoryLock {
@@ -349,14 +448,17 @@ PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view path) {
   if (path.empty()) return empty_name();
   std::string on_disk = on_disk_path(path);
-  int fd = open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer. It changes
+  // nothing for a regular file, the only kind that is read.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(on_disk.c_str(), kFlags);
   int error_number = fd < 0 ? errno : 0;
   if (fd < 0 && missing(error_number)) {
     // Only a name that is not there as written is looked up by the name rule.
     std::string resolved = on_disk_path(resolve(path));
     if (resolved != on_disk) {
       on_disk = std::move(resolved);
-      fd = open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open(on_disk.c_str(), kFlags);
       error_number = fd < 0 ? errno : 0;
     }
   }
@@ -364,7 +466,7 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   auto file = std::make_unique<PosixInputFile>(fd);
   struct stat status {};
   if (fstat(fd, &status) != 0) return system_error(ErrorCode::kIoError, errno);
-  if (S_ISDIR(status.st_mode)) return Error{ErrorCode::kAccessDenied, "is a directory"};
+  if (!S_ISREG(status.st_mode)) return not_regular();
   return std::unique_ptr<InputFile>(std::move(file));
 }
 
@@ -373,14 +475,11 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
   std::string temporary = replacement_path(target->path);
-  // A temporary file left by a killed run is truncated; a link in its place is
-  // refused rather than written through.
-  int fd = open(temporary.c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return system_failure(errno);
-  auto file = std::make_unique<PosixReplacement>(fd, temporary, target->path);
+  Result<int> fd = create_temporary(temporary);
+  if (!fd.ok()) return fd.error();
+  auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
   if (target->status.has_value()) {
-    Status taken = take_over_mode(fd, *target->status);
+    Status taken = take_over_mode(*fd, *target->status);
     if (!taken.ok()) return taken.error();
   }
   return std::unique_ptr<OutputFile>(std::move(file));
@@ -392,9 +491,12 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   if (!target.ok()) return target.error();
   AppendUndo undo;
   undo.path = std::move(target->path);
-  int fd = open(undo.path.c_str(), O_RDWR | O_CLOEXEC);
+  // Something put in the file's place since it was looked at is refused once
+  // open; O_NONBLOCK keeps a FIFO from waiting until then.
+  int fd = open(undo.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
-    fd = open(undo.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(undo.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK,
+              0666);
     undo.created = fd >= 0;
   }
   if (fd < 0) return system_failure(errno);
@@ -413,7 +515,15 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   Result<WriteTarget> target = writable_target(to);
   if (!target.ok()) return target.error();
   std::string source = on_disk_path(resolve(from));
-  if (::rename(source.c_str(), target->path.c_str()) == 0) return {};
+  if (struct stat status{};
+      stat(source.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return not_regular();
+  if (::rename(source.c_str(), target->path.c_str()) == 0) {
+    Status synced = sync_directory_of(target->path);
+    if (synced.ok() && parent_of(source) != parent_of(target->path))
+      synced = sync_directory_of(source);
+    return synced;
+  }
   int error_number = errno;
   // The system does not say which of the two is missing.
   struct stat status {};
@@ -425,8 +535,19 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
 Status PosixFileSystem::remove_leftover(std::string_view path) {
   Result<std::string> real = real_path(path);
   if (!real.ok()) return real.error();
-  if (unlink(replacement_path(*real).c_str()) == 0 || missing(errno)) return {};
-  return system_failure(errno);
+  const std::string temporary = replacement_path(*real);
+  Result<bool> freed = remove_if_regular(temporary);
+  if (!freed.ok()) return freed.error();
+  if (*freed) return {};
+  // open_output writes under the first free one of the other names; what a killed
+  // run left under them goes, up to the first name that is free.
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    std::string other = replacement_path(*real, attempt);
+    struct stat status {};
+    if (lstat(other.c_str(), &status) != 0) break;
+    if (S_ISREG(status.st_mode)) unlink(other.c_str());
+  }
+  return not_regular().within(temporary.substr(temporary.rfind('/') + 1));
 }
 
 Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
@@ -480,7 +601,7 @@ Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
     if (errno == ENOENT) return WriteTarget{std::move(*real), std::nullopt};
     return system_failure(errno);
   }
-  if (S_ISDIR(status.st_mode)) return Error{ErrorCode::kAccessDenied, "is a directory"};
+  if (!S_ISREG(status.st_mode)) return not_regular();
   // Root may write any file, but a file that nobody may write stays as it is.
   if ((status.st_mode & 0222) == 0)
     return system_error(ErrorCode::kAccessDenied, EACCES);

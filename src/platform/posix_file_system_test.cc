@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,7 +72,7 @@ class PosixFileSystemTest : public testing::Test {
 
   // Every entry under the root, one a line in byte order: a directory as "name/", a
   // file as "name: contents", a symbolic link as "name -> target" (with the root
-  // left out of a target under it).
+  // left out of a target under it), a FIFO, socket or device as "name (special)".
   std::string tree() {
     std::vector<std::string> lines;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
@@ -80,6 +83,8 @@ class PosixFileSystemTest : public testing::Test {
         lines.push_back(name + " -> " + target);
       } else if (entry.is_directory()) {
         lines.push_back(name + "/");
+      } else if (!entry.is_regular_file()) {
+        lines.push_back(name + " (special)");
       } else {
         lines.push_back(name + ": " + bytes_of(name).value_or("(unreadable)"));
       }
@@ -244,9 +249,9 @@ TEST_F(PosixFileSystemTest, FailuresTellWhatIsMissing) {
       {"nodir/file.txt", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"sub/nodir/file.txt", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"FILE.TXT/x", ErrorCode::kPathNotFound, std::strerror(ENOTDIR)},
-      {"Sub", ErrorCode::kAccessDenied, "is a directory"},
-      {"sub", ErrorCode::kAccessDenied, "is a directory"},
-      {".", ErrorCode::kAccessDenied, "is a directory"},
+      {"Sub", ErrorCode::kAccessDenied, "not a regular file"},
+      {"sub", ErrorCode::kAccessDenied, "not a regular file"},
+      {".", ErrorCode::kAccessDenied, "not a regular file"},
   };
   PosixFileSystem file_system(root_);
   for (const auto& c : cases) {
@@ -312,18 +317,29 @@ const ReplacementCase kReplacementCases[] = {
 
 TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   PosixFileSystem file_system(root_);
-  for (const ReplacementCase& c : kReplacementCases) {
-    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
-    clear();
-    make_tree(c.before);
-    const std::string old = read_whole(c.path);
-    auto file = file_system.open_output(c.path);
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE((*file)->write("new ").ok());
-    ASSERT_TRUE((*file)->write("text").ok());
-    EXPECT_EQ(read_whole(c.path), old);
-    EXPECT_TRUE((*file)->commit().ok());
-    EXPECT_EQ(tree(), c.committed);
+  for (bool synced : {false, true}) {
+    for (const ReplacementCase& c : kReplacementCases) {
+      SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\""
+                                      << (synced ? ", synced" : ""));
+      clear();
+      make_tree(c.before);
+      const std::string old = read_whole(c.path);
+      auto file = file_system.open_output(c.path);
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("new ").ok());
+      ASSERT_TRUE((*file)->write("text").ok());
+      if (synced) {
+        Status sync = (*file)->sync();
+        EXPECT_TRUE(sync.ok()) << sync.error().message;
+      }
+      EXPECT_EQ(read_whole(c.path), old);
+      Status committed = (*file)->commit();
+      EXPECT_TRUE(committed.ok()) << committed.error().message;
+      EXPECT_EQ(tree(), c.committed);
+      // Neither may be used again.
+      EXPECT_EQ((*file)->sync().error().code, ErrorCode::kNotOpen);
+      EXPECT_EQ((*file)->commit().error().code, ErrorCode::kNotOpen);
+    }
   }
 }
 
@@ -349,7 +365,7 @@ TEST_F(PosixFileSystemTest, FailedCommitLeavesNoTemporaryFile) {
   make_tree("today.txt/\ntoday.txt/inside: x\n");
   Status committed = (*file)->commit();
   ASSERT_FALSE(committed.ok());
-  EXPECT_EQ(committed.error(), (Error{ErrorCode::kAccessDenied, "is a directory"}));
+  EXPECT_EQ(committed.error(), (Error{ErrorCode::kAccessDenied, "not a regular file"}));
   EXPECT_EQ(tree(), "today.txt/\ntoday.txt/inside: x\n");
   EXPECT_FALSE((*file)->commit().ok());
 }
@@ -383,8 +399,8 @@ TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
       {"", ErrorCode::kBadName, "empty file name"},
       {"nodir/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"FILE.TXT/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOTDIR)},
-      {"sub", ErrorCode::kAccessDenied, "is a directory"},
-      {"to-sub", ErrorCode::kAccessDenied, "is a directory"},
+      {"sub", ErrorCode::kAccessDenied, "not a regular file"},
+      {"to-sub", ErrorCode::kAccessDenied, "not a regular file"},
       // Not even root writes a file without a write bit.
       {"readonly.txt", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"READONLY.TXT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
@@ -466,12 +482,19 @@ TEST_F(PosixFileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
   for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
     const AppendCase& c = kAppendCases[i];
     SCOPED_TRACE(testing::Message() << "case " << i);
-    clear();
-    if (c.before.has_value()) make_file("calls.log", *c.before);
-    auto file = file_system.open_append("calls.log");
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    EXPECT_TRUE(write_and_commit(**file, {"ne", "w\r\n"}).ok());
-    EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
+    for (bool synced : {false, true}) {
+      SCOPED_TRACE(synced ? "synced" : "not synced");
+      clear();
+      if (c.before.has_value()) make_file("calls.log", *c.before);
+      auto file = file_system.open_append("calls.log");
+      ASSERT_TRUE(file.ok()) << file.error().message;
+      ASSERT_TRUE((*file)->write("ne").ok());
+      if (synced) {
+        ASSERT_TRUE((*file)->sync().ok());
+      }
+      EXPECT_TRUE(write_and_commit(**file, {"w\r\n"}).ok());
+      EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
+    }
   }
 }
 
@@ -522,15 +545,114 @@ TEST_F(PosixFileSystemTest, AppendFindsItsFileAsReplacementDoes) {
   }
 }
 
-TEST_F(PosixFileSystemTest, WriteToFullDiskIsDiskFull) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  auto file = PosixFileSystem(root_).open_append("/dev/full");
-  ASSERT_TRUE(file.ok()) << file.error().message;
-  Status written = (*file)->write("new\r\n");
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), (Error{ErrorCode::kDiskFull, std::strerror(ENOSPC)}));
-  // Whatever part of it got written is not kept.
-  EXPECT_FALSE((*file)->commit().ok());
+// Makes a FIFO, a socket and, where the system lets this process, a device node
+// like /dev/null at `name` + ".fifo", ".socket" and ".device" under `root`; gives
+// the names it made.
+std::vector<std::string> make_special_files(const std::string& root,
+                                            const std::string& name) {
+  std::vector<std::string> made;
+  if (mkfifo((root + "/" + name + ".fifo").c_str(), 0666) == 0)
+    made.push_back(name + ".fifo");
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = root + "/" + name + ".socket";
+  if (sock >= 0 && socket_path.size() < sizeof(address.sun_path)) {
+    std::strcpy(address.sun_path, socket_path.c_str());
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      made.push_back(name + ".socket");
+  }
+  if (sock >= 0) close(sock);
+  if (mknod((root + "/" + name + ".device").c_str(), S_IFCHR | 0666, makedev(1, 3)) ==
+      0)
+    made.push_back(name + ".device");
+  return made;
+}
+
+TEST_F(PosixFileSystemTest, OnlyRegularFilesAreReadOrWritten) {
+  make_tree("Sub/\nfile.dat: file\n");
+  std::vector<std::string> specials = make_special_files(root_, "data");
+  ASSERT_FALSE(specials.empty());
+  std::vector<std::string> paths = {"Sub", "sub", "."};
+  for (const std::string& special : specials) {
+    paths.push_back(special);
+    // A link to it, as a sysop might make one to a device.
+    std::filesystem::create_symlink(special, root_ + "/to-" + special);
+    paths.push_back("to-" + special);
+  }
+  const std::string before = tree();
+  const Error refused{ErrorCode::kAccessDenied, "not a regular file"};
+  PosixFileSystem file_system(root_);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    // None of these may wait for a writer or a reader: a FIFO answers at once.
+    auto input = file_system.open_input(path);
+    ASSERT_FALSE(input.ok());
+    EXPECT_EQ(input.error(), refused);
+    for (auto open : {&PosixFileSystem::open_output, &PosixFileSystem::open_append}) {
+      auto output = (file_system.*open)(path);
+      ASSERT_FALSE(output.ok());
+      EXPECT_EQ(output.error(), refused);
+    }
+    Status onto = file_system.rename("file.dat", path);
+    ASSERT_FALSE(onto.ok());
+    EXPECT_EQ(onto.error(), refused);
+    if (path != "." && !path.starts_with("sub") && !path.starts_with("Sub")) {
+      Status from = file_system.rename(path, "file.dat");
+      ASSERT_FALSE(from.ok());
+      EXPECT_EQ(from.error(), refused);
+    }
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+TEST_F(PosixFileSystemTest, DeviceOfTheSystemIsNeitherReadNorAppendedTo) {
+  if (access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero";
+  // A read of /dev/zero would never end.
+  PosixFileSystem file_system(root_);
+  const Error refused{ErrorCode::kAccessDenied, "not a regular file"};
+  auto input = file_system.open_input("/dev/zero");
+  ASSERT_FALSE(input.ok());
+  EXPECT_EQ(input.error(), refused);
+  auto append = file_system.open_append("/dev/full");
+  ASSERT_FALSE(append.ok());
+  EXPECT_EQ(append.error(), refused);
+}
+
+TEST_F(PosixFileSystemTest, ALeftoverThatIsNoRegularFileIsLeftAloneAndPassedBy) {
+  // What stands under the temporary file's name, besides the old today.txt.
+  const std::vector<std::string> leftovers = {
+      "today.txt.zorva-new/\n",
+      "today.txt.zorva-new/inside: x\n",
+      "today.txt.zorva-new -> elsewhere.txt\n",
+      "today.txt.zorva-new -> today.txt\n",
+      // The new file is never made through a link, to a file that exists or not.
+      "today.txt.zorva-new -> victim.txt\nvictim.txt: keep\n",
+      "today.txt.zorva-new -> /outside/victim.txt\noutside/\n",
+      // A run killed while writing under the next name left that one behind.
+      "today.txt.zorva-new/\ntoday.txt.zorva-new-2: half\n",
+      "today.txt.zorva-new -> nowhere/x\ntoday.txt.zorva-new-2/\n",
+  };
+  PosixFileSystem file_system(root_);
+  for (const std::string& leftover : leftovers) {
+    SCOPED_TRACE(leftover);
+    clear();
+    make_tree(leftover + "today.txt: old\n");
+    Status removed = file_system.remove_leftover("TODAY.TXT");
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(), (Error{ErrorCode::kAccessDenied,
+                                      "today.txt.zorva-new: not a regular file"}));
+    std::string left = tree();
+    auto file = file_system.open_output("TODAY.TXT");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_TRUE(write_and_commit(**file, {"new"}).ok());
+    // Only today.txt changed: nothing was written through a link.
+    const std::string old_line = "today.txt: old\n";
+    left.replace(left.find(old_line), old_line.size(), "today.txt: new\n");
+    EXPECT_EQ(tree(), left);
+    // A regular file under one of the other names is what a killed run left.
+    EXPECT_EQ(left.find("zorva-new-2: half"), std::string::npos);
+  }
 }
 
 TEST_F(PosixFileSystemTest, FailedWriteIsAbandonedAtOnce) {
@@ -601,7 +723,7 @@ TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
       {"nodir/new.dat", "file.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"new.dat", "readonly.dat", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"new.dat", "READONLY.DAT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
-      {"new.dat", "sub", ErrorCode::kAccessDenied, "is a directory"},
+      {"new.dat", "sub", ErrorCode::kAccessDenied, "not a regular file"},
       {"new.dat", "nodir/new.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"", "file.dat", ErrorCode::kBadName, "empty file name"},
       {"new.dat", "", ErrorCode::kBadName, "empty file name"},

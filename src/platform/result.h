@@ -2,6 +2,7 @@
 // what a failure means (see run/run.h).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,8 @@ enum class ErrorCode {
   kAccessDenied,  // the file system refused the file (also a directory in its place)
   kBadName,       // the path is empty
   kPastEnd,       // a read met the end of the data before its first byte
-  kNotOpen,       // a read or write on a file that is closed, or whose open failed
+  kNotOpen,       // a read or write on a file already closed: a fault of zorva's
+  kGivenUp,       // a write on a file given up after a failure already passed on
   kOverflow,      // a number too large for its field
   kTypeMismatch,  // a number's type character does not fit its value
   kTooLong,       // a line or item longer than a text value can hold
@@ -40,6 +42,11 @@ struct Error {
 
   bool operator==(const Error&) const = default;
 };
+
+// For test assertions: the code's number and the message.
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << "{" << static_cast<int>(error.code) << ", \"" << error.message << "\"}";
+}
 
 // A value of type T, or the Error that kept it from being made.
 template <typename T>

@@ -1,4 +1,4 @@
-// Stand-ins for the console's terminal and for the clock, for tests.
+// Stand-ins for the console's terminal and the clock's instants, for tests.
 #pragma once
 
 #include <string>
@@ -33,15 +33,6 @@ constexpr LocalTime local_time(int year, int month, int day, int hour = 0,
                                int minute = 0, int second = 0, int hundredths = 0) {
   return {year, month, day, hour, minute, second, hundredths};
 }
-
-// A clock that stands still at `time` until a test moves it.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(LocalTime at = {}) : time(at) {}
-  LocalTime now() override { return time; }
-
-  LocalTime time;  // what now() answers
-};
 
 // Keeps every failure passed over, in order.
 class RecordedFailures : public StepFailures {

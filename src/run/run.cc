@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "bulletin/bulletin_writer.h"
+#include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
 #include "caller/door_info.h"
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
+#include "platform/clock.h"
 #include "platform/names.h"
 #include "platform/steps.h"
-#include "run/bulletin_config.h"
+#include "run/continue_rule.h"
 
 namespace zorva {
 namespace {
@@ -56,45 +58,23 @@ ExitStatus end_by_usage(Console& console, const Error& cause) {
   return ExitStatus::kUsage;
 }
 
-// The continue rule, in force from the data-file phase to the end of the run: a
-// failing step is passed over and the run goes on. A missing file shows the one
-// console line for it. A read past the end of a file's data is no failure, and a
-// write to a file that is not open follows a failure already reported. Every
-// other failure is reported on standard error and makes the exit status say so.
-class ContinueRule : public StepFailures {
- public:
-  explicit ContinueRule(Console& console) : console_(console) {}
+// Takes the data directory's lock. A run without it writes nothing: another run
+// may be writing the same files.
+std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
+                                               StepFailures& failures) {
+  auto lock = files.lock_directory(kLockWait);
+  if (lock) return std::move(*lock);
+  Error error = lock.error().within("cannot lock the data directory: .");
+  error.message += "; the call was not listed";
+  failures.pass_over(error);
+  return nullptr;
+}
 
-  void pass_over(const Error& error) override {
-    switch (error.code) {
-      case ErrorCode::kNotFound:
-        console_.message({"Creating necessary data file(s)"});
-        return;
-      case ErrorCode::kPastEnd:
-      case ErrorCode::kNotOpen:
-        return;
-      default:
-        console_.report(error.message);
-        failed_ = true;
-    }
-  }
-
-  // Whether a failure was reported.
-  bool failed() const { return failed_; }
-
- private:
-  Console& console_;
-  bool failed_ = false;
-};
-
-// Takes the data directory's lock, and once it is held removes what a killed
-// run may have left beside the files this run writes. Without the lock another
-// run may be writing those.
-std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps,
-                                               const BulletinConfig& config,
-                                               const DoorInfo& door) {
-  auto lock = steps.files.lock_directory(kLockWait);
-  if (!steps.succeeded(lock, "cannot lock the data directory: .")) return nullptr;
+// Removes what a killed run may have left beside the files this run writes. A
+// bulletin path that can name no file is passed over: opening the bulletin reports
+// it, in a run that writes the bulletin.
+void remove_leftovers(Steps& steps, const BulletinConfig& config,
+                      const DoorInfo& door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
                                       std::string(kTodayLogPath),
@@ -103,10 +83,10 @@ std::unique_ptr<DirectoryLock> lock_data_files(Steps& steps,
     written.push_back(*node_file);
   }
   for (const std::string& path : written) {
+    if (path.empty() || path.ends_with('/')) continue;
     steps.succeeded(steps.files.remove_leftover(path),
                     "cannot remove an unfinished file beside " + path);
   }
-  return std::move(*lock);
 }
 
 // The data-file phase: the state of the day, and its rollover when the date has
@@ -115,17 +95,19 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
   DayState day = read_day_state(steps, door, date_file);
-  if (date_text(steps.clock.now()) != day.stored_date) {
+  if (!day.unsettled && date_text(steps.clock.now()) != day.stored_date) {
     roll_over_day(steps, config, day);
   }
   if (date_file) date_file->close();
   return day;
 }
 
-// Lists the caller: the date of the call recorded first, then the caller's line
-// in today's log and today's bulletin rewritten from the log.
-void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door) {
-  record_date(steps);
+// Lists the caller: the date of the call recorded first (unless the day is
+// unsettled, or already recorded), then the caller's line in today's log and
+// today's bulletin rewritten from the log.
+void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
+                 DayState& day) {
+  if (!day.unsettled) record_date(steps, day);
   CallerEntry entry = make_caller_entry(door, config, steps.clock);
   ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
   add_call(steps, entry);
@@ -153,11 +135,17 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
   show_banner(console);
   const auto& [config, door] = *setup;
   ContinueRule rule(console);
-  Steps steps{platform.files, platform.clock, console, rule};
-  std::unique_ptr<DirectoryLock> lock = lock_data_files(steps, config, door);
-  DayState day = bring_day_up_to_date(steps, config, door);
-  if (screen_caller(console, door, config, day)) list_caller(steps, config, door);
-  lock.reset();
+  if (std::unique_ptr<DirectoryLock> lock = lock_data_files(platform.files, rule)) {
+    // Every date and time of the run comes from one instant: a run that straddles
+    // midnight belongs wholly to the day it began in.
+    FixedClock instant(platform.clock.now());
+    Steps steps{platform.files, instant, console, rule};
+    remove_leftovers(steps, config, door);
+    DayState day = bring_day_up_to_date(steps, config, door);
+    if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
+      list_caller(steps, config, door, day);
+    }
+  }
 
   console.finish();
   return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;

@@ -26,7 +26,8 @@ enum class ExitStatus {
 
 // Carries out one run for the configuration file at `config_path` and gives the
 // exit status. A failure before the banner prints the usage message, names its
-// cause on standard error and writes nothing to disk.
+// cause on standard error and writes nothing to disk; so does a run that does not
+// get the data directory's lock, after the banner and with exit status 2.
 ExitStatus run(const Platform& platform, std::string_view config_path);
 
 }  // namespace zorva

@@ -212,37 +212,133 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-15\r\n"), std::string::npos);
 }
 
-TEST_F(RunTest, AScreenedOutFirstCallOfANewDayStillRollsTheDayOver) {
+TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
   const std::string today_bulletin = file("TODAY.TXT");
   clock_.time = kJuly15;
 
-  // The sysop, then a local login: each repeats the rollover, which finds no log.
+  // The sysop records the new day with the rollover; a local login after it finds
+  // the day recorded.
   EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting +
                                "Not outputting bulletin for THE SYSOP: Sysop.\n");
+  EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
   const std::string yesterday = file("YESTERDY.TXT");
   EXPECT_EQ(call({{1, "COM0:"}, {10, "LOCAL USER"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out,
-            kBanner + kCopying + kCreating + kOutputting +
-                "Not outputting bulletin for LOCAL USER:  Local Login.\n");
+            kBanner + "Not outputting bulletin for LOCAL USER:  Local Login.\n");
 
   EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
   EXPECT_EQ(file("yestcall.dat"), first_day);
   EXPECT_EQ(file("YESTERDY.TXT"), yesterday);
-  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
   EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
 
-  // The first listed call of the day ends the rollovers.
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + kCopying + kCreating + kOutputting +
-                               "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
-  EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out,
-            kBanner + kCreating + "Adding data for LATE LARK to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
   EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+}
+
+TEST_F(RunTest, ANewDayThatCannotBeRecordedKeepsYesterdaysLog) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  const std::string day_before = log_line("THE DAY BEFORE");
+  files_.add_file("yestcall.dat", day_before);
+  const auto yesterday_bulletin = files_.contents("YESTERDY.TXT");
+  files_.fail_create("date.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  clock_.time = kJuly15;
+
+  // Neither a rollover nor the date after the screening: the calls stay in
+  // today's log until a run can record the day.
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot record the date of the call: date.dat: Permission denied\n");
+  EXPECT_EQ(file("yestcall.dat"), day_before);
+  EXPECT_EQ(files_.contents("YESTERDY.TXT"), yesterday_bulletin);
+  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+
+  files_.restart();
+  EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
+  EXPECT_EQ(file("yestcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+  EXPECT_EQ(file("lastcall.dat"), log_line("LATE LARK", "09:05", "3"));
+  EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
+}
+
+TEST_F(RunTest, ADateThatCannotBeReadStartsNoNewDay) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  files_.add_file("yestcall.dat", log_line("THE DAY BEFORE"));
+  files_.fail_read("date.dat", 3, {ErrorCode::kIoError, "Input/output error"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot read the date of the last call: date.dat: Input/output "
+            "error\n");
+  EXPECT_EQ(file("yestcall.dat"), log_line("THE DAY BEFORE"));
+  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+}
+
+TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  files_.add_file("TODAY.TXT.zorva-new", "a run at work");
+  files_.add_file("DOOR.SYS", door_of({{10, "MORNING DOVE"}}));
+  const auto before = snapshot();
+  files_.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+  clock_.time = kJuly15;
+  terminal_.out.clear();
+
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.out, kBanner);
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot lock the data directory: .: held by another run for 30 "
+            "seconds; the call was not listed\n");
+  EXPECT_EQ(snapshot(), before);
+}
+
+// A clock that moves on by a hundredth of a second each time it is read.
+class TickingClock : public Clock {
+ public:
+  explicit TickingClock(LocalTime start) : time_(start) {}
+  LocalTime now() override {
+    LocalTime now = time_;
+    if (++time_.hundredths == 100) time_ = local_time(1995, 7, 15);
+    return now;
+  }
+
+ private:
+  LocalTime time_;
+};
+
+TEST_F(RunTest, ARunThatStraddlesMidnightBelongsToTheDayItBegan) {
+  files_.add_file("date.dat", "07-14-1995\r\n");
+  files_.add_file("lastcall.dat", log_line("OLDER"));
+  files_.add_file("DOOR.SYS", door_of());
+  TickingClock clock(local_time(1995, 7, 14, 23, 59, 59, 99));
+
+  EXPECT_EQ(run({files_, clock, terminal_}, "board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL", "24:00") + log_line("OLDER"));
+  EXPECT_NE(file("TODAY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
+}
+
+TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
+  std::string config = config_text("DOOR.SYS");
+  config.replace(config.find("TODAY.TXT"), 9, "");
+  files_.add_file("board.cfg", config);
+  files_.add_file("date.dat", "07-14-1995\r\n");
+
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(call(), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot open today's bulletin: : empty file name\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
 }
 
 TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
@@ -264,16 +360,6 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "zorva: cannot add the caller to today's log: lastcall.dat: Permission denied\n",
        {"lastcall.dat"}},
-      {"a read-only date file",
-       [&](MemoryFileSystem& f) { f.fail_create("date.dat", denied); },
-       "zorva: cannot record the date of the call: date.dat: Permission denied\n",
-       {"date.dat"}},
-      {"another run holding the lock",
-       [](MemoryFileSystem& f) {
-         f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
-       },
-       "zorva: cannot lock the data directory: .: held by another run for 30 seconds\n",
-       {}},
       {"a node that cannot name a file",
        [](MemoryFileSystem& f) {
          f.add_file("DOOR.SYS", door_of({{4, "../x"}}));
@@ -305,6 +391,35 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
     for (const auto& path : files.paths()) {
       EXPECT_FALSE(path.ends_with(".zorva-new")) << c.what << ": " << path;
     }
+  }
+}
+
+TEST_F(RunTest, ADateFileThatHoldsExactlyTodayIsLeftAsItIs) {
+  const struct {
+    std::string date_file;
+    bool replaced;
+  } cases[] = {
+      {"07-14-1995\r\n", false},    {"07-14-1995", true},
+      {"07-14-1995\r\n\r\n", true}, {"07-14-1995\r\nx", true},
+      {"\"07-14-1995\"\r\n", true}, {" 07-14-1995\r\n", true},
+      {"07-14-1995\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.date_file));
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", c.date_file);
+    // A read-only "date.dat": only a replacement fails.
+    files.fail_create("date.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+    CaptureTerminal terminal;
+
+    EXPECT_EQ(run({files, clock_, terminal}, "board.cfg"),
+              c.replaced ? ExitStatus::kStepFailed : ExitStatus::kDone);
+    EXPECT_EQ(terminal.error, c.replaced ? "zorva: cannot record the date of the "
+                                           "call: date.dat: Permission denied\n"
+                                         : "");
+    EXPECT_EQ(files.contents("lastcall.dat"), log_line("NIGHT OWL"));
   }
 }
 

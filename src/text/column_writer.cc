@@ -10,7 +10,8 @@ constexpr std::size_t kBufferSize = 8192;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-const Error kClosed{ErrorCode::kNotOpen, "the file is not open"};
+const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
+const Error kGivenUp{ErrorCode::kGivenUp, "the file was given up after a failure"};
 
 // The column that tab_to(n) moves to.
 int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
@@ -62,12 +63,22 @@ Status ColumnWriter::close() {
   if (!flushed) return flushed;
   Status committed = file_->commit();
   file_.reset();
+  closed_ = committed.ok();
   return committed;
+}
+
+Status ColumnWriter::sync() {
+  if (!file_) return closed_ ? kClosed : kGivenUp;
+  Status flushed = flush();
+  if (!flushed) return flushed;
+  Status synced = file_->sync();
+  if (!synced) file_.reset();
+  return synced;
 }
 
 Status ColumnWriter::put(std::string_view bytes) {
   column_.advance(bytes);
-  if (!file_) return kClosed;
+  if (!file_) return closed_ ? kClosed : kGivenUp;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;
   }

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/column_count.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
-#include "text/column_count.h"
 
 namespace zorva {
 
@@ -19,8 +19,9 @@ namespace zorva {
 //
 // Writes are gathered in a buffer; a write that has to pass bytes on to the file
 // can fail. After any failure the file is abandoned: a replaced file keeps its old
-// contents, an append is undone, and every later write fails with kNotOpen. A
-// writer destroyed without close() is abandoned as well.
+// contents, an append is undone, and every later write fails with kGivenUp. A
+// writer destroyed without close() is abandoned as well. A write after close()
+// fails with kNotOpen.
 class ColumnWriter {
  public:
   // Opens a replacement of `path`: the file gets what is written once close()
@@ -32,7 +33,7 @@ class ColumnWriter {
   // end. The column starts at 1, even when the last line has no line end.
   static Result<ColumnWriter> open_append(FileSystem& files, std::string_view path);
 
-  // A writer that is not open: every write fails with kNotOpen, close() does
+  // A writer that is not open: every write fails with kGivenUp, close() does
   // nothing. What a failed open leaves, so later writes fail in turn.
   ColumnWriter() = default;
 
@@ -61,6 +62,11 @@ class ColumnWriter {
   // Whether the writer is open, neither closed nor abandoned.
   bool is_open() const { return file_ != nullptr; }
 
+  // Passes on what is in the buffer and puts everything written so far on the
+  // disk (OutputFile::sync), so that close() makes the new contents last through a
+  // power cut. A failure abandons the file, as a failed write does.
+  Status sync();
+
   // Passes on what is left in the buffer and makes the file's new contents last.
   // Closing a writer that is already closed, or was abandoned, does nothing and
   // succeeds.
@@ -75,6 +81,7 @@ class ColumnWriter {
   std::string path_;
   std::string buffer_;
   ColumnCount column_;
+  bool closed_ = false;  // close() ended it, rather than a failure
 };
 
 }  // namespace zorva

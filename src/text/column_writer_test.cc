@@ -159,7 +159,7 @@ TEST(ColumnWriterTest, AFailedWriteLeavesTheOldFileAndClosesTheWriter) {
     ASSERT_FALSE(failed.ok()) << append;
     EXPECT_EQ(failed.error().code, ErrorCode::kDiskFull) << append;
     EXPECT_FALSE(writer->is_open());
-    EXPECT_EQ(writer->write_text("x").error().code, ErrorCode::kNotOpen);
+    EXPECT_EQ(writer->write_text("x").error().code, ErrorCode::kGivenUp);
     EXPECT_TRUE(writer->close().ok());
     EXPECT_EQ(files.contents(kPath), "kept\r\n\x1a") << append;
     EXPECT_EQ(files.paths(), std::vector<std::string>{kPath}) << append;
@@ -193,10 +193,17 @@ TEST(ColumnWriterTest, OpenFailuresAndTheUnopenedWriter) {
   EXPECT_EQ(append.error().code, ErrorCode::kPathNotFound);
 
   ColumnWriter unopened;
-  EXPECT_EQ(unopened.write_line("x").error().code, ErrorCode::kNotOpen);
-  EXPECT_EQ(unopened.tab_to(10).error().code, ErrorCode::kNotOpen);
+  EXPECT_EQ(unopened.write_line("x").error().code, ErrorCode::kGivenUp);
+  EXPECT_EQ(unopened.tab_to(10).error().code, ErrorCode::kGivenUp);
   EXPECT_TRUE(unopened.close().ok());
-  EXPECT_EQ(files.paths(), std::vector<std::string>{});
+
+  // A write after close() is a fault of the program, not a failure passed on.
+  auto closed = ColumnWriter::open_output(files, "other.txt");
+  ASSERT_TRUE(closed.ok());
+  ASSERT_TRUE(closed->close().ok());
+  EXPECT_EQ(closed->write_line("x").error().code, ErrorCode::kNotOpen);
+  EXPECT_EQ(closed->sync().error().code, ErrorCode::kNotOpen);
+  EXPECT_EQ(files.paths(), std::vector<std::string>{"other.txt"});
 }
 
 }  // namespace

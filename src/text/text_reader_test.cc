@@ -374,7 +374,7 @@ TEST(TextReaderTest, OpenReadsThroughTheFileSystem) {
   ASSERT_TRUE(door.ok()) << door.error().message;
   EXPECT_EQ(run(*door, "LE"), (std::vector<std::string>{"COM1:", "end"}));
 
-  Result<TextReader> missing = TextReader::open(files, "door.sys");
+  Result<TextReader> missing = TextReader::open(files, "door.bak");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, ErrorCode::kNotFound);
 }

@@ -1,4 +1,4 @@
-#include "run/bulletin_config.h"
+#include "caller/bulletin_config.h"
 
 #include <string>
 #include <utility>

@@ -1,0 +1,171 @@
+#include "platform/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zorva {
+namespace {
+
+// Every file with its contents, as "path: contents" lines in byte order.
+std::string listing(const MemoryFileSystem& files) {
+  std::string all;
+  for (const auto& path : files.paths())
+    all += path + ": " + *files.contents(path) + "\n";
+  return all;
+}
+
+// Replaces `path` with `contents`, synced first when `synced`.
+void replace(MemoryFileSystem& files, const std::string& path,
+             const std::string& contents, bool synced) {
+  auto file = files.open_output(path);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  ASSERT_TRUE((*file)->write(contents).ok());
+  if (synced) {
+    ASSERT_TRUE((*file)->sync().ok());
+  }
+  ASSERT_TRUE((*file)->commit().ok());
+}
+
+void append(MemoryFileSystem& files, const std::string& path,
+            const std::string& contents, bool synced) {
+  auto file = files.open_append(path);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  ASSERT_TRUE((*file)->write(contents).ok());
+  if (synced) {
+    ASSERT_TRUE((*file)->sync().ok());
+  }
+  ASSERT_TRUE((*file)->commit().ok());
+}
+
+TEST(MemoryFileSystemTest, NamesAreFoundAsOnDisk) {
+  const struct {
+    std::vector<std::string> files;
+    std::string path;
+    std::string replaced;  // the file that a replacement of `path` writes
+  } cases[] = {
+      {{"TODAY.TXT"}, "today.txt", "TODAY.TXT"},
+      {{"Today.txt", "TODAY.TXT"}, "today.txt", "TODAY.TXT"},
+      {{"Today.txt", "TODAY.TXT", "today.txt"}, "today.txt", "today.txt"},
+      {{"today.txt.bak"}, "today.txt", "today.txt"},
+      {{"Sub/old.txt"}, "SUB/new.txt", "Sub/new.txt"},
+      {{"Sub/old.txt", "sub/new.txt"}, "SUB/NEW.TXT", "Sub/NEW.TXT"},
+      // A directory is no file: the last component does not match it.
+      {{"sub/x/a.txt"}, "SUB/X", "sub/X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MemoryFileSystem files;
+    for (const auto& path : c.files) files.add_file(path, "old " + path);
+    replace(files, c.path, "new", false);
+    EXPECT_EQ(files.contents(c.replaced), "new");
+    auto input = files.open_input(c.path);
+    ASSERT_TRUE(input.ok());
+    char byte = 0;
+    EXPECT_EQ(*(*input)->read(std::span<char>(&byte, 1)), 1u);
+    EXPECT_EQ(byte, 'n');
+  }
+}
+
+TEST(MemoryFileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
+  using Steps = std::function<void(MemoryFileSystem&)>;
+  const struct {
+    const char* what;
+    Steps steps;
+    std::string after_cut;
+  } cases[] = {
+      {"a replacement never synced", [](auto& f) { replace(f, "a.dat", "new", false); },
+       "a.dat: old\nb.dat: old\n"},
+      {"a synced replacement", [](auto& f) { replace(f, "a.dat", "new", true); },
+       "a.dat: new\nb.dat: old\n"},
+      {"an unsynced replacement whose name a later directory sync saw",
+       [](auto& f) {
+         replace(f, "a.dat", "new", false);
+         replace(f, "b.dat", "new", true);
+       },
+       "a.dat: \nb.dat: new\n"},
+      {"a replacement in another directory",
+       [](auto& f) {
+         replace(f, "a.dat", "new", false);
+         replace(f, "sub/c.dat", "new", true);
+       },
+       "a.dat: old\nb.dat: old\nsub/c.dat: new\n"},
+      {"an append never synced", [](auto& f) { append(f, "a.dat", "+", false); },
+       "a.dat: old\nb.dat: old\n"},
+      {"a synced append", [](auto& f) { append(f, "a.dat", "+", true); },
+       "a.dat: old+\nb.dat: old\n"},
+      {"a synced append that made its file",
+       [](auto& f) { append(f, "c.dat", "+", true); },
+       "a.dat: old\nb.dat: old\nc.dat: +\n"},
+      {"an unsynced append that made its file",
+       [](auto& f) { append(f, "c.dat", "+", false); }, "a.dat: old\nb.dat: old\n"},
+      {"a rename", [](auto& f) { ASSERT_TRUE(f.rename("a.dat", "c.dat").ok()); },
+       "b.dat: old\nc.dat: old\n"},
+      {"a replacement left unfinished",
+       [](auto& f) {
+         auto file = f.open_output("a.dat");
+         ASSERT_TRUE((*file)->write("half").ok());
+         ASSERT_TRUE((*file)->sync().ok());
+         f.stop_after(0);
+       },
+       "a.dat: old\nb.dat: old\n"},
+      {"a removed leftover",
+       [](auto& f) {
+         f.add_file("a.dat.zorva-new", "half");
+         ASSERT_TRUE(f.remove_leftover("a.dat").ok());
+       },
+       "a.dat: old\na.dat.zorva-new: half\nb.dat: old\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("a.dat", "old");
+    files.add_file("b.dat", "old");
+    c.steps(files);
+    files.power_cut();
+    EXPECT_EQ(listing(files), c.after_cut);
+  }
+}
+
+TEST(MemoryFileSystemTest, AFailingOperationChangesNothing) {
+  // A synced replacement and an append, each given up at its first failure; how
+  // many failed.
+  auto work = [](MemoryFileSystem& files) {
+    int failures = 0;
+    auto file = files.open_output("a.dat");
+    bool done = file.ok() && (*file)->write("new").ok() && (*file)->sync().ok() &&
+                (*file)->commit().ok();
+    failures += done ? 0 : 1;
+    auto log = files.open_append("b.dat");
+    done = log.ok() && (*log)->write("+").ok() && (*log)->commit().ok();
+    failures += done ? 0 : 1;
+    return failures;
+  };
+  MemoryFileSystem healthy;
+  healthy.add_file("a.dat", "old");
+  healthy.add_file("b.dat", "old");
+  ASSERT_EQ(work(healthy), 0);
+  const std::vector<std::string> operations = healthy.operation_names();
+  EXPECT_EQ(operations, (std::vector<std::string>{
+                            "open to replace a.dat", "write a.dat", "sync a.dat",
+                            "rename over a.dat", "sync the directory of a.dat",
+                            "open to append b.dat", "write b.dat", "commit b.dat"}));
+  for (std::size_t failing = 0; failing < operations.size(); ++failing) {
+    SCOPED_TRACE(operations[failing]);
+    MemoryFileSystem files;
+    files.add_file("a.dat", "old");
+    files.add_file("b.dat", "old");
+    files.fail_operation(static_cast<int>(failing), {ErrorCode::kIoError, "injected"});
+    EXPECT_EQ(work(files), 1);
+    const bool a_replaced = failing > 3;  // only the directory sync came after
+    EXPECT_EQ(files.contents("a.dat"), a_replaced ? "new" : "old");
+    EXPECT_EQ(files.contents("b.dat"), failing < 5 ? "old+" : "old");
+    EXPECT_EQ(files.paths(), (std::vector<std::string>{"a.dat", "b.dat"}));
+  }
+}
+
+}  // namespace
+}  // namespace zorva
