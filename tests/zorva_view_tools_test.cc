@@ -95,9 +95,14 @@ class ViewToolsTest : public testing::Test {
     for (const char* name : {"DOOR.SYS", "zorva.cfg"}) {
       fs::copy_file(kSource / "examples/board" / name, dir_ / name);
     }
-    CommandResult board = run("cd " + shell_quoted(dir_.string()) +
-                              " && faketime '2026-12-21 20:15:00' " +
-                              shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
+    NEED_PROGRAM("faketime");
+    // faketime preloads its library: a sanitized zorva must not insist that its
+    // own runtime comes first.
+    CommandResult board = run(
+        "cd " + shell_quoted(dir_.string()) +
+        " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
+        " faketime '2026-12-21 20:15:00' " +
+        shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
     ASSERT_EQ(board.status, 0) << "zorva did not write the example bulletin";
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));
   }
