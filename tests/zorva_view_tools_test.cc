@@ -44,10 +44,11 @@ struct CommandResult {
   std::string out;
 };
 
-// Runs `command` with sh, standard error discarded, and keeps its standard output.
+// Runs `command` with sh and keeps its standard output; standard error is
+// discarded unless the command redirects it.
 CommandResult run(const std::string& command) {
   CommandResult result;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen(("exec 2>/dev/null; " + command).c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
   std::size_t count;
@@ -367,6 +368,28 @@ TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
                 .status,
             0);
   EXPECT_EQ(png_size(shot), std::make_pair(800u, 400u));
+}
+
+// The program itself: a file it cannot read, or output it cannot write, is one
+// line on standard error and exit status 1.
+TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {
+  static const struct {
+    std::string command;
+    std::string error;
+  } cases[] = {
+      {"--text /nonexistent/TODAY.TXT 2>&1",
+       "zorva-view: /nonexistent/TODAY.TXT: No such file or directory\n"},
+      {"--text " + (kSource / "README.md").string() + " 2>&1 >/dev/full",
+       "zorva-view: standard output: No space left on device\n"},
+      {"--frobnicate TODAY.TXT 2>&1",
+       "zorva-view: unknown option --frobnicate (zorva-view --help lists the "
+       "options)\n"},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = run(shell_quoted(kView) + " " + c.command);
+    EXPECT_EQ(result.status, 1) << c.command;
+    EXPECT_EQ(result.out, c.error) << c.command;
+  }
 }
 
 }  // namespace
