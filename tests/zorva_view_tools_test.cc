@@ -136,6 +136,10 @@ class ViewToolsTest : public testing::Test {
               0);
   }
 
+  // Waits for the channel "shown"; a program that never gets there fails the
+  // test after five minutes instead of hanging it.
+  std::string wait_until_shown() { return "timeout 300 " + tmux() + " wait-for shown"; }
+
   fs::path dir_;
   std::string tmux_socket_;
 };
@@ -233,7 +237,7 @@ std::string join(const std::vector<std::string>& rows) {
 TEST_F(ViewToolsTest, TerminalShowsTheBulletinInItsColours) {
   NEED_PROGRAM("tmux");
   start_in_tmux(shell_quoted(kView) + " --terminal " + kCounts + " TODAY.TXT");
-  ASSERT_EQ(run(tmux() + " wait-for shown").status, 0);
+  ASSERT_EQ(run(wait_until_shown()).status, 0);
   CommandResult capture = run(tmux() + " capture-pane -p -e");
   ASSERT_EQ(capture.status, 0);
   Screen screen = read_capture(capture.out);
@@ -262,7 +266,7 @@ TEST_F(ViewToolsTest, PauseWaitsForAKeyInATerminal) {
   EXPECT_EQ(screen.find("two"), std::string::npos) << screen;
   EXPECT_FALSE(fs::exists(dir_ / "finished")) << "zorva-view did not wait";
   ASSERT_EQ(run(tmux() + " send-keys x").status, 0);
-  ASSERT_EQ(run(tmux() + " wait-for shown").status, 0);
+  ASSERT_EQ(run(wait_until_shown()).status, 0);
   screen = run(tmux() + " capture-pane -p").out;
   EXPECT_TRUE(screen.starts_with("one\ntwo\n")) << screen;
   EXPECT_EQ(screen.find("-- more --"), std::string::npos) << screen;
