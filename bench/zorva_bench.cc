@@ -1,13 +1,28 @@
-// Measures what one run of the zorva binary costs as the day's log grows: the
-// wall time of a listed call and the largest resident set of the process.
+// What a run of zorva costs next to the least file work a run must do.
 //
-//   build/zorva_bench build/zorva [runs per size]
+//   zorva_bench --zorva PATH --floor PATH [--dir DIR] [--quick] [--rounds N]
+//               [--sizes N,N,...]
 //
-// Each size gets a board in a temporary directory whose lastcall.dat already
-// holds that many calls of today, so every run appends, rewrites the log and
-// rewrites today's bulletin from it.
-#include <stdlib.h>
+// For each size of the day's log (lines of today's calls in lastcall.dat) it times
+// three runs of zorva on a board of that size: a listed call, a duplicate call
+// (screened out) and the first call of a new day (the log becomes yestcall.dat and
+// yesterday's bulletin is written from all of it). Beside them it times the floors
+// of bench/floor.cc on the same board: the file work of a listed call, of a
+// screened-out call, and the atomic copy of the log and of a bulletin of its size.
+//
+// Every run starts from a fresh copy of the same board, made before the clock
+// starts. Within a round each command runs once, and every other round runs them
+// in the opposite order, so that machine noise and the writeback of earlier runs
+// fall on every command alike. The table gives medians, each case's ratio to its
+// floor, and the peak memory of the zorva process alone: the child's own high-water
+// mark from wait4(), which the floors' figures show to be free of the parent's.
+//
+// A full run says of each target whether it holds; --quick runs a few rounds on
+// fewer sizes for CI and checks no target. The exit status is 0 unless a run
+// failed or did not do what its case is for.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,45 +30,45 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "zorva_bench: %s\n", message.c_str());
+  std::exit(1);
 }
 
-std::string lines(const std::vector<std::string>& items) {
+void write_file(const fs::path& path, std::string_view contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (!out) die("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string crlf_lines(const std::vector<std::string>& items) {
   std::string text;
   for (const auto& item : items) text += item + "\r\n";
   return text;
 }
 
-std::string door_file(int call) {
-  std::vector<std::string> door(52);
-  const std::pair<int, std::string> used[] = {
-      {1, "COM1:"},
-      {2, "38400"},
-      {4, "2"},
-      {10, "CALLER " + std::to_string(call)},
-      {11, "LAKESIDE"},
-      {15, "20"},
-      {16, "127"},
-      {35, "THE SYSOP"},
-      {44, std::to_string(call)},  // a new time of call: never a repeat run
-  };
-  for (const auto& [number, text] : used) door[number - 1] = text;
-  return lines(door);
-}
-
-std::string today() {
-  time_t now = time(nullptr);
+// mm-dd-yyyy of today, or of the day before.
+std::string date_text(bool yesterday) {
+  time_t now = time(nullptr) - (yesterday ? 24 * 60 * 60 : 0);
   tm local{};
   localtime_r(&now, &local);
   char text[16];
@@ -61,82 +76,345 @@ std::string today() {
   return text;
 }
 
-void make_board(const fs::path& board, int log_lines) {
-  fs::create_directories(board);
-  write_file(
-      board / "zorva.cfg",
-      lines(
-          {"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "Y",        "Blue Fern",   "N",
-           "Y",        "Y",         "TEST CALLER",  "NEW USER", "TEST CALLER", "",
-           "Visitor",  "10",        "Member",       "20",       "Regular",     "30",
-           "Trusted",  "50",        "Co-Sysop",     "100",      "Sysop",       "110"}));
-  write_file(board / "date.dat", lines({today()}));
-  std::string log;
-  for (int i = 0; i < log_lines; ++i) {
-    std::string name = "EARLIER " + std::to_string(i);
-    log += name + std::string(17 - name.size(), ' ') +
-           "LAKESIDE            14:02  14:37  38400  127   2  Member\r\n";
+const char kCaller[] = "NEW CALLER";
+const char kTimeOfCall[] = "14:02";
+
+std::string door_file() {
+  std::vector<std::string> door(52);
+  const std::pair<int, std::string> used[] = {
+      {1, "COM1:"},  {2, "38400"},      {4, "2"},
+      {10, kCaller}, {11, "LAKESIDE"},  {15, "20"},
+      {16, "127"},   {35, "THE SYSOP"}, {44, kTimeOfCall},
+  };
+  for (const auto& [number, text] : used) door[number - 1] = text;
+  return crlf_lines(door);
+}
+
+const std::vector<std::string> kConfig = {
+    "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "Y",        "Blue Fern",   "N",
+    "Y",        "Y",         "TEST CALLER",  "NEW USER", "TEST CALLER", "",
+    "Visitor",  "10",        "Member",       "20",       "Regular",     "30",
+    "Trusted",  "50",        "Co-Sysop",     "100",      "Sysop",       "110"};
+
+// A log of `lines` earlier calls of today, newest first, written in blocks.
+void write_log(const fs::path& path, long lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string block;
+  for (long i = lines; i > 0; --i) {
+    std::string name = "CALLER " + std::to_string(i);
+    block += name;
+    block.append(17 - name.size(), ' ');
+    block += "LAKESIDE            13:10  13:45  38400   98   1  Member\r\n";
+    if (block.size() >= 65536) {
+      out << block;
+      block.clear();
+    }
   }
-  write_file(board / "lastcall.dat", log);
+  out << block;
+  if (!out) die("cannot write " + path.string());
+}
+
+enum class Case {
+  kListed,
+  kDuplicate,
+  kNewDay,
+  kFloorListed,
+  kFloorScreened,
+  kFloorCopy
+};
+
+const Case kCases[] = {Case::kListed,      Case::kDuplicate,     Case::kNewDay,
+                       Case::kFloorListed, Case::kFloorScreened, Case::kFloorCopy};
+
+bool is_zorva(Case c) {
+  return c == Case::kListed || c == Case::kDuplicate || c == Case::kNewDay;
+}
+
+// One board size: the master copy that every run's board is made from.
+struct Master {
+  fs::path dir;
+  long lines;
+};
+
+Master make_master(const fs::path& top, long lines) {
+  Master master{top / ("master-" + std::to_string(lines)), lines};
+  fs::remove_all(master.dir);
+  fs::create_directories(master.dir);
+  write_log(master.dir / "lastcall.dat", lines);
+  // Yesterday's and today's bulletins as the board has them, as long as the log.
+  fs::copy_file(master.dir / "lastcall.dat", master.dir / "bulletin");
+  return master;
+}
+
+// Makes `work` the board that case `c` starts from.
+void prepare(const Master& master, const fs::path& work, Case c) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  write_file(work / "zorva.cfg", crlf_lines(kConfig));
+  write_file(work / "DOOR.SYS", door_file());
+  write_file(work / "date.dat", crlf_lines({date_text(c == Case::kNewDay)}));
+  write_file(work / "last2.dat", c == Case::kDuplicate
+                                     ? crlf_lines({kCaller, kTimeOfCall})
+                                     : crlf_lines({"EARLIER CALLER", "13:10"}));
+  // The log is written in place: a copy. The bulletins are only ever replaced.
+  fs::copy_file(master.dir / "lastcall.dat", work / "lastcall.dat");
+  fs::create_hard_link(master.dir / "bulletin", work / "TODAY.TXT");
+  fs::create_hard_link(master.dir / "bulletin", work / "YESTERDY.TXT");
+  // On a board the log has long been on the disk: a run that syncs it must not
+  // pay for writing out this copy.
+  for (const fs::path& path : {work / "lastcall.dat", work}) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) die("cannot sync " + path.string());
+    close(fd);
+  }
 }
 
 struct Cost {
   double milliseconds;
-  long max_rss_kib;
+  long peak_kib;
 };
 
-// One run of `binary` in `board`, its output thrown away.
-Cost run_once(const std::string& binary, const fs::path& board) {
-  std::fflush(stdout);
+// Runs `argv` in `work` with its standard output in `out_path`; fails unless it
+// ends with exit status 0.
+Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
+              const fs::path& out_path) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(board.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
-    execl(binary.c_str(), binary.c_str(), "zorva.cfg", static_cast<char*>(nullptr));
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (chdir(work.c_str()) != 0 || out < 0 || dup2(out, 1) < 0) _exit(126);
+    execv(args[0], args.data());
     _exit(127);
   }
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) die("cannot run " + argv[0]);
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "zorva_bench: a run failed (status %d)\n", status);
-    exit(1);
+    die(argv[0] + " " + argv.back() + " failed in " + work.string() + " (status " +
+        std::to_string(status) + ")");
   }
   return {std::chrono::duration<double, std::milli>(elapsed).count(), usage.ru_maxrss};
+}
+
+struct Options {
+  std::string zorva;
+  std::string floor;
+  fs::path dir;
+  bool quick = false;
+  std::optional<int> rounds;
+  std::vector<long> sizes = {50, 1000, 10000, 100000, 1000000};
+};
+
+// Whether the binary at `path` calls fdatasync: its floors then sync as it does.
+bool syncs(const std::string& path) {
+  return read_file(path).find("fdatasync") != std::string::npos;
+}
+
+std::vector<std::string> command(const Options& options, Case c, bool sync) {
+  const char* floor_sync = sync ? "sync" : "nosync";
+  switch (c) {
+    case Case::kFloorListed:
+      return {options.floor, "listed", floor_sync};
+    case Case::kFloorScreened:
+      return {options.floor, "screened", floor_sync};
+    case Case::kFloorCopy:
+      return {options.floor, "copy", floor_sync};
+    default:
+      return {options.zorva, "zorva.cfg"};
+  }
+}
+
+// What the standard output of case `c` must hold, for a zorva case.
+const char* expected_output(Case c) {
+  switch (c) {
+    case Case::kListed:
+      return "Adding data for NEW CALLER";
+    case Case::kDuplicate:
+      return "Duplicate.";
+    case Case::kNewDay:
+      return "Outputting bulletin for Who Called Yesterday?";
+    default:
+      return "";
+  }
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  if (values.size() % 2 == 1) return values[middle];
+  return (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Measured {
+  double median_ms[std::size(kCases)];
+  long peak_kib[std::size(kCases)];
+};
+
+Measured measure(const Options& options, const Master& master, int rounds, bool sync) {
+  std::vector<double> times[std::size(kCases)];
+  Measured result{};
+  const fs::path work = options.dir / "board";
+  // Each zorva case does what it is for, in a run before the timed ones.
+  const fs::path out = options.dir / "stdout";
+  for (Case c : kCases) {
+    if (!is_zorva(c)) continue;
+    prepare(master, work, c);
+    run_once(command(options, c, sync), work, out);
+    if (read_file(out).find(expected_output(c)) == std::string::npos) {
+      die("zorva did not show \"" + std::string(expected_output(c)) +
+          "\" on a board of " + std::to_string(master.lines) + " lines");
+    }
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+      std::size_t i = round % 2 == 0 ? k : std::size(kCases) - 1 - k;
+      Case c = kCases[i];
+      prepare(master, work, c);
+      Cost cost = run_once(command(options, c, sync), work, "/dev/null");
+      times[i].push_back(cost.milliseconds);
+      result.peak_kib[i] = std::max(result.peak_kib[i], cost.peak_kib);
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kCases); ++i)
+    result.median_ms[i] = median(times[i]);
+  return result;
+}
+
+constexpr double kTimeTarget = 1.15;
+constexpr long kMemoryTargetKib = 4096;
+constexpr long kLongLog = 100000;
+
+std::size_t index_of(Case c) {
+  return static_cast<std::size_t>(std::find(std::begin(kCases), std::end(kCases), c) -
+                                  std::begin(kCases));
+}
+
+// Prints one row of the table, and says whether its target holds when it has one.
+bool row(const Options& options, const char* name, long lines, const Measured& m,
+         Case c, const char* floor_name, Case floor, bool has_target) {
+  double ratio = m.median_ms[index_of(c)] / m.median_ms[index_of(floor)];
+  std::string target = "-";
+  bool holds = true;
+  if (has_target && !options.quick) {
+    holds = ratio <= kTimeTarget;
+    target = holds ? "holds" : "missed";
+  }
+  std::printf("| %-9s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
+              name, lines, m.median_ms[index_of(c)], m.peak_kib[index_of(c)],
+              floor_name, m.median_ms[index_of(floor)], m.peak_kib[index_of(floor)],
+              ratio, target.c_str());
+  return holds;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) die("no value after " + std::string(arg));
+      return argv[++i];
+    };
+    if (arg == "--zorva") {
+      options.zorva = fs::absolute(value()).string();
+    } else if (arg == "--floor") {
+      options.floor = fs::absolute(value()).string();
+    } else if (arg == "--dir") {
+      options.dir = fs::absolute(value());
+    } else if (arg == "--quick") {
+      options.quick = true;
+      options.sizes = {50, 1000, 100000};
+    } else if (arg == "--rounds") {
+      options.rounds = std::max(1, std::atoi(value().c_str()));
+    } else if (arg == "--sizes") {
+      options.sizes.clear();
+      std::string list = value();
+      for (std::size_t start = 0; start <= list.size();) {
+        std::size_t comma = std::min(list.find(',', start), list.size());
+        options.sizes.push_back(std::atol(list.substr(start, comma - start).c_str()));
+        start = comma + 1;
+      }
+    } else {
+      die("unknown argument " + std::string(arg));
+    }
+  }
+  if (options.zorva.empty() || options.floor.empty()) {
+    die("usage: zorva_bench --zorva PATH --floor PATH [--dir DIR] [--quick] "
+        "[--rounds N] [--sizes N,N,...]");
+  }
+  if (options.dir.empty()) options.dir = fs::temp_directory_path() / "zorva-bench";
+  return options;
+}
+
+// Rounds for a board of `lines`: fewer for the longest logs, whose runs are long
+// enough to vary little.
+int rounds_for(const Options& options, long lines) {
+  if (options.rounds) return *options.rounds;
+  if (options.quick) return 3;
+  if (lines >= 1000000) return 7;
+  if (lines >= 100000) return 11;
+  return 31;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: zorva_bench path/to/zorva [runs per size]\n");
-    return 1;
-  }
-  const std::string binary = fs::absolute(argv[1]).string();
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-  std::string pattern = (fs::temp_directory_path() / "zorva-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const fs::path top = pattern;
-
-  std::printf("%12s %14s %14s %14s\n", "log lines", "median ms", "slowest ms",
-              "max RSS KiB");
-  int call = 0;
-  for (int size : {0, 1000, 10000, 100000}) {
-    const fs::path board = top / std::to_string(size);
-    make_board(board, size);
-    std::vector<double> times;
-    long rss = 0;
-    for (int i = 0; i < runs; ++i) {
-      write_file(board / "DOOR.SYS", door_file(++call));
-      Cost cost = run_once(binary, board);
-      times.push_back(cost.milliseconds);
-      rss = std::max(rss, cost.max_rss_kib);
+  Options options = parse(argc, argv);
+  fs::create_directories(options.dir);
+  const bool sync = syncs(options.zorva);
+  std::printf("zorva: %s\nfloors: %s (%s)\nboards in %s\n\n", options.zorva.c_str(),
+              options.floor.c_str(),
+              sync ? "syncing as zorva does" : "no syncs, as zorva",
+              options.dir.string().c_str());
+  std::printf(
+      "| case      |     lines | zorva ms | peak KiB | floor          | floor ms | "
+      "peak KiB | ratio | target |\n");
+  std::printf(
+      "|-----------|----------:|---------:|---------:|----------------|---------:|"
+      "---------:|------:|--------|\n");
+  bool all_hold = true;
+  std::optional<long> longest_peak;
+  for (long lines : options.sizes) {
+    Master master = make_master(options.dir, lines);
+    Measured m = measure(options, master, rounds_for(options, lines), sync);
+    const bool long_log = lines >= kLongLog;
+    all_hold &= row(options, "listed", lines, m, Case::kListed, "listed call",
+                    Case::kFloorListed, true);
+    if (long_log) {
+      all_hold &= row(options, "listed", lines, m, Case::kListed, "atomic copy",
+                      Case::kFloorCopy, true);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%12d %14.3f %14.3f %14ld\n", size, times[times.size() / 2],
-                times.back(), rss);
+    all_hold &= row(options, "duplicate", lines, m, Case::kDuplicate, "screened call",
+                    Case::kFloorScreened, true);
+    all_hold &= row(options, "new day", lines, m, Case::kNewDay, "atomic copy",
+                    Case::kFloorCopy, long_log);
+    if (lines >= 1000000) {
+      long peak = 0;
+      for (Case c : {Case::kListed, Case::kDuplicate, Case::kNewDay})
+        peak = std::max(peak, m.peak_kib[index_of(c)]);
+      longest_peak = peak;
+    }
+    fs::remove_all(master.dir);
   }
-  fs::remove_all(top);
+  fs::remove_all(options.dir / "board");
+  std::printf(
+      "\nratio: zorva's median over its floor's median; target: at most %.2f.\n",
+      kTimeTarget);
+  if (options.quick) {
+    std::printf("quick mode: a few rounds, targets not checked.\n");
+  } else {
+    if (longest_peak) {
+      bool holds = *longest_peak <= kMemoryTargetKib;
+      all_hold &= holds;
+      std::printf(
+          "peak memory at 1,000,000 lines: %ld KiB, target at most %ld KiB: %s\n",
+          *longest_peak, kMemoryTargetKib, holds ? "holds" : "missed");
+    }
+    std::printf("%s\n", all_hold ? "every target holds" : "some targets are missed");
+  }
   return 0;
 }

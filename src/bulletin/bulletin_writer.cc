@@ -1,10 +1,10 @@
 #include "bulletin/bulletin_writer.h"
 
-#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "history/caller_log.h"
 #include "platform/names.h"
 #include "text/text_reader.h"
 
@@ -103,8 +103,10 @@ constexpr HeadKind kYesterdayHead{kYesterdayTitle, kYesterdayTitleWidth,
 // The column that centres a title line `width` bytes wide: half the room left on
 // the page, a half going to the even neighbour.
 int title_column(std::size_t width) {
-  const float room = static_cast<float>(kPageWidth - static_cast<int>(width));
-  return static_cast<int>(std::nearbyint(room / 2));
+  const long room = kPageWidth - static_cast<long>(width);
+  // Halves toward minus infinity, then a half (an odd room) up to an even column.
+  const long half = room >= 0 ? room / 2 : -((1 - room) / 2);
+  return static_cast<int>(room % 2 != 0 && half % 2 != 0 ? half + 1 : half);
 }
 
 void write_title(BulletinOutput& out, std::string_view board_name, const HeadKind& kind,
@@ -139,18 +141,40 @@ void write_head(BulletinOutput& out, std::string_view board_name, const HeadKind
   out.line(std::string(kHeadingsColour) + light_rule() + std::string(kRecordsColour));
 }
 
+// Writes each line it takes as the next record line: the line's bytes and its
+// colour code, as one line.
+class Records : public LogLines {
+ public:
+  explicit Records(BulletinOutput& out) : out_(out) {}
+
+  void take(std::string_view line) override {
+    record_.assign(line);
+    record_ += odd_ ? kOddRecordEnd : kEvenRecordEnd;
+    out_.line(record_);
+    odd_ = !odd_;
+    taken_ = true;
+  }
+
+  // Whether any line was taken.
+  bool taken() const { return taken_; }
+
+ private:
+  BulletinOutput& out_;
+  std::string record_;
+  bool odd_ = true;
+  bool taken_ = false;
+};
+
 // Copies the log line by line, so that a log of any length takes the same memory.
 void copy_records(BulletinOutput& out, std::string_view log_path) {
   auto log = TextReader::open(out.steps().files, log_path);
   if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
-  bool odd = true;
+  Records records(out);
+  std::string line;
   while (!log->at_end()) {
-    auto record = log->read_line();
-    if (!out.steps().succeeded(record, read_context)) continue;
-    out.text(*record);
-    out.line(odd ? kOddRecordEnd : kEvenRecordEnd);
-    odd = !odd;
+    if (!out.steps().succeeded(log->read_line(line), read_context)) continue;
+    records.take(line);
   }
   log->close();
 }
@@ -164,15 +188,16 @@ void write_foot(BulletinOutput& out) {
   out.line(kFootEnd);
 }
 
-// Opens a replacement of the bulletin that the configuration names `path`; on
-// failure, a writer that is not open.
+// Opens a replacement of the bulletin that the configuration names `path`, a
+// writer that path() names as the configuration does; on failure, a writer that
+// is not open.
 ColumnWriter open_bulletin(Steps& steps, std::string_view path,
                            std::string_view which) {
-  auto bulletin = ColumnWriter::open_output(steps.files, board_path(path));
+  auto file = steps.files.open_output(board_path(path));
   const std::string context =
       "cannot open " + std::string(which) + ": " + std::string(path);
-  if (!steps.succeeded(bulletin, context)) return ColumnWriter();
-  return std::move(*bulletin);
+  if (!steps.succeeded(file, context)) return ColumnWriter();
+  return ColumnWriter(std::move(*file), path);
 }
 
 std::string write_context(std::string_view which, std::string_view path) {
@@ -192,14 +217,33 @@ ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
   return bulletin;
 }
 
+void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+                                const BulletinConfig& config,
+                                const CallerEntry& entry) {
+  {
+    BulletinOutput out(steps, bulletin,
+                       write_context(kToday, config.today_bulletin_path));
+    Records records(out);
+    if (add_call(steps, entry, &records)) return;
+    if (!records.taken()) return copy_records(out, kTodayLogPath);
+  }
+  // The lines taken are not the log's: an open bulletin starts again, its head
+  // first. (One that is not open takes nothing whatever happens.)
+  if (bulletin.is_open()) {
+    bulletin = ColumnWriter();  // gives up its temporary file first
+    bulletin = begin_today_bulletin(steps, config, std::string_view(entry.call_date));
+  }
+  write_bulletin_records(steps, bulletin, kTodayLogPath);
+}
+
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
                             std::string_view log_path) {
-  BulletinOutput out(steps, bulletin, "cannot write the bulletin: " + bulletin.path());
+  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
   copy_records(out, log_path);
 }
 
 void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin) {
-  BulletinOutput out(steps, bulletin, "cannot write the bulletin: " + bulletin.path());
+  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
   write_foot(out);
 }
 

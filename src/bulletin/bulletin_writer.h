@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "caller/bulletin_config.h"
+#include "caller/caller_entry.h"
 #include "platform/steps.h"
 #include "text/column_writer.h"
 
@@ -19,13 +20,20 @@ namespace zorva {
 ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
                                   std::string_view call_date);
 
-// Copies every line of the caller log at `log_path` into `bulletin`, each followed
-// by its colour code ("@X0F" for the first, third, ... line, "@X0B" for the
-// others) and a line end. A missing log gives no lines.
+// Adds the caller to today's log (add_call), then copies the log's lines into
+// today's `bulletin` as write_bulletin_records does; the lines come from the
+// log's read-back where they can, so that the log is read once less.
+void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+                                const BulletinConfig& config, const CallerEntry& entry);
+
+// Copies every line of the caller log at `log_path` into today's `bulletin`, each
+// followed by its colour code ("@X0F" for the first, third, ... line, "@X0B" for
+// the others) and a line end. A missing log gives no lines.
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
                             std::string_view log_path);
 
-// Writes the foot that ends both bulletins, with its credit line.
+// Writes the foot that ends both bulletins, with its credit line, into today's
+// `bulletin`.
 void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin);
 
 // Writes "@PAUSE@" when pause_at_end is on, then closes today's bulletin.

@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "history/caller_log.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_platform.h"
 
 namespace zorva {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string kHeavy(79, '\xE3');
 const std::string kLight(79, '\xC4');
@@ -363,9 +366,9 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
     std::size_t log_lines;
   } cases[] = {
       {"today's, short log", true, 3},
-      {"today's, log longer than a write", true, 2000},
+      {"today's, log longer than a write", true, 5000},
       {"yesterday's, short log", false, 3},
-      {"yesterday's, log longer than a write", false, 2000},
+      {"yesterday's, log longer than a write", false, 5000},
   };
   for (const auto& c : cases) {
     Board board;
@@ -389,21 +392,28 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
   }
 }
 
-TEST(BulletinWriterTest, WriteFailureAtTheEndNamesTheBulletin) {
-  Board board;
-  board.files.add_file(kLogFile, "one\r\n");
-  board.files.fail_write(kTodayFile, 100, {ErrorCode::kDiskFull, "disk full"});
-  write_today(board, blue_fern());
-  board.files.fail_write(kYesterdayFile, 100, {ErrorCode::kDiskFull, "disk full"});
-  write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
+TEST(BulletinWriterTest, WriteFailureNamesTheBulletinAsConfigured) {
+  // A short log reaches the file only when the bulletin is closed; a long one
+  // while its records are copied.
+  for (std::size_t log_lines : {1, 5000}) {
+    Board board;
+    std::string log;
+    for (std::size_t n = 0; n < log_lines; ++n) log += "a caller's line\r\n";
+    board.files.add_file(kLogFile, log);
+    board.files.fail_write(kTodayFile, 100, {ErrorCode::kDiskFull, "disk full"});
+    write_today(board, blue_fern());
+    board.files.fail_write(kYesterdayFile, 100, {ErrorCode::kDiskFull, "disk full"});
+    write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
 
-  EXPECT_EQ(first_failures(board.failures),
-            (std::vector<Error>{
-                {ErrorCode::kDiskFull,
-                 "cannot write today's bulletin: BULL\\TODAY.TXT: disk full"},
-                {ErrorCode::kDiskFull,
-                 "cannot write yesterday's bulletin: BULL\\YESTERDAY.TXT: disk full"},
-            }));
+    EXPECT_EQ(first_failures(board.failures),
+              (std::vector<Error>{
+                  {ErrorCode::kDiskFull,
+                   "cannot write today's bulletin: BULL\\TODAY.TXT: disk full"},
+                  {ErrorCode::kDiskFull,
+                   "cannot write yesterday's bulletin: BULL\\YESTERDAY.TXT: disk full"},
+              }))
+        << log_lines << " log lines";
+  }
 }
 
 TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {
@@ -427,6 +437,74 @@ TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {
         << which;
     EXPECT_GT(board.failures.errors.size(), 1u) << which;  // the writes that followed
   }
+}
+
+// The bulletin of a listed call on a board whose log holds `log`, as the run
+// writes it: the call added, the lines copied from the read-back where they can be.
+std::string bulletin_after_call(Board& board, const std::string& log) {
+  board.files.add_file(std::string(kTodayLogPath), log);
+  CallerEntry entry;
+  entry.display_name = "NEW";
+  entry.call_date = "07-14";
+  entry.level_label = "Member";
+  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
+  add_call_to_today_bulletin(board.steps, bulletin, blue_fern(), entry);
+  write_bulletin_foot(board.steps, bulletin);
+  end_today_bulletin(board.steps, bulletin, blue_fern());
+  return board.files.contents(kTodayFile).value_or("(none)");
+}
+
+// Today's bulletin written from the log `log` alone.
+std::string bulletin_of(const std::string& log) {
+  Board board;
+  board.files.add_file(kLogFile, log);
+  write_today(board, blue_fern());
+  return board.files.contents(kTodayFile).value_or("(none)");
+}
+
+TEST(BulletinWriterTest, TodaysBulletinHoldsTheLogAsTheCallLeftIt) {
+  const std::string plain = crlf_lines({"THIRD", "SECOND", "FIRST"});
+  const struct {
+    const char* what;
+    std::string log;
+    bool fail_rewrite;
+  } cases[] = {
+      {"a log of lines and line ends", plain, false},
+      {"an empty log", "", false},
+      {"a last line without a line end", "OLDER\r\nOLD", false},
+      {"NUL bytes", "OL\0D\r\nOLDER\r\n"s, false},
+      {"LF line ends", "OLD\nOLDER\n", false},
+      {"a mark 128 bytes before the end", "OLD\r\n\x1a" + std::string(125, 'y') + "\r\n",
+       false},
+      {"a mark before the new line", "OLD\r\n\x1a" + std::string(126, 'y') + "\r\n",
+       false},
+      {"a rewrite that fills the disk", plain, true},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    if (c.fail_rewrite) {
+      board.files.fail_write(std::string(kTodayLogPath), 100,
+                             {ErrorCode::kDiskFull, "disk full"});
+    }
+    const std::string written = bulletin_after_call(board, c.log);
+    EXPECT_EQ(written,
+              bulletin_of(board.files.contents(std::string(kTodayLogPath)).value()))
+        << c.what;
+    EXPECT_EQ(board.files.paths(),
+              (std::vector<std::string>{kTodayFile, std::string(kTodayLogPath)}))
+        << c.what;
+  }
+}
+
+TEST(BulletinWriterTest, ABulletinThatCannotBeOpenedIsReportedOnce) {
+  Board board;
+  board.files.fail_create(kTodayFile, {ErrorCode::kAccessDenied, "Permission denied"});
+  bulletin_after_call(board, "OLDER\r\nOLD");  // its lines are not handed over
+  EXPECT_EQ(first_failures(board.failures),
+            (std::vector<Error>{{ErrorCode::kAccessDenied,
+                                 "cannot open today's bulletin: BULL\\TODAY.TXT: "
+                                 "Permission denied"}}));
+  EXPECT_EQ(board.files.contents(kTodayFile), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "history/caller_log.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,12 +46,37 @@ std::string log_context(std::string_view what) {
   return std::string(what) + ": " + std::string(kTodayLogPath);
 }
 
-// Appends the caller's line to the log; whether the log took it whole.
-bool append_line(Steps& steps, const CallerEntry& entry) {
+// Gathers what a writer writes.
+class StringFile : public OutputFile {
+ public:
+  explicit StringFile(std::string& bytes) : bytes_(bytes) {}
+  Status write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return {};
+  }
+  Status sync() override { return {}; }
+  Status commit() override { return {}; }
+
+ private:
+  std::string& bytes_;
+};
+
+// The bytes of the caller's line, line end included.
+std::string log_line(const CallerEntry& entry) {
+  std::string bytes;
+  ColumnWriter line(std::make_unique<StringFile>(bytes), kTodayLogPath);
+  // Writes to memory do not fail.
+  Status formatted = format_log_line(line, entry);
+  Status closed = line.close();
+  return bytes;
+}
+
+// Appends `line`, the caller's, to the log; whether the log took it whole.
+bool append_line(Steps& steps, std::string_view line) {
   auto log = ColumnWriter::open_append(steps.files, kTodayLogPath);
   const std::string context = log_context("cannot add the caller to today's log");
-  if (!steps.succeeded(log, context)) return false;
-  return steps.succeeded(format_log_line(*log, entry), context) &&
+  return steps.succeeded(log, context) &&
+         steps.succeeded(log->write_text(line), context) &&
          steps.succeeded(log->sync(), context) &&
          steps.succeeded(log->close(), context);
 }
@@ -57,41 +85,89 @@ bool append_line(Steps& steps, const CallerEntry& entry) {
 struct ReadBack {
   std::size_t lines = 0;
   std::string last_line;
+  bool mark_before_new_line = false;  // no read reaches the appended line
+  bool plain = false;                 // the log's bytes are its lines and CR LF
+  std::uint64_t before_last = 0;      // how many bytes stand before the last line
+  bool handed_over = false;           // the lines went to LogLines, newest first
 };
 
-// Reads the log through to its end; nothing when it cannot be read whole.
-std::optional<ReadBack> read_back(Steps& steps) {
-  auto log = TextReader::open(steps.files, kTodayLogPath);
+// The line that a read-back of a log that took `line` whole at its start finds
+// last: what follows the last line end within it.
+std::string_view last_line_of(std::string_view line) {
+  line.remove_suffix(2);  // its line end
+  std::size_t line_end = line.rfind("\r\n");
+  return line_end == std::string_view::npos ? line : line.substr(line_end + 2);
+}
+
+// Reads the log through to its end; nothing when it cannot be read whole. A log
+// that held no CR before the append of a line bringing `added_crs` of them reads
+// with Unix line ends. When `first` is the line expected last, `newest_first` takes
+// it, then every line before the last as it is read.
+std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs,
+                                  std::optional<std::string_view> first,
+                                  LogLines* newest_first) {
+  auto log = TextReader::open(steps.files, kTodayLogPath, added_crs);
   const std::string context = log_context("cannot read back today's log");
   if (!steps.succeeded(log, context)) return std::nullopt;
+  const bool handing_over = first && newest_first;
+  if (handing_over) newest_first->take(*first);
   ReadBack found;
   while (!log->at_end()) {
-    auto line = log->read_line();
-    if (!steps.succeeded(line, context)) return std::nullopt;
+    if (found.lines > 0) {
+      found.before_last += found.last_line.size() + 2;
+      if (handing_over) newest_first->take(found.last_line);
+    }
+    if (!steps.succeeded(log->read_line(found.last_line), context)) return std::nullopt;
     ++found.lines;
-    found.last_line = std::move(*line);
   }
+  found.plain = log->plain();
+  // Lines that stand as their bytes read back alike from the rewritten log.
+  found.handed_over = handing_over && found.plain && found.last_line == *first;
+  // An append starts at a mark among the last bytes, or else at the end: data
+  // that ends at a mark further from the end lies wholly before the new line.
+  auto mark = log->mark_followed_by(kAppendSearchLength);
+  if (!steps.succeeded(mark, context)) return std::nullopt;
+  found.mark_before_new_line = *mark;
   return found;
 }
 
+// Rewrites a plain log: its last line, then the bytes before it as they are.
+bool rewrite_by_copy(Steps& steps, const ReadBack& log, const std::string& context) {
+  auto old_log = steps.files.open_input(kTodayLogPath);
+  if (!steps.succeeded(old_log, context)) return false;
+  auto new_log = steps.files.open_output(kTodayLogPath);
+  if (!steps.succeeded(new_log, context)) return false;
+  OutputFile& out = **new_log;
+  return steps.succeeded(out.write(log.last_line + "\r\n"), context) &&
+         steps.succeeded(out.copy_from(**old_log, log.before_last), context) &&
+         steps.succeeded(out.sync(), context) && steps.succeeded(out.commit(), context);
+}
+
 // Rewrites the log with its last line first and the others after it in their
-// order. A line that cannot be read again abandons the rewrite.
-void rewrite_newest_first(Steps& steps, const ReadBack& log) {
+// order. A line that cannot be read again abandons the rewrite. Whether the log
+// was rewritten.
+bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_crs) {
   const std::string context = log_context("cannot rewrite today's log");
-  auto old_log = TextReader::open(steps.files, kTodayLogPath);
-  if (!steps.succeeded(old_log, context)) return;
+  if (log.mark_before_new_line) {
+    steps.succeeded(Status(Error{ErrorCode::kRefused,
+                                 "an end-of-file mark stands before the new line"}),
+                    context);
+    return false;
+  }
+  if (log.plain) return rewrite_by_copy(steps, log, context);
+  auto old_log = TextReader::open(steps.files, kTodayLogPath, added_crs);
+  if (!steps.succeeded(old_log, context)) return false;
   auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);
-  if (!steps.succeeded(new_log, context)) return;
-  if (!steps.succeeded(new_log->write_line(log.last_line), context)) return;
+  if (!steps.succeeded(new_log, context)) return false;
+  if (!steps.succeeded(new_log->write_line(log.last_line), context)) return false;
+  std::string line;
   for (std::size_t number = 1; number < log.lines; ++number) {
-    auto line = old_log->read_line();
-    if (!steps.succeeded(line, context)) return;
-    if (!steps.succeeded(new_log->write_line(*line), context)) return;
+    if (!steps.succeeded(old_log->read_line(line), context)) return false;
+    if (!steps.succeeded(new_log->write_line(line), context)) return false;
   }
   old_log->close();
-  if (steps.succeeded(new_log->sync(), context)) {
-    steps.succeeded(new_log->close(), context);
-  }
+  return steps.succeeded(new_log->sync(), context) &&
+         steps.succeeded(new_log->close(), context);
 }
 
 }  // namespace
@@ -118,13 +194,20 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   return result.take();
 }
 
-void add_call(Steps& steps, const CallerEntry& entry) {
+bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
   steps.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
-  const bool appended = append_line(steps, entry);
+  const std::string line = log_line(entry);
+  const bool appended = append_line(steps, line);
+  const auto added_crs =
+      static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
-  std::optional<ReadBack> log = read_back(steps);
-  if (appended && log && log->lines > 0) rewrite_newest_first(steps, *log);
+  // The line goes first when the log ended with a line end; the read-back tells.
+  std::optional<ReadBack> log =
+      appended ? read_back(steps, added_crs, last_line_of(line), newest_first)
+               : read_back(steps, 0, std::nullopt, nullptr);
+  if (!appended || !log || log->lines == 0) return false;
+  return rewrite_newest_first(steps, *log, added_crs) && log->handed_over;
 }
 
 }  // namespace zorva

@@ -19,10 +19,23 @@ inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
 // node and the level label at their fixed columns. Gives the first failure.
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 
+// Takes the lines of today's log one by one, newest first.
+class LogLines {
+ public:
+  virtual ~LogLines() = default;
+  virtual void take(std::string_view line) = 0;
+};
+
 // Announces the caller on the console, appends the caller's line to today's log
 // and rewrites the log with that line first. The rewrite is made only from a whole
 // read-back of a log that took the line: when the append or the read-back fails,
 // the log stays as it was.
-void add_call(Steps& steps, const CallerEntry& entry);
+//
+// With `newest_first`, the read-back also hands it the lines of the log as the
+// rewrite is to put them, so that they need not be read again. Whether they stand
+// is known only at the end: add_call gives true when the log now holds exactly
+// the lines handed over, and false when they are to be dropped (none may have
+// been handed over then).
+bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first = nullptr);
 
 }  // namespace zorva

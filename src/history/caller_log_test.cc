@@ -11,6 +11,8 @@
 namespace zorva {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kLog(kTodayLogPath);
 
 std::string spaces(int count) { return std::string(count, ' '); }
@@ -140,13 +142,41 @@ TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
        line_of("NEW") + "OLD\r\n"},
       {"an empty line keeps its place", "OLD\r\n\r\nOLDER\r\n",
        line_of("NEW") + "OLD\r\n\r\nOLDER\r\n"},
+      // Lines that do not stand in the log as their bytes are written anew.
+      {"NUL bytes are dropped", "O\0LD\r\0\nOLDER\r\n"s,
+       line_of("NEW") + "OLD\r\nOLDER\r\n"},
+      {"a CR alone ends a line", "OLD\rOLDER\r\n", line_of("NEW") + "OLD\r\nOLDER\r\n"},
       {"an empty log", "", line_of("NEW")},
+      {"LF line ends read as line ends", "OLDER\nOLD\n",
+       line_of("NEW") + "OLDER\r\nOLD\r\n"},
+      {"LF line ends, the last line without one", "OLDER\nOLD",
+       "OLD" + line_of("NEW") + "OLDER\r\n"},
+      // The new line overwrites the mark and 74 of the 127 bytes after it; the
+      // rest reads back as the last line.
+      {"a mark 128 bytes before the end",
+       "OLD\r\n\x1a" + std::string(125, 'y') + "\r\n",
+       std::string(51, 'y') + "\r\nOLD\r\n" + line_of("NEW")},
   };
   for (const auto& c : cases) {
     files.add_file(kLog, c.old_log);
     add("NEW");
     EXPECT_EQ(files.contents(kLog), c.expected) << c.what;
   }
+  EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+}
+
+TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
+  // The mark stands 129 bytes before the end: the append goes after the last
+  // byte, where no read reaches it.
+  const std::string old_log =
+      line_of("OLDER") + "\x1a" + std::string(126, 'y') + "\r\n";
+  files.add_file(kLog, old_log);
+  add("NEW");
+  EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
+  ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused});
+  EXPECT_EQ(failures.errors[0].message,
+            "cannot rewrite today's log: lastcall.dat: an end-of-file mark stands "
+            "before the new line");
 }
 
 TEST_F(AddCallTest, ALongLogIsKeptWhole) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zorva {
@@ -17,13 +18,22 @@ class ColumnCount {
   // moves it on by one. The count is held in 8 bits: after 256 counting bytes
   // without a CR the column is 1 again.
   void advance(std::string_view bytes) {
-    for (unsigned char b : bytes) {
-      if (b == '\r') {
-        used_ = 0;
-      } else if (b >= 32) {
-        ++used_;
+    // Only the bytes after the last CR count; most texts hold none.
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (std::memchr(begin, '\r', bytes.size()) != nullptr) {
+      while (*--end != '\r') {
       }
+      used_ = 0;
+      begin = end + 1;
+      end = bytes.data() + bytes.size();
     }
+    // Counted modulo 256, as the column is held.
+    std::uint8_t counted = 0;
+    for (const char* p = begin; p != end; ++p) {
+      counted += static_cast<unsigned char>(*p) >= 32;
+    }
+    used_ = static_cast<std::uint8_t>(used_ + counted);
   }
 
   // Back to column 1, as after a line end.

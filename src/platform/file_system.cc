@@ -1,11 +1,29 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace zorva {
 
 std::string replacement_path(std::string_view path, int attempt) {
   std::string name = std::string(path) + ".zorva-new";
   if (attempt > 1) name.append(1, '-').append(std::to_string(attempt));
   return name;
+}
+
+Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
+  constexpr std::size_t kBlock = 65536;
+  auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  while (length > 0) {
+    Result<std::size_t> got =
+        from.read({block.get(),
+                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock))});
+    if (!got) return got.error();
+    if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (Status written = write({block.get(), *got}); !written) return written;
+    length -= *got;
+  }
+  return {};
 }
 
 std::uint64_t append_start(std::uint64_t size, std::string_view tail) {

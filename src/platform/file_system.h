@@ -41,6 +41,11 @@ class OutputFile {
   // write leaves the file to be abandoned.
   virtual Status write(std::string_view bytes) = 0;
 
+  // Writes the next `length` bytes of `from` as they are, as write() would, and
+  // fails as it does; fails with kIoError when `from` ends sooner. The file system
+  // may copy them without passing them through the program.
+  virtual Status copy_from(InputFile& from, std::uint64_t length);
+
   // Puts what was written so far on the disk, so that a power cut after commit()
   // keeps it; the commit of a synced file then also puts its name on the disk
   // (the directory is synced after the rename, or after an append created the

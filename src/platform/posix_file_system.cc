@@ -43,6 +43,8 @@ class PosixInputFile : public InputFile {
     return {};
   }
 
+  int fd() const { return fd_; }
+
  private:
   int fd_;
 };
@@ -97,6 +99,31 @@ Error system_failure(int error_number) {
     default:
       return system_error(ErrorCode::kIoError, error_number);
   }
+}
+
+// Copies the next `length` bytes of `from` to `to` in the kernel. Gives how many
+// are left: all of them when the kernel cannot copy between these two files, so
+// that the caller copies them itself.
+Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
+#if defined(__linux__)
+  while (length > 0) {
+    ssize_t count = copy_file_range(from, nullptr, to, nullptr, length, 0);
+    if (count > 0) {
+      length -= static_cast<std::uint64_t>(count);
+      continue;
+    }
+    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+      return length;
+    return system_failure(errno);
+  }
+  return std::uint64_t{0};
+#else
+  (void)from;
+  (void)to;
+  return length;  // no such call here: the caller copies
+#endif
 }
 
 // The failure to open the existing file `on_disk`: kNotFound when the file alone is
@@ -277,6 +304,18 @@ class PosixReplacement : public OutputFile {
     Status written = write_all(fd_, bytes);
     if (!written.ok()) abandon();
     return written;
+  }
+
+  Status copy_from(InputFile& from, std::uint64_t length) override {
+    if (fd_ < 0) return not_open();
+    auto* file = dynamic_cast<PosixInputFile*>(&from);
+    if (file == nullptr) return OutputFile::copy_from(from, length);
+    Result<std::uint64_t> left = copy_in_kernel(file->fd(), fd_, length);
+    if (!left.ok()) {
+      abandon();
+      return left.error();
+    }
+    return OutputFile::copy_from(from, *left);
   }
 
   Status sync() override {
@@ -568,10 +607,18 @@ std::string PosixFileSystem::resolve(std::string_view path) const {
     std::size_t slash = path.find('/', start);
     std::string_view component = path.substr(start, slash - start);
     if (matching && !component.empty() && component != "." && component != "..") {
-      std::optional<std::string> entry =
-          matching_entry(on_disk_path(resolved), component);
-      matching = entry.has_value();
-      resolved += matching ? *entry : std::string(component);
+      // A name that is there as written is its own exact match: the directory is
+      // listed only for one that is not.
+      struct stat status {};
+      const std::size_t length = resolved.size();
+      resolved += component;
+      if (lstat(on_disk_path(resolved).c_str(), &status) != 0) {
+        resolved.resize(length);
+        std::optional<std::string> entry =
+            matching_entry(on_disk_path(resolved), component);
+        matching = entry.has_value();
+        resolved += matching ? *entry : std::string(component);
+      }
     } else {
       resolved += component;
     }

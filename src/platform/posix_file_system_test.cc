@@ -807,5 +807,47 @@ TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
   EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound, std::strerror(ENOENT)}));
 }
 
+TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {
+  // Long enough for the kernel's copy to take several steps, and to cross the
+  // blocks of a copy made by the program.
+  std::string log;
+  for (int i = 0; log.size() < 300000; ++i) log += "line " + std::to_string(i) + "\r\n";
+  make_file("log", log);
+  PosixFileSystem files(root_);
+  const struct {
+    std::size_t skip;    // read from the input before the copy
+    std::size_t length;  // copied
+  } cases[] = {{0, 0}, {0, log.size()}, {10, 200000}, {5, log.size() - 5}};
+  for (const auto& c : cases) {
+    auto input = files.open_input("log");
+    ASSERT_TRUE(input.ok());
+    std::string skipped(c.skip, '\0');
+    if (c.skip > 0) {
+      ASSERT_EQ((*input)->read({skipped.data(), c.skip}).value(), c.skip);
+    }
+    auto output = files.open_output("copy");
+    ASSERT_TRUE(output.ok());
+    ASSERT_TRUE((*output)->write("head\r\n").ok());
+    ASSERT_TRUE((*output)->copy_from(**input, c.length).ok()) << c.skip;
+    ASSERT_TRUE((*output)->commit().ok());
+    EXPECT_EQ(bytes_of("copy"), "head\r\n" + log.substr(c.skip, c.length))
+        << c.skip << " " << c.length;
+  }
+}
+
+TEST_F(PosixFileSystemTest, CopyFromAShorterInputFailsAndLeavesTheOldFile) {
+  make_file("log", "short\r\n");
+  make_file("copy", "old\r\n");
+  PosixFileSystem files(root_);
+  auto input = files.open_input("log");
+  auto output = files.open_output("copy");
+  ASSERT_TRUE(input.ok() && output.ok());
+  Status copied = (*output)->copy_from(**input, 100);
+  ASSERT_FALSE(copied.ok());
+  EXPECT_EQ(copied.error().code, ErrorCode::kIoError);
+  output->reset();
+  EXPECT_EQ(tree(), "copy: old\r\n\nlog: short\r\n\n");  // and no temporary file
+}
+
 }  // namespace
 }  // namespace zorva

@@ -110,8 +110,7 @@ void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& doo
   if (!day.unsettled) record_date(steps, day);
   CallerEntry entry = make_caller_entry(door, config, steps.clock);
   ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
-  add_call(steps, entry);
-  write_bulletin_records(steps, bulletin, kTodayLogPath);
+  add_call_to_today_bulletin(steps, bulletin, config, entry);
   write_bulletin_foot(steps, bulletin);
   record_call(steps, door);
   end_today_bulletin(steps, bulletin, config);

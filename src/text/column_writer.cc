@@ -1,17 +1,25 @@
 #include "text/column_writer.h"
 
+#include <array>
 #include <utility>
 
 namespace zorva {
 namespace {
 
 // Bytes are passed on to the file in blocks of this size.
-constexpr std::size_t kBufferSize = 8192;
+constexpr std::size_t kBufferSize = 65536;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
 const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
 const Error kGivenUp{ErrorCode::kGivenUp, "the file was given up after a failure"};
+
+// What a tab stop writes from; it never moves more than 254 columns.
+constexpr auto kSpaces = [] {
+  std::array<char, 256> spaces{};
+  spaces.fill(' ');
+  return spaces;
+}();
 
 // The column that tab_to(n) moves to.
 int tab_target(int n) { return n < 1 ? 1 : (n - 1) % 255 + 1; }
@@ -44,7 +52,8 @@ ColumnWriter::~ColumnWriter() = default;
 Status ColumnWriter::write_text(std::string_view text) { return put(text); }
 
 Status ColumnWriter::write_line(std::string_view text) {
-  Status written = put(text);
+  // The line end's CR sets the column to 1, whatever the text would have moved it to.
+  Status written = put(text, false);
   Status ended = put(kLineEnd);
   return written ? ended : written;
 }
@@ -53,7 +62,7 @@ Status ColumnWriter::tab_to(int n) {
   const int target = tab_target(n);
   Status ended;
   if (column() > target) ended = put(kLineEnd);
-  Status moved = put(std::string(static_cast<std::size_t>(target - column()), ' '));
+  Status moved = put({kSpaces.data(), static_cast<std::size_t>(target - column())});
   return ended ? moved : ended;
 }
 
@@ -76,8 +85,8 @@ Status ColumnWriter::sync() {
   return synced;
 }
 
-Status ColumnWriter::put(std::string_view bytes) {
-  column_.advance(bytes);
+Status ColumnWriter::put(std::string_view bytes, bool counted) {
+  if (counted) column_.advance(bytes);
   if (!file_) return closed_ ? kClosed : kGivenUp;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;

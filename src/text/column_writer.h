@@ -37,6 +37,9 @@ class ColumnWriter {
   // nothing. What a failed open leaves, so later writes fail in turn.
   ColumnWriter() = default;
 
+  // A writer on `file`, open already, that path() names `path`.
+  ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path);
+
   ColumnWriter(ColumnWriter&&) noexcept;
   ColumnWriter& operator=(ColumnWriter&&) noexcept;
   ~ColumnWriter();
@@ -73,8 +76,8 @@ class ColumnWriter {
   Status close();
 
  private:
-  ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path);
-  Status put(std::string_view bytes);
+  // Passes `bytes` on through the buffer, counting their columns when `counted`.
+  Status put(std::string_view bytes, bool counted = true);
   Status flush();
 
   std::unique_ptr<OutputFile> file_;

@@ -154,7 +154,7 @@ TEST(ColumnWriterTest, AFailedWriteLeavesTheOldFileAndClosesTheWriter) {
                          : ColumnWriter::open_output(files, kPath);
     ASSERT_TRUE(writer.ok());
     Status failed;
-    for (int i = 0; i < 1000 && failed.ok(); ++i)
+    for (int i = 0; i < 10000 && failed.ok(); ++i)
       failed = writer->write_line("0123456789");
     ASSERT_FALSE(failed.ok()) << append;
     EXPECT_EQ(failed.error().code, ErrorCode::kDiskFull) << append;
@@ -174,7 +174,7 @@ TEST(ColumnWriterTest, AWriterDroppedUnclosedChangesNothing) {
       auto writer = append ? ColumnWriter::open_append(files, kPath)
                            : ColumnWriter::open_output(files, kPath);
       ASSERT_TRUE(writer.ok());
-      ASSERT_TRUE(writer->write_text(std::string(20000, 'z')).ok());
+      ASSERT_TRUE(writer->write_text(std::string(100000, 'z')).ok());
     }
     EXPECT_EQ(files.contents(kPath), "kept\r\n") << append;
     EXPECT_EQ(files.paths(), std::vector<std::string>{kPath}) << append;

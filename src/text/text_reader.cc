@@ -1,10 +1,11 @@
 #include "text/text_reader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -13,7 +14,7 @@ namespace zorva {
 namespace {
 
 // Bytes are read from the file in blocks of this size, however big it is.
-constexpr std::size_t kBlockSize = 8192;
+constexpr std::size_t kBlockSize = 65536;
 
 // What take() gives when the data has ended (or the file system refused a read).
 constexpr int kEnd = -1;
@@ -78,18 +79,57 @@ int digit_value(char c, int base) {
 }
 
 // `digits` (nonzero first) times ten to the power of `power`, correctly rounded.
+// The text holds only digits, "e" and a sign, which read alike in every locale.
 Result<double> scaled_value(const std::string& digits, int power) {
   std::string text = digits + 'e' + std::to_string(power);
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // A value of at least 1 that is out of range is too big; a smaller one is
-    // too small for a double and reads as 0.
-    if (static_cast<int>(digits.size()) + power > 0) return overflow();
-    return 0.0;
-  }
-  if (std::isinf(value)) return overflow();
+  errno = 0;
+  double value = std::strtod(text.c_str(), nullptr);
+  // Too big a value is infinite; too small a one reads as 0 or a subnormal.
+  if (errno == ERANGE && (value > 1 || value < -1)) return overflow();
   return value;
+}
+
+bool is_line_byte(unsigned char c) {
+  return c != 0 && c != '\n' && c != '\r' && c != 26;
+}
+
+// The first byte from `p` on that a line read must look at one by one: NUL, LF,
+// CR or byte 26; `end` when there is none. Looks at 16 bytes at a time where the
+// compiler has vectors, eight at a time otherwise.
+const char* next_special(const char* p, const char* end) {
+#if defined(__GNUC__)
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  for (; end - p >= 16; p += 16) {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Each lane that hit is all ones: its place is the count of zero bits below.
+    if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+    return p + 8 + __builtin_ctzll(halves[1]) / 8;
+#else
+    for (int i = 0; i < 16; ++i) {
+      if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
+    }
+#endif
+  }
+#else
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // Only a word with a byte below 32 can hold one.
+    if (((word - 32 * kOnes) & ~word & 128 * kOnes) == 0) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
+    }
+  }
+#endif
+  while (p < end && is_line_byte(static_cast<unsigned char>(*p))) ++p;
+  return p;
 }
 
 // The decimal form, `form` starting after the leading blanks.
@@ -220,41 +260,110 @@ Result<double> radix_number(std::string_view text) {
 class TextReader::Source {
  public:
   explicit Source(std::unique_ptr<InputFile> file)
-      : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBlockSize)) {}
+      : file_(std::move(file)),
+        buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
-  // Looks through the whole file for a CR byte, then moves back to its start.
-  Status detect_line_ends() {
-    for (;;) {
+  // Looks through the file for more than `added_crs` CR bytes. When the first
+  // block settles it, or holds the whole file, the reads go on from that block;
+  // otherwise the file is moved back to its start.
+  Status detect_line_ends(std::size_t added_crs) {
+    Status detected = look_for_crs(added_crs);
+    if (unix_line_ends_) plain_ = false;
+    return detected;
+  }
+
+  Status look_for_crs(std::size_t added_crs) {
+    std::size_t crs = 0;
+    for (int blocks = 0;; ++blocks) {
       Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
       if (!got) return got.error();
-      if (*got == 0) break;
-      if (std::memchr(buffer_.get(), '\r', *got) != nullptr) {
-        unix_line_ends_ = false;
+      if (*got == 0) {
+        if (blocks <= 1) return {};
+        break;
+      }
+      start_ = 0;
+      filled_ = *got;
+      const char* end = buffer_.get() + *got;
+      for (const char* p = buffer_.get();
+           (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr;
+           ++p) {
+        if (++crs > added_crs) {
+          unix_line_ends_ = false;
+          break;
+        }
+      }
+      if (!unix_line_ends_) {
+        if (blocks == 0) return {};
         break;
       }
     }
+    start_ = filled_ = 0;
     return file_->rewind();
   }
 
-  Result<std::string> read_line() {
-    int c = take();
-    if (c == kEnd) return end_error();
-    Gathered line;
-    bool after_lf = false;
-    for (; c != kEnd; c = take()) {
-      if (c == 0) continue;
-      if (c == '\r' && !after_lf) {
-        take_lf_after_cr();
-        break;
-      }
-      after_lf = c == '\n';
-      line.add(c);
+  Result<bool> mark_followed_by(std::size_t count) {
+    if (!at_mark_) return false;
+    std::size_t following = filled_ - start_;
+    while (following < count) {
+      Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
+      if (!got) return got.error();
+      if (*got == 0) return false;
+      following += *got;
     }
-    if (Status status = check(line, "line too long"); !status) return status.error();
-    return std::move(line.bytes);
+    return true;
   }
 
+  Status read_line(std::string& line) {
+    line.clear();
+    // The usual line, ordinary bytes and CR LF within the block, taken at once.
+    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
+      const char* begin = buffer_.get() + start_;
+      const char* end = buffer_.get() + filled_;
+      const char* special = next_special(begin, end);
+      if (end - special >= 2 && special[0] == '\r' && special[1] == '\n' &&
+          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
+        line.assign(begin, special);
+        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
+        after_cr_data_ = false;
+        return {};
+      }
+    }
+    int c = take();
+    if (c == kEnd) return end_error();
+    bool too_long = false;
+    bool after_lf = false;
+    for (; c != kEnd; c = take()) {
+      if (c == '\r' && !after_lf) {
+        end_line_after_cr();
+        break;
+      }
+      if (c == 0 || c == '\n') plain_ = false;
+      if (c != 0) {
+        after_lf = c == '\n';
+        const char byte = static_cast<char>(c);
+        add(line, std::string_view(&byte, 1), too_long);
+      }
+      // The ordinary bytes that follow, straight from the block.
+      if (given_back_ != kNoByte || pending_lf_ || ended_) continue;
+      const char* run = buffer_.get() + start_;
+      const char* special = next_special(run, buffer_.get() + filled_);
+      if (special == run) continue;
+      add(line, std::string_view(run, static_cast<std::size_t>(special - run)),
+          too_long);
+      start_ += static_cast<std::size_t>(special - run);
+      after_lf = false;
+      after_cr_data_ = false;
+    }
+    if (c == kEnd) plain_ = false;  // a line ended by the end of the data
+    if (failure_) return *std::exchange(failure_, std::nullopt);
+    if (too_long) return Error{ErrorCode::kTooLong, "line too long"};
+    return {};
+  }
+
+  bool plain() const { return plain_ && !at_mark_; }
+
   Result<std::string> read_text_item() {
+    plain_ = false;
     int c = skip_spaces();
     if (c == kEnd) return end_error();
     Gathered item;
@@ -282,6 +391,7 @@ class TextReader::Source {
   }
 
   Result<double> read_number_item() {
+    plain_ = false;
     int c = skip_spaces();
     if (c == kEnd) return end_error();
     Gathered item;
@@ -308,6 +418,10 @@ class TextReader::Source {
 
   // A refused look-ahead leaves failure_ for the next read to report.
   bool at_end() {
+    if (given_back_ == kNoByte && !pending_lf_ && !ended_ && start_ < filled_ &&
+        buffer_[start_] != kEndOfFileMark) {
+      return false;  // the usual case, seen in the block
+    }
     int c = take();
     if (c == kEnd) return !failure_;
     give_back(c);
@@ -337,6 +451,7 @@ class TextReader::Source {
     auto byte = static_cast<unsigned char>(buffer_[start_++]);
     if (byte == kEndOfFileMark) {
       ended_ = true;
+      at_mark_ = true;
       return kEnd;
     }
     return byte;
@@ -351,11 +466,19 @@ class TextReader::Source {
       return '\n';
     }
     int c = take_data();
-    if (c == '\n' && unix_line_ends_) {
+    const bool after_cr = std::exchange(after_cr_data_, c == '\r');
+    if (c == '\n' && unix_line_ends_ && !after_cr) {
       pending_lf_ = true;
       return '\r';
     }
     return c;
+  }
+
+  // Adds `bytes` to `line` as far as a text value holds them; marks the rest.
+  static void add(std::string& line, std::string_view bytes, bool& too_long) {
+    std::size_t room = kMaxTextLength - std::min(line.size(), kMaxTextLength);
+    if (bytes.size() > room) too_long = true;
+    line.append(bytes.substr(0, room));
   }
 
   // Makes `byte`, the one just taken, the next one to be taken.
@@ -373,6 +496,16 @@ class TextReader::Source {
     int c = next();
     while (c == ' ') c = next();
     return c;
+  }
+
+  // After a CR that ends a line: takes a directly following LF; anything else
+  // there makes the file's bytes other than its lines.
+  void end_line_after_cr() {
+    int c = take();
+    if (c == '\n') return;
+    plain_ = false;
+    while (c == 0) c = take();
+    if (c != '\n' && c != kEnd) give_back(c);
   }
 
   // After a CR that ends a line or an item: takes a directly following LF.
@@ -411,22 +544,28 @@ class TextReader::Source {
   std::size_t start_ = 0;         // the next unread byte in buffer_
   std::size_t filled_ = 0;        // how many bytes buffer_ holds
   bool ended_ = false;            // the end flag: no byte will be taken from the file
+  bool at_mark_ = false;          // the data ended at a byte 26
+  bool after_cr_data_ = false;    // the last byte taken from the file was a CR
+  bool plain_ = true;             // every line read so far stood as its bytes and CR LF
   std::optional<Error> failure_;  // a refused read that no read has reported yet
   bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
 };
 
-Result<TextReader> TextReader::open(FileSystem& files, std::string_view path) {
+Result<TextReader> TextReader::open(FileSystem& files, std::string_view path,
+                                    std::size_t added_crs) {
   Result<std::unique_ptr<InputFile>> file = files.open_input(path);
   if (!file) return file.error();
-  return from_file(std::move(*file));
+  return from_file(std::move(*file), added_crs);
 }
 
-Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file) {
+Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
+                                         std::size_t added_crs) {
   if (!file) return not_open();
   auto source = std::make_unique<Source>(std::move(file));
-  if (Status status = source->detect_line_ends(); !status) return status.error();
+  if (Status status = source->detect_line_ends(added_crs); !status)
+    return status.error();
   return TextReader(std::move(source));
 }
 
@@ -436,8 +575,14 @@ TextReader& TextReader::operator=(TextReader&&) noexcept = default;
 TextReader::~TextReader() = default;
 
 Result<std::string> TextReader::read_line() {
+  std::string line;
+  if (Status status = read_line(line); !status) return status.error();
+  return line;
+}
+
+Status TextReader::read_line(std::string& line) {
   if (!source_) return not_open();
-  return source_->read_line();
+  return source_->read_line(line);
 }
 
 Result<std::string> TextReader::read_text_item() {
@@ -452,6 +597,13 @@ Result<double> TextReader::read_number_item() {
 
 bool TextReader::at_end() { return !source_ || source_->at_end(); }
 
+Result<bool> TextReader::mark_followed_by(std::size_t count) {
+  if (!source_) return false;
+  return source_->mark_followed_by(count);
+}
+
+bool TextReader::plain() const { return source_ && source_->plain(); }
+
 void TextReader::close() { source_.reset(); }
 
 Result<double> text_to_number(std::string_view text) {
@@ -464,7 +616,9 @@ Result<double> text_to_number(std::string_view text) {
 
 Result<float> to_single(double value) {
   auto single = static_cast<float>(value);
-  if (std::isinf(single)) return overflow();
+  if (single > std::numeric_limits<float>::max() ||
+      single < -std::numeric_limits<float>::max())
+    return overflow();
   return single;
 }
 

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 // the file or at its first byte 26, whichever comes first; NUL bytes are never
 // delivered. A file that holds no CR byte at all is read as if each of its LF
 // bytes were CR LF, so files with Unix line ends read as their CR LF forms do.
+// A file that a CR LF line was just appended to can be read the same way: its
+// reader is told how many CR bytes the appended line brought, and those alone do
+// not count; an LF that directly follows a CR byte is then left as it is.
 //
 // A read that fails has still consumed the bytes it took. A read that meets the
 // end before its first byte fails with kPastEnd, and so does every read after it.
@@ -28,12 +31,16 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 // bytes fails with that error and the data counts as ended from then on.
 class TextReader {
  public:
-  // Opens `path` through `files` for reading at its first byte.
-  static Result<TextReader> open(FileSystem& files, std::string_view path);
+  // Opens `path` through `files` for reading at its first byte. The file reads
+  // with Unix line ends when it holds no more than `added_crs` CR bytes.
+  static Result<TextReader> open(FileSystem& files, std::string_view path,
+                                 std::size_t added_crs = 0);
 
-  // Reads `file`, which must be at its first byte. Looks through the file for a
-  // CR byte first and rewinds it; fails when the file system refuses either.
-  static Result<TextReader> from_file(std::unique_ptr<InputFile> file);
+  // Reads `file`, which must be at its first byte. Looks through the file for CR
+  // bytes first, and goes back to its start when that took more than its first
+  // block; fails when the file system refuses either.
+  static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
+                                      std::size_t added_crs = 0);
 
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -43,6 +50,10 @@ class TextReader {
   // following LF) or at the end of the data, never at an LF alone; LF CR within a
   // line stays in it as data.
   Result<std::string> read_line();
+
+  // read_line into `line`, whose storage is reused; on failure `line` holds what
+  // the read took, as far as a text value holds it.
+  Status read_line(std::string& line);
 
   // The next delimited text item: a quoted item, or an unquoted one ended by a
   // comma or a line end, with its blanks trimmed.
@@ -56,6 +67,17 @@ class TextReader {
   // the file system refuses the look-ahead, at_end is false and the next read
   // fails with the refusal.
   bool at_end();
+
+  // Whether the data ended at an end-of-file mark that at least `count` more bytes
+  // of the file follow. Reads at most `count` bytes beyond the mark; false while
+  // the data has not ended, and on a closed reader.
+  Result<bool> mark_followed_by(std::size_t count);
+
+  // Whether the file's bytes so far are exactly the lines read_line gave, each
+  // followed by CR LF: no NUL, no LF or CR of their own, no line ended by the end
+  // of the data or an end-of-file mark, no Unix line ends, no item reads. Copying
+  // those bytes as they are then writes what writing each line would.
+  bool plain() const;
 
   // Closes the file; every later read fails with kNotOpen.
   void close();

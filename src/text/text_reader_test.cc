@@ -183,6 +183,49 @@ TEST(TextReaderTest, FileWithoutCrReadsLfAsCrLf) {
   for (const Case& c : cases) expect_reads(c);
 }
 
+TEST(TextReaderTest, LineBytesAtEveryPlaceInAWord) {
+  // Bytes that a line read treats apart, and ordinary ones, at each place within
+  // and around an eight-byte word of a 24-byte line.
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string before(at, 'x');
+    const std::string after = std::string(24 - at, '\xE3') + "\r\n";
+    const std::string rest = after.substr(0, after.size() - 2);
+    const Case cases[] = {
+        {before + '\0' + after, "LE", {before + rest, "end"}},
+        {before + '\t' + after, "LE", {before + '\t' + rest, "end"}},
+        {before + '\x1a' + after,
+         "EL",
+         {at == 0 ? "end" : "more", at == 0 ? "!past end of file" : before}},
+        {before + "\r\n" + after, "LLE", {before, rest, "end"}},
+        {before + "\n\r" + after, "LE", {before + "\n\r" + rest, "end"}},
+    };
+    for (const Case& c : cases) expect_reads(c);
+  }
+}
+
+TEST(TextReaderTest, CrsOfAnAppendedLineDoNotCount) {
+  const struct {
+    std::string input;
+    std::size_t added_crs;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a\nb\nNEW\r\n", 1, {"a", "b", "NEW", "end"}},
+      {"a\nb\nNE\r\nW\r\n", 2, {"a", "b", "NE", "W", "end"}},
+      // One CR more than the appended line brought: read as it is.
+      {"a\r\nb\nNEW\r\n", 1, {"a", "b\nNEW", "end"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : kChunkSizes) {
+      Result<TextReader> reader = TextReader::from_file(
+          std::make_unique<StringFile>(c.input, chunk), c.added_crs);
+      ASSERT_TRUE(reader.ok());
+      std::string ops(c.expected.size() - 1, 'L');
+      EXPECT_EQ(run(*reader, ops + "E"), c.expected)
+          << testing::PrintToString(c.input) << " read " << chunk << " bytes at a time";
+    }
+  }
+}
+
 TEST(TextReaderTest, TextItems) {
   static const Case cases[] = {
       {"  Y  \r\n", "TE", {"Y", "end"}},
@@ -305,17 +348,19 @@ TEST(TextReaderTest, RefusedReadFailsTheReadThatNeededIt) {
 TEST(TextReaderTest, RefusedLookForCrFailsTheOpen) {
   static const struct {
     std::string input;
+    std::size_t read_size;
     std::optional<std::size_t> fail_after;
     bool fail_rewind;
     std::string message;
   } cases[] = {
-      {"abc\ndef\n", 5, false, "disk fault"},  // no CR before the refusal
-      {"abc\r\n", 0, false, "disk fault"},
-      {"abc\r\n", std::nullopt, true, "cannot seek"},
+      {"abc\ndef\n", 8192, 5, false, "disk fault"},  // no CR before the refusal
+      {"abc\r\n", 8192, 0, false, "disk fault"},
+      // The first read holds no CR, so the reader goes back to the start.
+      {"abc\r\n", 2, std::nullopt, true, "cannot seek"},
   };
   for (const auto& c : cases) {
-    Result<TextReader> reader = TextReader::from_file(
-        std::make_unique<StringFile>(c.input, 8192, c.fail_after, c.fail_rewind));
+    Result<TextReader> reader = TextReader::from_file(std::make_unique<StringFile>(
+        c.input, c.read_size, c.fail_after, c.fail_rewind));
     ASSERT_FALSE(reader.ok()) << testing::PrintToString(c.input);
     EXPECT_EQ(reader.error(), (Error{ErrorCode::kIoError, c.message}))
         << testing::PrintToString(c.input);

@@ -1,0 +1,187 @@
+// The floors that zorva's runs are measured against: programs that do only the
+// file work a run must do on the benchmark's board, without reading a line or
+// laying one out. Run in the board's directory:
+//
+//   zorva_floor listed|screened|copy sync|nosync
+//
+//   listed    what a listed call must do: read the configuration, the door
+//             information file, the node's last-call file and date.dat; lock the
+//             directory; append the caller's line to lastcall.dat; replace
+//             lastcall.dat (the new line first, then the old bytes), today's
+//             bulletin (a head, the log's bytes, a foot) and the node's last-call
+//             file, each by a temporary file renamed over it.
+//   screened  what a screened-out call must do: the four reads and the lock.
+//   copy      lastcall.dat and TODAY.TXT (a bulletin of the log's size), each
+//             copied to a temporary file and renamed over itself.
+//
+// With "sync", the log's new bytes reach the disk before they are renamed into
+// place and the directory is synced after each such rename, as zorva does when it
+// syncs. Exit status 0, or 1 with a line on standard error when a step failed.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBlock = 65536;
+char block[kBlock];
+
+bool syncs = false;
+
+[[noreturn]] void fail(const char* what, const char* path) {
+  std::fprintf(stderr, "zorva_floor: %s: %s: %s\n", what, path, std::strerror(errno));
+  std::exit(1);
+}
+
+void write_all(int fd, const char* bytes, std::size_t size, const char* path) {
+  while (size > 0) {
+    ssize_t done = write(fd, bytes, size);
+    if (done <= 0) fail("cannot write", path);
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+}
+
+// Reads a whole small file, as zorva reads its setup and state files.
+void read_file(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open", path);
+  while (read(fd, block, kBlock) > 0) {
+  }
+  close(fd);
+}
+
+int lock_directory() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", ".");
+  return fd;
+}
+
+void sync_directory() {
+  if (!syncs) return;
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) fail("cannot sync", ".");
+  close(fd);
+}
+
+// A temporary file beside `path`, written and then renamed over it.
+struct Replacement {
+  const char* path;
+  char temporary[256];
+  int fd;
+
+  explicit Replacement(const char* target) : path(target) {
+    std::snprintf(temporary, sizeof temporary, "%s.zorva-new", target);
+    fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail("cannot create", temporary);
+  }
+  void write(const char* bytes, std::size_t size) {
+    write_all(fd, bytes, size, temporary);
+  }
+  void commit(bool synced) {
+    if (synced && syncs && fdatasync(fd) != 0) fail("cannot sync", temporary);
+    if (close(fd) != 0 || rename(temporary, path) != 0)
+      fail("cannot rename", temporary);
+    if (synced) sync_directory();
+  }
+};
+
+const char kLine[] =
+    "NEW CALLER       LAKESIDE            14:02  14:37  38400  127   2  Member\r\n";
+
+void read_setup() {
+  read_file("zorva.cfg");
+  read_file("DOOR.SYS");
+  read_file("last2.dat");
+  read_file("date.dat");
+}
+
+void listed() {
+  read_setup();
+  int lock = lock_directory();
+
+  int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (log < 0) fail("cannot open", "lastcall.dat");
+  write_all(log, kLine, sizeof kLine - 1, "lastcall.dat");
+  if (syncs && fdatasync(log) != 0) fail("cannot sync", "lastcall.dat");
+  close(log);
+
+  // The log's old bytes go to its rewrite and to the bulletin in one read.
+  int old_log = open("lastcall.dat", O_RDONLY | O_CLOEXEC);
+  if (old_log < 0) fail("cannot open", "lastcall.dat");
+  struct stat status {};
+  fstat(old_log, &status);
+  auto old_size = static_cast<std::size_t>(status.st_size) - (sizeof kLine - 1);
+  Replacement new_log("lastcall.dat");
+  Replacement bulletin("TODAY.TXT");
+  static const char kHead[700] = {};
+  bulletin.write(kHead, sizeof kHead);
+  new_log.write(kLine, sizeof kLine - 1);
+  bulletin.write(kLine, sizeof kLine - 1);
+  for (std::size_t left = old_size; left > 0;) {
+    ssize_t got = read(old_log, block, left < kBlock ? left : kBlock);
+    if (got <= 0) fail("cannot read", "lastcall.dat");
+    new_log.write(block, static_cast<std::size_t>(got));
+    bulletin.write(block, static_cast<std::size_t>(got));
+    left -= static_cast<std::size_t>(got);
+  }
+  close(old_log);
+  new_log.commit(true);
+  bulletin.write(kHead, 400);
+  bulletin.commit(false);
+
+  Replacement node("last2.dat");
+  node.write("NEW CALLER\r\n14:02\r\n", 19);
+  node.commit(false);
+  close(lock);
+}
+
+void screened() {
+  read_setup();
+  close(lock_directory());
+}
+
+void copy_over(const char* path, bool synced) {
+  int from = open(path, O_RDONLY | O_CLOEXEC);
+  if (from < 0) fail("cannot open", path);
+  Replacement copy(path);
+  ssize_t got;
+  while ((got = read(from, block, kBlock)) > 0) {
+    copy.write(block, static_cast<std::size_t>(got));
+  }
+  if (got < 0) fail("cannot read", path);
+  close(from);
+  copy.commit(synced);
+}
+
+void copy() {
+  copy_over("lastcall.dat", true);
+  copy_over("TODAY.TXT", false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: zorva_floor listed|screened|copy sync|nosync\n");
+    return 2;
+  }
+  syncs = std::strcmp(argv[2], "sync") == 0;
+  if (std::strcmp(argv[1], "listed") == 0) {
+    listed();
+  } else if (std::strcmp(argv[1], "screened") == 0) {
+    screened();
+  } else if (std::strcmp(argv[1], "copy") == 0) {
+    copy();
+  } else {
+    std::fprintf(stderr, "zorva_floor: no floor named %s\n", argv[1]);
+    return 2;
+  }
+  return 0;
+}
