@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "text/byte_order_mark.h"
 #include "text/text_reader.h"
 
 namespace zorva {
@@ -21,7 +22,7 @@ Error item_error(const Error& error, int item) {
 }  // namespace
 
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
-  auto reader = TextReader::open(files, path);
+  auto reader = open_skipping_byte_order_mark(files, path);
   if (!reader) {
     return reader.error().within("cannot open configuration file: " +
                                  std::string(path));

@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "platform/names.h"
+#include "text/byte_order_mark.h"
 #include "text/text_reader.h"
 
 namespace zorva {
 
 Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
-  auto reader = TextReader::open(files, board_path(path));
+  auto reader = open_skipping_byte_order_mark(files, board_path(path));
   if (!reader) {
     return reader.error().within("cannot open door information file: " +
                                  std::string(path));
@@ -22,8 +23,10 @@ Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
     if (!line) {
       if (line.error().code == ErrorCode::kPastEnd) {
         const int lines = number - 1;
-        return Error{ErrorCode::kPastEnd, "holds only " + std::to_string(lines) +
-                                              (lines == 1 ? " line" : " lines")}
+        return Error{ErrorCode::kPastEnd,
+                     "holds only " + std::to_string(lines) +
+                         (lines == 1 ? " line" : " lines") + " of the " +
+                         std::to_string(kDoorLineCount) + " needed"}
             .within(context);
       }
       return line.error().within("line " + std::to_string(number)).within(context);

@@ -122,14 +122,14 @@ TEST(DoorInfoTest, FailureSaysWhatIsWrongWithTheFile) {
     std::string message;
   } cases[] = {
       {"51 lines", short_by_one, ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 51 lines"},
+       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed"},
       {"byte 26 before line 52", short_by_one + "\x1aline 52\r\n", ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 51 lines"},
+       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed"},
       {"empty file", "", ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 0 lines"},
+       "door information file: DOOR.SYS: holds only 0 lines of the 52 needed"},
       // A file that holds a CR is read by CR line ends alone: its LF lines are one.
       {"LF lines in a file with a CR", with_cr_in_unix_file, ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 2 lines"},
+       "door information file: DOOR.SYS: holds only 2 lines of the 52 needed"},
       {"level beyond single precision", door_text({{15, "1E39"}}), ErrorCode::kOverflow,
        "door information file: DOOR.SYS: line 15 is not a number that fits: overflow"},
       {"type character that does not fit", door_text({{15, "5.5%"}}),

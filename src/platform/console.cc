@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/escaped_text.h"
+
 namespace zorva {
 namespace {
 
@@ -22,6 +24,10 @@ std::string_view sgr_code(Colour colour) {
 }
 
 }  // namespace
+
+std::size_t Terminal::printable_length(std::string_view bytes) const {
+  return printable_ascii(bytes);
+}
 
 void Console::set_colour(Colour colour) {
   if (!terminal_.shows_colour()) return;
@@ -47,7 +53,9 @@ void Console::message(std::initializer_list<std::string_view> items) {
 void Console::report(std::string_view what) {
   std::string line = "zorva: ";
   line += what;
-  terminal_.write_error_line(line);
+  terminal_.write_error_line(escape_unprintable(line, [this](std::string_view bytes) {
+    return terminal_.printable_length(bytes);
+  }));
 }
 
 void Console::finish() {

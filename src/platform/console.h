@@ -3,6 +3,7 @@
 // error.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,6 +26,10 @@ class Terminal {
 
   // Whether colour codes belong in standard output.
   virtual bool shows_colour() const = 0;
+
+  // The length of the printable character that `bytes` starts with, 0 when it
+  // starts with none (platform/escaped_text.h). Plain ASCII unless overridden.
+  virtual std::size_t printable_length(std::string_view bytes) const;
 };
 
 // Foreground colours of the 16-colour text palette that zorva uses.
@@ -48,7 +53,8 @@ class Console {
   // longer, a line end is written first, unless the line is still empty.
   void message(std::initializer_list<std::string_view> items);
 
-  // Writes "zorva: " + what to standard error.
+  // Writes "zorva: " + what to standard error, each byte that the terminal would
+  // not show as a character written as `\xHH`.
   void report(std::string_view what);
 
   // Ends the run's output: resets the colour when this console set one.

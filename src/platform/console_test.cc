@@ -97,5 +97,24 @@ TEST_F(ConsoleTest, ReportGoesToStandardErrorOnly) {
             "zorva: door information file: DOOR.SYS: holds only 51 lines\n");
 }
 
+TEST_F(ConsoleTest, ReportShowsWhatTheTerminalCannotAsEscapes) {
+  console_.report(
+      "cannot open today's bulletin: \x1b[2J\xC3\xA9T\xC3.TXT\t: No such file");
+  EXPECT_EQ(
+      terminal_.error,
+      "zorva: cannot open today's bulletin: \\x1b[2J\\xc3\\xa9T\\xc3.TXT\\x09: No such "
+      "file\n");
+
+  // A terminal that shows UTF-8 decides for its own characters.
+  class Utf8Terminal : public CaptureTerminal {
+    std::size_t printable_length(std::string_view bytes) const override {
+      if (bytes.starts_with("\xC3\xA9")) return 2;
+      return CaptureTerminal::printable_length(bytes);
+    }
+  } utf8;
+  Console(utf8).report("\x1b[2J\xC3\xA9T\xC3.TXT");
+  EXPECT_EQ(utf8.error, "zorva: \\x1b[2J\xC3\xA9T\\xc3.TXT\n");
+}
+
 }  // namespace
 }  // namespace zorva

@@ -138,6 +138,20 @@ bool missing(int error_number) {
   return error_number == ENOENT || error_number == ENOTDIR;
 }
 
+// `error` for `path`, with a hint when the name is missing and begins with a
+// drive letter and a colon, as a configuration written for DOS may name files.
+Error with_drive_letter_hint(Error error, std::string_view path) {
+  const bool missing_name =
+      error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPathNotFound;
+  const bool drive_letter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (missing_name && drive_letter) {
+    error.message += " (drive letters are not used on this system)";
+  }
+  return error;
+}
+
 Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
@@ -501,7 +515,7 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
       error_number = fd < 0 ? errno : 0;
     }
   }
-  if (fd < 0) return open_error(error_number, on_disk);
+  if (fd < 0) return with_drive_letter_hint(open_error(error_number, on_disk), path);
   auto file = std::make_unique<PosixInputFile>(fd);
   struct stat status {};
   if (fstat(fd, &status) != 0) return system_error(ErrorCode::kIoError, errno);
@@ -515,7 +529,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   if (!target.ok()) return target.error();
   std::string temporary = replacement_path(target->path);
   Result<int> fd = create_temporary(temporary);
-  if (!fd.ok()) return fd.error();
+  if (!fd.ok()) return with_drive_letter_hint(fd.error(), path);
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
   if (target->status.has_value()) {
     Status taken = take_over_mode(*fd, *target->status);
@@ -538,7 +552,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
               0666);
     undo.created = fd >= 0;
   }
-  if (fd < 0) return system_failure(errno);
+  if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
   Status prepared = prepare_append(fd, undo);
   if (!prepared.ok()) {
     close(fd);

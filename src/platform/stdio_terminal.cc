@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/escaped_text.h"
+
 namespace zorva {
 namespace {
 
@@ -22,6 +24,10 @@ StdioTerminal::~StdioTerminal() { std::fflush(stdout); }
 
 void StdioTerminal::write_out(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+std::size_t StdioTerminal::printable_length(std::string_view bytes) const {
+  return printable_in_locale(bytes);
 }
 
 void StdioTerminal::write_error_line(std::string_view line) {

@@ -15,6 +15,8 @@ class StdioTerminal : public Terminal {
   void write_out(std::string_view bytes) override;
   void write_error_line(std::string_view line) override;
   bool shows_colour() const override { return colour_; }
+  // Printable in the character set of the C library's current locale.
+  std::size_t printable_length(std::string_view bytes) const override;
 
  private:
   bool colour_;

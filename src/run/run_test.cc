@@ -117,7 +117,9 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
        "zorva: cannot open door information file: DOOR.SYS: No such file or "
        "directory\n"},
       {"door information file short", "board.cfg", config_text("DOOR.SYS"),
-       door_text(51), "zorva: door information file: DOOR.SYS: holds only 51 lines\n"},
+       door_text(51),
+       "zorva: door information file: DOOR.SYS: holds only 51 lines of the 52 "
+       "needed\n"},
       {"door line 15 beyond single precision", "board.cfg", config_text("DOOR.SYS"),
        door_text(52, "1E39"),
        "zorva: door information file: DOOR.SYS: line 15 is not a number that fits: "

@@ -1,0 +1,48 @@
+# What `cmake --install` puts where, and the Debian package made from every
+# install() rule of the project (`cpack -G DEB` in the build directory).
+#
+# Each program installs itself and its manual page, man/<program>.1, with rules of
+# its own; the package takes whatever the rules install and compresses the pages.
+
+include(GNUInstallDirs)
+set(CPACK_PACKAGE_CONTACT "zorva developers <zorva@example.org>" CACHE STRING
+    "Maintainer of the Debian package, as Name <address>")
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS zorva RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/zorva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS zorva-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/zorva-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The sysop's reading, and the example board and after-call script to copy from.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/boards.md doc/files.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
+install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(packaging/changelog.in changelog @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME zorva)
+# Debian versions have three parts; zorva's own version is 2.0.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Who Called Today? bulletins for bulletin-board systems")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "zorva keeps a bulletin board's Who Called Today? and Who Called Yesterday?
+bulletins. The board runs it after every call: it reads the DOOR.SYS file
+written for the call, leaves out the sysop, local logins and named callers,
+adds one column-aligned line to the day's caller log and rewrites the
+bulletin, with the board's @X colour codes. Nodes of one board may run it at
+the same time and share its data directory. zorva-view shows a bulletin as a
+caller sees it and exports it as an ANSI file, a web page or plain text.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_for_debian.cmake)
+include(CPack)

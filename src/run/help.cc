@@ -1,0 +1,35 @@
+#include "run/help.h"
+
+namespace zorva {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: zorva CONFIGURATION-FILE\n"
+    "       zorva --help | -h | --version\n"
+    "\n"
+    "The board runs zorva after every call, in the directory where zorva keeps its\n"
+    "data files. zorva reads the DOOR.SYS file that the configuration file names,\n"
+    "adds the caller to the day's log (lastcall.dat) and rewrites the \"Who Called\n"
+    "Today?\" bulletin. On the first call of a new day it first turns the log into\n"
+    "yesterday's (yestcall.dat) and writes the \"Who Called Yesterday?\" bulletin.\n"
+    "Callers the configuration leaves out, and a second run for the same call, are\n"
+    "not listed.\n"
+    "\n"
+    "Exit status: 0 when the run did its work, 1 when the configuration file or the\n"
+    "door information file could not be read, 2 when a step failed (each failure\n"
+    "is one line on standard error).\n"
+    "\n"
+    "More in the manual page, zorva(1), and in the README, doc/files.md and\n"
+    "doc/boards.md (installed in share/doc/zorva/).\n";
+
+constexpr std::string_view kVersion = "zorva 2.0\n";
+
+}  // namespace
+
+std::optional<std::string_view> answer_to(std::string_view command_line) {
+  if (command_line == "--help" || command_line == "-h") return kHelp;
+  if (command_line == "--version") return kVersion;
+  return std::nullopt;
+}
+
+}  // namespace zorva

@@ -1,0 +1,219 @@
+// examples/after-call as a board runs it: `sh after-call NODE`, with zorva's data
+// directory and program given in the environment.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace zorva {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(ZORVA_SOURCE_DIR) / "examples";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+using Outcome = ProcessOutcome;
+
+std::vector<std::string> with_settings(std::vector<std::string> environment,
+                                       const std::vector<std::string>& settings) {
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+// The names in `directory` that end in `suffix`.
+std::vector<std::string> names_ending(const fs::path& directory,
+                                      const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(suffix)) names.push_back(name);
+  }
+  return names;
+}
+
+class AfterCallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (fs::temp_directory_path() / "zorva-after-call-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    data_ = top_ / "data";
+    log_ = top_ / "after-call.log";
+    fs::create_directory(data_);
+  }
+  void TearDown() override { fs::remove_all(top_); }
+
+  // Node `node` of the example board: its configuration names its own DOOR.SYS,
+  // in a directory of the node's.
+  void add_node(const std::string& node) {
+    const std::string config = read_file(kExamples / "board/zorva.cfg");
+    fs::create_directory(data_ / ("node" + node));
+    write_file(data_ / ("node" + node + ".cfg"),
+               "node" + node + "/DOOR.SYS" + config.substr(config.find("\r\n")));
+    fs::copy_file(kExamples / "board/DOOR.SYS", data_ / ("node" + node) / "DOOR.SYS");
+  }
+
+  // Runs `sh after-call` with `arguments` from outside the data directory, with
+  // `data_dir`, the built zorva and `settings` in its environment.
+  Outcome run_after_call(const std::vector<std::string>& arguments,
+                         const fs::path& data_dir,
+                         const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> command{"sh", (kExamples / "after-call").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_process(
+        command,
+        environment_with(
+            with_settings({"ZORVA=" ZORVA_BINARY, "ZORVA_DATA_DIR=" + data_dir.string(),
+                           "ZORVA_LOG=" + log_.string()},
+                          settings),
+            "ZORVA"),
+        top_, top_);
+  }
+
+  // The log's lines, each checked for its time stamp and given without it.
+  std::vector<std::string> logged() const {
+    // "2026-12-21 20:15:03 ": a digit for each 9.
+    const std::string stamp = "9999-99-99 99:99:99 ";
+    std::vector<std::string> lines;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) {
+      bool stamped = line.size() > stamp.size();
+      for (std::size_t i = 0; stamped && i < stamp.size(); ++i) {
+        stamped = stamp[i] == '9' ? std::isdigit(static_cast<unsigned char>(line[i]))
+                                  : line[i] == stamp[i];
+      }
+      if (stamped) {
+        lines.push_back(line.substr(stamp.size()));
+      } else {
+        ADD_FAILURE() << "not a time-stamped line: " << line;
+      }
+    }
+    return lines;
+  }
+
+  fs::path top_;
+  fs::path data_;
+  fs::path log_;
+};
+
+const std::string kBanner =
+    "ZORVA - Who Called Today? bulletin generator\nVersion 2.0\n";
+const std::string kUsage =
+    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
+
+TEST_F(AfterCallTest, RunsTheNodesConfigurationInTheDataDirectory) {
+  add_node("2");
+  Outcome first = run_after_call({"2"}, data_);
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_TRUE(first.out.starts_with(kBanner)) << first.out;
+  EXPECT_TRUE(first.out.ends_with("Adding data for NIGHT OWL to LASTCALL.DAT.\n"))
+      << first.out;
+  EXPECT_EQ(first.err, "");
+  // zorva's files are in the data directory, and a clean run logs nothing.
+  EXPECT_TRUE(fs::exists(data_ / "lastcall.dat"));
+  EXPECT_TRUE(fs::exists(data_ / "TODAY.TXT"));
+  EXPECT_FALSE(fs::exists(log_));
+
+  Outcome again = run_after_call({"2"}, data_);
+  EXPECT_EQ(again.exit_status, 0);
+  EXPECT_EQ(again.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+}
+
+// With ZORVA_ANS set, today's bulletin gets an ANSI copy from zorva-view; a copy
+// that cannot be made is logged, leaves nothing behind, and the status stays
+// zorva's.
+TEST_F(AfterCallTest, WritesAnAnsiCopyWhenAsked) {
+  add_node("2");
+  const std::string view = "ZORVA_VIEW=" ZORVA_VIEW_BINARY;
+  Outcome plain = run_after_call({"2"}, data_, {view});
+  EXPECT_EQ(plain.exit_status, 0);
+  EXPECT_FALSE(fs::exists(data_ / "TODAY.ANS")) << "no copy unless asked";
+
+  fs::remove(data_ / "last2.dat");
+  Outcome copied = run_after_call({"2"}, data_, {view, "ZORVA_ANS=TODAY.ANS"});
+  EXPECT_EQ(copied.exit_status, 0);
+  EXPECT_EQ(copied.err, "");
+  const std::string copy = read_file(data_ / "TODAY.ANS");
+  EXPECT_TRUE(copy.starts_with("\x1b[2J\x1b[H\x1b[0;31;40m\xE3\xE3")) << copy;
+  EXPECT_NE(copy.find("NIGHT OWL        LAKESIDE"), std::string::npos);
+  EXPECT_EQ(copy.find("@X"), std::string::npos);
+  EXPECT_FALSE(fs::exists(log_));
+
+  Outcome failed = run_after_call(
+      {"2"}, data_, {view, "ZORVA_ANS=OTHER.ANS", "ZORVA_TODAY=MISSING.TXT"});
+  EXPECT_EQ(failed.exit_status, 0);
+  EXPECT_EQ(failed.err, "zorva-view: MISSING.TXT: No such file or directory\n");
+  EXPECT_EQ(logged(),
+            std::vector<std::string>{
+                "node 2: zorva-view: MISSING.TXT: No such file or directory"});
+  EXPECT_FALSE(fs::exists(data_ / "OTHER.ANS"));
+  EXPECT_EQ(names_ending(data_, "-new"), std::vector<std::string>{});
+}
+
+TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
+  add_node("1");
+  // Node 1's bulletin goes to a directory that is not there: the call is listed,
+  // and the run ends with status 2.
+  std::string config = read_file(data_ / "node1.cfg");
+  config.replace(config.find("TODAY.TXT"), 9, "gone/TODAY.TXT");
+  write_file(data_ / "node1.cfg", config);
+  const std::string bulletin_failure =
+      "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file or directory";
+
+  const struct {
+    std::vector<std::string> arguments;
+    fs::path data_dir;
+    int exit_status;
+    std::string err;  // without its line end
+  } cases[] = {
+      {{"1"}, data_, 2, bulletin_failure},
+      {{"7"},
+       data_,
+       1,
+       "zorva: cannot open configuration file: node7.cfg: No such file or directory"},
+      {{}, data_, 1, "after-call: usage: after-call NODE"},
+      {{"1", "2"}, data_, 1, "after-call: usage: after-call NODE"},
+      {{"../1"}, data_, 1, "after-call: not a node number: ../1"},
+      {{""}, data_, 1, "after-call: not a node number: "},
+      {{"\x1b[2J"}, data_, 1, "after-call: not a node number: ??2J"},
+      {{"1"},
+       top_ / "missing",
+       1,
+       "after-call: cannot change to the data directory: " +
+           (top_ / "missing").string()},
+  };
+  std::vector<std::string> expected_log;
+  for (const auto& c : cases) {
+    std::string node = c.arguments.empty() ? "" : c.arguments[0];
+    if (node == "\x1b[2J") node = "??2J";
+    Outcome outcome = run_after_call(c.arguments, c.data_dir);
+    EXPECT_EQ(outcome.exit_status, c.exit_status) << c.err;
+    EXPECT_EQ(outcome.err, c.err + "\n");
+    // The log keeps what earlier runs wrote.
+    expected_log.push_back("node " + node + ": " + c.err);
+    EXPECT_EQ(logged(), expected_log);
+  }
+  EXPECT_TRUE(read_file(data_ / "lastcall.dat").starts_with("NIGHT OWL"));
+  EXPECT_EQ(run_after_call({"7"}, data_).out, kUsage);
+}
+
+}  // namespace
+}  // namespace zorva
