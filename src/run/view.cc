@@ -10,6 +10,7 @@
 #include "bulletin/render_html.h"
 #include "bulletin/render_text.h"
 #include "bulletin/sauce.h"
+#include "platform/escaped_text.h"
 
 namespace zorva {
 namespace {
@@ -75,22 +76,6 @@ std::optional<ViewForm> form_option(std::string_view argument) {
   if (argument == "--html") return ViewForm::kHtml;
   if (argument == "--text") return ViewForm::kText;
   return std::nullopt;
-}
-
-// `text` with every control byte written as \xHH, safe on a terminal.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char byte : text) {
-    auto value = static_cast<unsigned char>(byte);
-    if (value < 32 || value == 127) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
-      out += escaped;
-    } else {
-      out += byte;
-    }
-  }
-  return out;
 }
 
 std::string base_name(std::string_view path) {
@@ -222,7 +207,7 @@ Result<ViewCommand> parse_view_command(std::span<const std::string_view> argumen
       }
       if (Status added = add_value(options, setting); !added) return added.error();
     } else {
-      return usage("unknown option " + printable(argument));
+      return usage("unknown option " + std::string(argument));
     }
   }
   if (command.action != ViewAction::kShow) return command;
@@ -235,11 +220,17 @@ Result<ViewCommand> parse_view_command(std::span<const std::string_view> argumen
 
 int view_main(const ViewPlatform& platform,
               std::span<const std::string_view> arguments) {
-  Result<ViewCommand> command = parse_view_command(arguments);
-  if (!command) {
-    platform.terminal.write_error_line("zorva-view: " + command.error().message);
+  Terminal& terminal = platform.terminal;
+  // A name on standard error cannot send control sequences to the terminal.
+  auto report = [&terminal](const std::string& what) {
+    terminal.write_error_line(
+        escape_unprintable("zorva-view: " + what, [&terminal](std::string_view bytes) {
+          return terminal.printable_length(bytes);
+        }));
     return 1;
-  }
+  };
+  Result<ViewCommand> command = parse_view_command(arguments);
+  if (!command) return report(command.error().message);
   switch (command->action) {
     case ViewAction::kHelp:
       platform.terminal.write_out(kHelpText);
@@ -254,11 +245,7 @@ int view_main(const ViewPlatform& platform,
   ViewForm form = options.form.value_or(
       platform.output_is_terminal ? ViewForm::kTerminal : ViewForm::kText);
   Status shown = Viewer(platform, options, form).show();
-  if (!shown) {
-    platform.terminal.write_error_line("zorva-view: " + printable(options.path) + ": " +
-                                       shown.error().message);
-    return 1;
-  }
+  if (!shown) return report(options.path + ": " + shown.error().message);
   return 0;
 }
 

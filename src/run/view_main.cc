@@ -1,5 +1,6 @@
 // zorva-view: shows a bulletin as a caller sees it, as `zorva-view [options] FILE`.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Standard error shows names in the sysop's own character set.
+  std::setlocale(LC_CTYPE, "");
   zorva::PosixFileSystem files;
   zorva::SystemClock clock;
   zorva::StdioTerminal terminal;

@@ -45,7 +45,7 @@ TEST(ViewTest, CommandLines) {
        "only one of --terminal, --ans, --html and --text can be named"},
       {{"--sauce", "A.TXT"}, "--sauce belongs to --ans"},
       {{"--colour", "A.TXT"}, "unknown option --colour"},
-      {{"--\x1b[2J", "A.TXT"}, "unknown option --\\x1B[2J"},
+      {{"--\x1b[2J", "A.TXT"}, "unknown option --\x1b[2J"},
       {{"A.TXT", "--set"}, "--set needs NAME=VALUE"},
       {{"--set", "=1", "A.TXT"},
        "--set takes NAME=VALUE, NAME being letters, digits and underscores"},
@@ -98,6 +98,7 @@ TEST(ViewTest, AFileThatCannotBeReadIsOneLineAndStatusOne) {
       {"MISSING.TXT", "zorva-view: MISSING.TXT: No such file or directory\n"},
       {"SECRET.TXT", "zorva-view: SECRET.TXT: Permission denied\n"},
       {"BROKEN.TXT", "zorva-view: BROKEN.TXT: Input/output error\n"},
+      {"\x1b[2J.TXT", "zorva-view: \\x1b[2J.TXT: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     view.terminal.error.clear();
