@@ -144,6 +144,14 @@ void DisplayReader::screen_code() {
   if (line_ == Line::kEmpty) line_ = Line::kScreenCodesOnly;
 }
 
+bool is_macro_name(std::string_view name) {
+  if (name.empty() || name.size() > DisplayReader::kMaxMacroName) return false;
+  for (char byte : name) {
+    if (!is_name_byte(byte)) return false;
+  }
+  return true;
+}
+
 ShownColours shown_colours(Attribute attribute, bool ice) {
   int background = attribute >> 4;
   bool high = background >= 8;

@@ -106,6 +106,10 @@ class DisplayReader {
   bool ended_ = false;
 };
 
+// Whether `name` can stand between the "@"s of a macro: 1 to
+// DisplayReader::kMaxMacroName letters, digits and underscores.
+bool is_macro_name(std::string_view name);
+
 // The colours a viewer shows for `attribute`: with `ice`, a background of 8 to 15
 // is bright; without, it blinks on the colour of its low three bits.
 struct ShownColours {

@@ -43,20 +43,10 @@ Error usage(std::string message) {
           std::move(message) + " (zorva-view --help lists the options)"};
 }
 
-bool valid_name(std::string_view name) {
-  if (name.empty() || name.size() > DisplayReader::kMaxMacroName) return false;
-  for (char byte : name) {
-    bool ok = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-              (byte >= '0' && byte <= '9') || byte == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 Status add_value(ViewOptions& options, std::string_view setting) {
   std::size_t equals = setting.find('=');
   std::string_view name = setting.substr(0, equals);
-  if (equals == std::string_view::npos || !valid_name(name)) {
+  if (equals == std::string_view::npos || !is_macro_name(name)) {
     return usage("--set takes NAME=VALUE, NAME being letters, digits and underscores");
   }
   std::string_view value = setting.substr(equals + 1);

@@ -31,6 +31,8 @@ struct ViewRun {
 };
 
 TEST(ViewTest, CommandLines) {
+  static const std::string longest_name = std::string(64, 'N') + "=1";
+  static const std::string too_long_a_name = std::string(65, 'N') + "=1";
   static const struct {
     std::vector<std::string_view> arguments;
     std::string error;  // empty when the command line is good
@@ -50,6 +52,9 @@ TEST(ViewTest, CommandLines) {
       {{"--set", "=1", "A.TXT"},
        "--set takes NAME=VALUE, NAME being letters, digits and underscores"},
       {{"--set", "NO-NAME=1", "A.TXT"},
+       "--set takes NAME=VALUE, NAME being letters, digits and underscores"},
+      {{"--set", longest_name, "A.TXT"}, ""},
+      {{"--set", too_long_a_name, "A.TXT"},
        "--set takes NAME=VALUE, NAME being letters, digits and underscores"},
       {{"--set", "NAME", "A.TXT"},
        "--set takes NAME=VALUE, NAME being letters, digits and underscores"},
