@@ -6,11 +6,21 @@
 //
 //   listed    what a listed call must do: read the configuration, the door
 //             information file, the node's last-call file and date.dat; lock the
-//             directory; append the caller's line to lastcall.dat; replace
-//             lastcall.dat (the new line first, then the old bytes), today's
-//             bulletin (a head, the log's bytes, a foot) and the node's last-call
-//             file, each by a temporary file renamed over it.
-//   screened  what a screened-out call must do: the four reads and the lock.
+//             directory; read the time zone; look for unfinished files of killed
+//             runs; open today's bulletin; append the caller's line to
+//             lastcall.dat; replace lastcall.dat (the new line first, then the old
+//             bytes), today's bulletin (a head, the log's bytes, a foot) and the
+//             node's last-call file, each by a temporary file renamed over it.
+//   screened  what a screened-out call must do: the four reads, the lock, the time
+//             zone and the look for unfinished files.
+//
+// What zorva promises adds a little to each step, and the floors do that much:
+// every file read is checked to be a regular file once open (fstat); a replaced
+// file keeps its permission bits (stat of the old file, fchmod of the new one);
+// the local date needs the time zone (localtime_r); and a run that holds the lock
+// leaves no temporary file of a killed run beside the five files it may write (one
+// lstat of each temporary name). Today's bulletin is opened before the append, in
+// the order a run takes its steps.
 //   copy      lastcall.dat and TODAY.TXT (a bulletin of the log's size), each
 //             copied to a temporary file and renamed over itself.
 //
@@ -26,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 
 namespace {
 
@@ -48,13 +60,39 @@ void write_all(int fd, const char* bytes, std::size_t size, const char* path) {
   }
 }
 
+// Opens a file to read it, and checks that it is a regular file.
+int open_regular(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    fail("cannot open", path);
+  return fd;
+}
+
 // Reads a whole small file, as zorva reads its setup and state files.
 void read_file(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot open", path);
+  int fd = open_regular(path);
   while (read(fd, block, kBlock) > 0) {
   }
   close(fd);
+}
+
+// The local date of the run, which needs the time zone.
+void read_clock() {
+  time_t now = time(nullptr);
+  tm local{};
+  tzset();
+  if (localtime_r(&now, &local) == nullptr) fail("cannot read the clock", "TZ");
+}
+
+// No temporary file of a killed run stands beside the files a run may write.
+void look_for_leftovers() {
+  for (const char* name :
+       {"TODAY.TXT.zorva-new", "YESTERDY.TXT.zorva-new", "lastcall.dat.zorva-new",
+        "date.dat.zorva-new", "last2.dat.zorva-new"}) {
+    struct stat status {};
+    if (lstat(name, &status) == 0) unlink(name);
+  }
 }
 
 int lock_directory() {
@@ -78,8 +116,11 @@ struct Replacement {
 
   explicit Replacement(const char* target) : path(target) {
     std::snprintf(temporary, sizeof temporary, "%s.zorva-new", target);
+    struct stat old {};
+    if (stat(target, &old) != 0) fail("cannot replace", target);
     fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail("cannot create", temporary);
+    if (fd < 0 || fchmod(fd, old.st_mode & 07777) != 0)
+      fail("cannot create", temporary);
   }
   void write(const char* bytes, std::size_t size) {
     write_all(fd, bytes, size, temporary);
@@ -105,6 +146,9 @@ void read_setup() {
 void listed() {
   read_setup();
   int lock = lock_directory();
+  read_clock();
+  look_for_leftovers();
+  Replacement bulletin("TODAY.TXT");
 
   int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (log < 0) fail("cannot open", "lastcall.dat");
@@ -113,13 +157,11 @@ void listed() {
   close(log);
 
   // The log's old bytes go to its rewrite and to the bulletin in one read.
-  int old_log = open("lastcall.dat", O_RDONLY | O_CLOEXEC);
-  if (old_log < 0) fail("cannot open", "lastcall.dat");
+  int old_log = open_regular("lastcall.dat");
   struct stat status {};
   fstat(old_log, &status);
   auto old_size = static_cast<std::size_t>(status.st_size) - (sizeof kLine - 1);
   Replacement new_log("lastcall.dat");
-  Replacement bulletin("TODAY.TXT");
   static const char kHead[700] = {};
   bulletin.write(kHead, sizeof kHead);
   new_log.write(kLine, sizeof kLine - 1);
@@ -144,12 +186,14 @@ void listed() {
 
 void screened() {
   read_setup();
-  close(lock_directory());
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers();
+  close(lock);
 }
 
 void copy_over(const char* path, bool synced) {
-  int from = open(path, O_RDONLY | O_CLOEXEC);
-  if (from < 0) fail("cannot open", path);
+  int from = open_regular(path);
   Replacement copy(path);
   ssize_t got;
   while ((got = read(from, block, kBlock)) > 0) {

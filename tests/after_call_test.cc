@@ -50,6 +50,8 @@ std::vector<std::string> names_ending(const fs::path& directory,
 class AfterCallTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (!std::string(ZORVA_EMULATOR).empty())
+      GTEST_SKIP() << "the script starts zorva itself, and no emulator can step in";
     std::string pattern =
         (fs::temp_directory_path() / "zorva-after-call-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -58,7 +60,9 @@ class AfterCallTest : public testing::Test {
     log_ = top_ / "after-call.log";
     fs::create_directory(data_);
   }
-  void TearDown() override { fs::remove_all(top_); }
+  void TearDown() override {
+    if (!top_.empty()) fs::remove_all(top_);
+  }
 
   // Node `node` of the example board: its configuration names its own DOOR.SYS,
   // in a directory of the node's.

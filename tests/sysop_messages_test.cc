@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_system.h"
 
 namespace zorva {
 namespace {
@@ -56,6 +57,8 @@ class SysopMessagesTest : public testing::Test {
   ProcessOutcome run_zorva(std::vector<std::string> arguments,
                            const std::string& locale = "C") {
     arguments.insert(arguments.begin(), ZORVA_BINARY);
+    const std::vector<std::string> emulator = emulator_words();
+    arguments.insert(arguments.begin(), emulator.begin(), emulator.end());
     return run_process(arguments, environment_with({"LC_ALL=" + locale}, "LC_ALL="),
                        board_, top_);
   }

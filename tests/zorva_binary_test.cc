@@ -1,14 +1,8 @@
 // The zorva binary as a board runs it: a process in the board's directory, with
 // the configuration path as its argument.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,7 +15,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "test_system.h"
 
 namespace zorva {
 namespace {
@@ -48,7 +42,18 @@ std::string adding(const std::string& name) {
 const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying + kCreating +
                               kOutputting + kCreating + adding("NIGHT OWL");
 
-const fs::path kExampleBoard = fs::path(ZORVA_SOURCE_DIR) / "examples/board";
+// Absolute, drive letter and all on Windows: the runs start in another directory.
+const fs::path kExampleBoard =
+    fs::absolute(fs::path(ZORVA_SOURCE_DIR) / "examples/board");
+
+// The command that starts zorva with `arguments`: the binary itself, or the
+// emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|").
+std::vector<std::string> zorva_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = emulator_words();
+  command.push_back(fs::absolute(ZORVA_BINARY).string());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
 
 struct Outcome {
   int exit_status = -1;  // -1 when the process did not exit normally
@@ -186,8 +191,7 @@ std::string yesterday_bulletin(const std::string& date, const std::string& log) 
 
 // `instant` as local time in the strftime() `format`.
 std::string local_text(std::time_t instant, const char* format) {
-  std::tm local{};
-  localtime_r(&instant, &local);
+  const std::tm local = local_tm(instant);
   char text[32] = {};
   std::strftime(text, sizeof text, format, &local);
   return text;
@@ -216,49 +220,16 @@ class ClockWindow {
   std::set<std::string> date_files_;
 };
 
-// Whether an executable `name` lies in a directory of PATH.
-bool on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  const std::string directories = path;
-  for (std::size_t start = 0; start <= directories.size();) {
-    std::size_t end = std::min(directories.find(':', start), directories.size());
-    const std::string directory = directories.substr(start, end - start);
-    const fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// The environment for the processes the tests start. faketime preloads its library
-// ahead of the sanitizer runtime of a sanitized zorva, which would then refuse to
-// start.
-std::vector<std::string> child_environment() {
-  std::vector<std::string> environment;
-  std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string variable = *entry;
-    if (variable.starts_with("ASAN_OPTIONS=")) {
-      sanitizer_options = variable + ":verify_asan_link_order=0";
-    } else {
-      environment.push_back(variable);
-    }
-  }
-  environment.push_back(sanitizer_options);
-  return environment;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
+// `names` and the files that a run that took the lock leaves, in byte order.
+std::vector<std::string> with_lock_files(std::vector<std::string> names) {
+  for (const std::string& name : lock_files()) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A started process and the files its output goes to.
 struct Child {
-  pid_t pid = -1;
+  ChildProcess process;
   fs::path out;
   fs::path err;
 };
@@ -266,13 +237,20 @@ struct Child {
 class ZorvaBinaryTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zorva-binary-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
+    top_ = make_temporary_directory("zorva-binary-");
+    ASSERT_FALSE(top_.empty());
     board_ = top_ / "board";
     fs::create_directory(board_);
   }
-  void TearDown() override { fs::remove_all(top_); }
+  void TearDown() override {
+    // Windows removes no file that has the read-only attribute.
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(top_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
+                      ignored);
+    }
+    fs::remove_all(top_, ignored);
+  }
 
   void copy_example_board() {
     for (const char* name : {"zorva.cfg", "DOOR.SYS"}) {
@@ -284,52 +262,29 @@ class ZorvaBinaryTest : public testing::Test {
   // unless it holds a "/", with its output going to files named after `tag`
   // outside that directory.
   Child start(std::vector<std::string> command, const std::string& tag) {
-    Child child{-1, top_ / (tag + ".out"), top_ / (tag + ".err")};
-    std::vector<char*> argv = pointers(command);
-    std::vector<std::string> environment = child_environment();
-    std::vector<char*> envp = pointers(environment);
-
-    child.pid = fork();
-    if (child.pid == 0) {
-      int out_fd = open(child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err_fd = open(child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in_fd = open("/dev/null", O_RDONLY);
-      if (out_fd < 0 || err_fd < 0 || in_fd < 0 || chdir(board_.c_str()) != 0)
-        _exit(126);
-      dup2(in_fd, 0);
-      dup2(out_fd, 1);
-      dup2(err_fd, 2);
-      execvpe(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    if (child.pid < 0) ADD_FAILURE() << "fork failed for " << tag;
+    Child child{{}, top_ / (tag + ".out"), top_ / (tag + ".err")};
+    child.process = start_child(command, board_, child.out, child.err);
+    if (child.process.id < 0) ADD_FAILURE() << "could not start " << tag;
     return child;
   }
 
   // Waits for `child` to end and gives what it did.
   Outcome finish(const Child& child) {
-    if (child.pid < 0) return {};
-    int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0) {
-      if (errno != EINTR) {
-        ADD_FAILURE() << "waitpid failed";
-        return {};
-      }
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(child.out),
-            read_file(child.err)};
+    if (child.process.id < 0) return {};
+    return {wait_child(child.process), read_file(child.out), read_file(child.err)};
   }
 
   // Runs zorva in the board's directory with `arguments`.
   Outcome run_zorva(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{ZORVA_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return finish(start(command, "zorva"));
+    return finish(start(zorva_command(arguments), "zorva"));
   }
 
   // Runs zorva for zorva.cfg with its clock started at `instant`, local time.
   Outcome run_zorva_at(const std::string& instant) {
-    return finish(start({"faketime", instant, ZORVA_BINARY, "zorva.cfg"}, "zorva"));
+    std::vector<std::string> command{"faketime", instant};
+    for (const std::string& word : zorva_command({"zorva.cfg"}))
+      command.push_back(word);
+    return finish(start(command, "zorva"));
   }
 
   void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
@@ -344,7 +299,7 @@ class ZorvaBinaryTest : public testing::Test {
   std::vector<std::string> board_listing() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(board_)) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(board_text(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -400,9 +355,9 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
     EXPECT_EQ(run_zorva({argument}), clean(kFirstRun));
     const ClockWindow window(start, std::time(nullptr));
 
-    EXPECT_EQ(board_listing(), (std::vector<std::string>{
-                                   "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
-                                   "last2.dat", "lastcall.dat", "zorva.cfg"}));
+    EXPECT_EQ(board_listing(),
+              with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                               "last2.dat", "lastcall.dat", "zorva.cfg"}));
     const std::string log = expect_logged_alone(kNightOwl, window);
     const std::string date = board_file("date.dat");
     EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
@@ -422,12 +377,12 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
   } cases[] = {
       {{}, "zorva: no configuration file named on the command line\n"},
       {{"missing.cfg"},
-       "zorva: cannot open configuration file: missing.cfg: No such file or "
-       "directory\n"},
+       "zorva: cannot open configuration file: missing.cfg: " + reason_missing_file() +
+           "\n"},
       // Two words are one path, blank and all.
       {{"zorva.cfg", "extra"},
-       "zorva: cannot open configuration file: zorva.cfg extra: No such file or "
-       "directory\n"},
+       "zorva: cannot open configuration file: zorva.cfg extra: " +
+           reason_missing_file() + "\n"},
       {{"."}, "zorva: cannot open configuration file: .: not a regular file\n"},
   };
   for (const auto& c : cases) {
@@ -505,7 +460,7 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
     std::vector<Child> children;
     for (const Call& call : round_calls) {
       children.push_back(
-          start({ZORVA_BINARY, "node" + call.node + ".cfg"}, "node" + call.node));
+          start(zorva_command({"node" + call.node + ".cfg"}), "node" + call.node));
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
       const Outcome outcome = finish(children[i]);
@@ -611,10 +566,36 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
+  EXPECT_EQ(
+      board_listing(),
+      with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat", "last1.dat",
+                       "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+}
+
+// The board names files as DOS did: code page 437 bytes, backslashes, any case, an
+// absolute path (with its drive letter on Windows); the configuration's own name
+// may hold such a byte too.
+TEST_F(ZorvaBinaryTest, NamesAreCodePage437WithBackslashesInAnyCase) {
+  const std::string cafe = "caf\x82";  // "cafe" with an acute accent
+  fs::create_directories(board_ / board_name(cafe) / "bulletins");
+  fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / board_name(cafe) / "DOOR.SYS");
+  std::string config = read_file(kExampleBoard / "zorva.cfg");
+  config.replace(config.find("DOOR.SYS"), 8,
+                 board_text(board_) + "\\CAF\x82\\door.sys");
+  config.replace(config.find("TODAY.TXT"), 9, "Caf\x82\\BULLETINS\\today.txt");
+  write_file(board_ / board_name(cafe + ".cfg"), config);
+
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(run_zorva({"CAF\x82.CFG"}), clean(kFirstRun));
+  const ClockWindow window(start, std::time(nullptr));
+
+  const std::string log = expect_logged_alone(kNightOwl, window);
+  const fs::path bulletin = board_ / board_name(cafe) / "bulletins" / "today.txt";
+  EXPECT_EQ(read_file(bulletin),
+            today_bulletin(board_file("date.dat").substr(0, 5), log));
   EXPECT_EQ(board_listing(),
-            (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
-                                      "date.dat", "last1.dat", "last2.dat",
-                                      "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+            with_lock_files({"YESTERDY.TXT", cafe, cafe + ".cfg", "date.dat",
+                             "last2.dat", "lastcall.dat"}));
 }
 
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
@@ -624,18 +605,17 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   write_file(board_ / "zorva.cfg", config);
 
   const std::time_t start = std::time(nullptr);
-  EXPECT_EQ(
-      run_zorva({"zorva.cfg"}),
-      (Outcome{2, kFirstRun,
-               "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file "
-               "or directory\n"}));
+  EXPECT_EQ(run_zorva({"zorva.cfg"}),
+            (Outcome{2, kFirstRun,
+                     "zorva: cannot open today's bulletin: gone/TODAY.TXT: " +
+                         reason_missing_directory() + "\n"}));
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);
   EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   EXPECT_EQ(board_listing(),
-            (std::vector<std::string>{"DOOR.SYS", "YESTERDY.TXT", "date.dat",
-                                      "last2.dat", "lastcall.dat", "zorva.cfg"}));
+            with_lock_files({"DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
+                             "lastcall.dat", "zorva.cfg"}));
 }
 
 // A log that nobody may write stays as it is, even for a zorva run by root.
@@ -643,17 +623,18 @@ TEST_F(ZorvaBinaryTest, AReadOnlyLogIsLeftAsItIs) {
   copy_example_board();
   ASSERT_EQ(run_zorva({"zorva.cfg"}), clean(kFirstRun));
   const std::string log = board_file("lastcall.dat");
-  ASSERT_EQ(chmod((board_ / "lastcall.dat").c_str(), 0444), 0);
+  // On Windows, the read-only attribute.
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(board_ / "lastcall.dat", read_only);
 
   set_door({.name = "EARLY BIRD", .node = "1", .on = "14:39"});
   EXPECT_EQ(run_zorva({"zorva.cfg"}),
             (Outcome{2, kBanner + kCreating + adding("EARLY BIRD"),
-                     "zorva: cannot add the caller to today's log: lastcall.dat: "
-                     "Permission denied\n"}));
+                     "zorva: cannot add the caller to today's log: lastcall.dat: " +
+                         reason_denied() + "\n"}));
   EXPECT_EQ(board_file("lastcall.dat"), log);
-  struct stat status {};
-  ASSERT_EQ(stat((board_ / "lastcall.dat").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0444u);
+  EXPECT_EQ(fs::status(board_ / "lastcall.dat").permissions(), read_only);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 

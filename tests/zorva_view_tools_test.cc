@@ -90,6 +90,9 @@ std::pair<unsigned, unsigned> png_size(const fs::path& path) {
 class ViewToolsTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (!std::string(ZORVA_EMULATOR).empty())
+      GTEST_SKIP()
+          << "the programs are started by a shell, and no emulator can step in";
     std::string pattern = (fs::temp_directory_path() / "zorva-view-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -377,6 +380,8 @@ TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
 // The program itself: a file it cannot read, or output it cannot write, is one
 // line on standard error and exit status 1.
 TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {
+  if (!std::string(ZORVA_EMULATOR).empty())
+    GTEST_SKIP() << "zorva-view is started by a shell, and no emulator can step in";
   static const struct {
     std::string command;
     std::string error;

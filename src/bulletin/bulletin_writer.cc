@@ -76,6 +76,9 @@ class BulletinOutput {
 
   void text(std::string_view text) { pass(bulletin_.write_text(text)); }
   void line(std::string_view text) { pass(bulletin_.write_line(text)); }
+  void line(std::string_view text, std::string_view end) {
+    pass(bulletin_.write_line(text, end));
+  }
   void tab(int column) { pass(bulletin_.tab_to(column)); }
   void close() { pass(bulletin_.close()); }
 
@@ -148,9 +151,7 @@ class Records : public LogLines {
   explicit Records(BulletinOutput& out) : out_(out) {}
 
   void take(std::string_view line) override {
-    record_.assign(line);
-    record_ += odd_ ? kOddRecordEnd : kEvenRecordEnd;
-    out_.line(record_);
+    out_.line(line, odd_ ? kOddRecordEnd : kEvenRecordEnd);
     odd_ = !odd_;
     taken_ = true;
   }
@@ -160,7 +161,6 @@ class Records : public LogLines {
 
  private:
   BulletinOutput& out_;
-  std::string record_;
   bool odd_ = true;
   bool taken_ = false;
 };
@@ -171,9 +171,9 @@ void copy_records(BulletinOutput& out, std::string_view log_path) {
   if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
   Records records(out);
-  std::string line;
+  std::string_view line;
   while (!log->at_end()) {
-    if (!out.steps().succeeded(log->read_line(line), read_context)) continue;
+    if (!out.steps().succeeded(log->read_line_view(line), read_context)) continue;
     records.take(line);
   }
   log->close();

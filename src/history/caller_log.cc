@@ -99,27 +99,151 @@ std::string_view last_line_of(std::string_view line) {
   return line_end == std::string_view::npos ? line : line.substr(line_end + 2);
 }
 
+// The rewrite of the log made from the read-back's own reads: the new line first,
+// then every byte read except the last ones, as many as the new line has with its
+// line end. When the read-back finds the log plain with the new line last, that is
+// the rewrite; otherwise what was written is dropped and the log is rewritten the
+// longer way.
+class RewriteWhileRead {
+ public:
+  explicit RewriteWhileRead(std::string_view first)
+      : first_(first), held_(first.size() + 2) {}
+
+  // Gives `log` back as a file whose reads are taken here too.
+  std::unique_ptr<InputFile> tap(std::unique_ptr<InputFile> log);
+
+  // Opens the rewrite, once the reader has looked at the log's first bytes and it
+  // may still read as it stands, and writes what was read so far.
+  void start(FileSystem& files) {
+    if (spoiled_) return;
+    auto file = files.open_output(kTodayLogPath);
+    if (file.ok()) {
+      new_log_ = std::move(*file);
+    } else {
+      failure_ = file.error();
+    }
+    started_ = true;
+    // The new line goes out with the first bytes read; it is held back with them
+    // only when the log is too short to hold the line, and then not used.
+    std::string head = first_ + "\r\n" + read_before_start_;
+    read_before_start_.clear();
+    take(head);
+  }
+
+  // Whether it holds the rewrite of a log read once, whole, as `found`.
+  bool holds(const ReadBack& found) const {
+    return started_ && !spoiled_ && found.plain && found.last_line == first_;
+  }
+
+  // Makes the rewrite last and puts it in the log's place.
+  Status commit() {
+    if (failure_) return *failure_;
+    if (Status synced = new_log_->sync(); !synced.ok()) return synced;
+    return new_log_->commit();
+  }
+
+  // Drops what was written, so that the log can be rewritten another way.
+  void abandon() { new_log_.reset(); }
+
+  // Writes all but the last held_ bytes read so far, `bytes` the latest.
+  void take(std::string_view bytes) {
+    if (spoiled_) return;
+    if (!started_) {
+      read_before_start_.append(bytes);
+      return;
+    }
+    if (bytes.size() >= held_) {
+      write(tail_);
+      write(bytes.substr(0, bytes.size() - held_));
+      tail_.assign(bytes.substr(bytes.size() - held_));
+      return;
+    }
+    tail_.append(bytes);
+    if (tail_.size() > held_) {
+      write(std::string_view(tail_).substr(0, tail_.size() - held_));
+      tail_.erase(0, tail_.size() - held_);
+    }
+  }
+
+  // Bytes are read again: the rewrite is made the longer way.
+  void spoil() {
+    spoiled_ = true;
+    read_before_start_.clear();
+  }
+
+ private:
+  void write(std::string_view bytes) {
+    if (failure_ || bytes.empty()) return;
+    if (Status written = new_log_->write(bytes); !written.ok())
+      failure_ = written.error();
+  }
+
+  std::string first_;
+  std::size_t held_;  // the new line's bytes, line end included
+  std::unique_ptr<OutputFile> new_log_;
+  std::string read_before_start_;
+  std::string tail_;  // the last bytes read, up to held_ of them, not yet written
+  std::optional<Error> failure_;
+  bool started_ = false;
+  bool spoiled_ = false;
+};
+
+// The log as the read-back reads it, its reads passed on to the rewrite as well.
+class TappedLog : public InputFile {
+ public:
+  TappedLog(std::unique_ptr<InputFile> log, RewriteWhileRead& rewrite)
+      : log_(std::move(log)), rewrite_(rewrite) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    Result<std::size_t> got = log_->read(buffer);
+    if (got.ok()) rewrite_.take({buffer.data(), *got});
+    return got;
+  }
+
+  Status rewind() override {
+    rewrite_.spoil();
+    return log_->rewind();
+  }
+
+ private:
+  std::unique_ptr<InputFile> log_;
+  RewriteWhileRead& rewrite_;
+};
+
+std::unique_ptr<InputFile> RewriteWhileRead::tap(std::unique_ptr<InputFile> log) {
+  return std::make_unique<TappedLog>(std::move(log), *this);
+}
+
 // Reads the log through to its end; nothing when it cannot be read whole. A log
 // that held no CR before the append of a line bringing `added_crs` of them reads
 // with Unix line ends. When `first` is the line expected last, `newest_first` takes
-// it, then every line before the last as it is read.
+// it, then every line before the last as it is read; `rewrite` takes every byte
+// read.
 std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs,
                                   std::optional<std::string_view> first,
-                                  LogLines* newest_first) {
-  auto log = TextReader::open(steps.files, kTodayLogPath, added_crs);
+                                  LogLines* newest_first,
+                                  RewriteWhileRead* rewrite = nullptr) {
   const std::string context = log_context("cannot read back today's log");
+  auto file = steps.files.open_input(kTodayLogPath);
+  if (!steps.succeeded(file, context)) return std::nullopt;
+  std::unique_ptr<InputFile> input = std::move(*file);
+  if (rewrite) input = rewrite->tap(std::move(input));
+  auto log = TextReader::from_file(std::move(input), added_crs);
   if (!steps.succeeded(log, context)) return std::nullopt;
+  if (rewrite && log->plain()) rewrite->start(steps.files);
   const bool handing_over = first && newest_first;
   if (handing_over) newest_first->take(*first);
   ReadBack found;
+  std::string_view last;  // the line read last, until the next read
   while (!log->at_end()) {
     if (found.lines > 0) {
-      found.before_last += found.last_line.size() + 2;
-      if (handing_over) newest_first->take(found.last_line);
+      found.before_last += last.size() + 2;
+      if (handing_over) newest_first->take(last);
     }
-    if (!steps.succeeded(log->read_line(found.last_line), context)) return std::nullopt;
+    if (!steps.succeeded(log->read_line_view(last), context)) return std::nullopt;
     ++found.lines;
   }
+  found.last_line.assign(last);
   found.plain = log->plain();
   // Lines that stand as their bytes read back alike from the rewritten log.
   found.handed_over = handing_over && found.plain && found.last_line == *first;
@@ -146,7 +270,8 @@ bool rewrite_by_copy(Steps& steps, const ReadBack& log, const std::string& conte
 // Rewrites the log with its last line first and the others after it in their
 // order. A line that cannot be read again abandons the rewrite. Whether the log
 // was rewritten.
-bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_crs) {
+bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_crs,
+                          RewriteWhileRead& made) {
   const std::string context = log_context("cannot rewrite today's log");
   if (log.mark_before_new_line) {
     steps.succeeded(Status(Error{ErrorCode::kRefused,
@@ -154,6 +279,9 @@ bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_c
                     context);
     return false;
   }
+  if (made.holds(log)) return steps.succeeded(made.commit(), context);
+  // Its temporary file goes before another rewrite takes the same name.
+  made.abandon();
   if (log.plain) return rewrite_by_copy(steps, log, context);
   auto old_log = TextReader::open(steps.files, kTodayLogPath, added_crs);
   if (!steps.succeeded(old_log, context)) return false;
@@ -203,11 +331,13 @@ bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
+  // A log that reads as it stands is rewritten from the same reads.
+  RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
-      appended ? read_back(steps, added_crs, last_line_of(line), newest_first)
+      appended ? read_back(steps, added_crs, last_line_of(line), newest_first, &rewrite)
                : read_back(steps, 0, std::nullopt, nullptr);
   if (!appended || !log || log->lines == 0) return false;
-  return rewrite_newest_first(steps, *log, added_crs) && log->handed_over;
+  return rewrite_newest_first(steps, *log, added_crs, rewrite) && log->handed_over;
 }
 
 }  // namespace zorva

@@ -187,6 +187,33 @@ TEST_F(AddCallTest, ALongLogIsKeptWhole) {
   EXPECT_EQ(files.contents(kLog), line_of("NEW") + old_log);
 }
 
+TEST_F(AddCallTest, OddBytesFarIntoALongLogAreRewrittenAsTheyRead) {
+  // The odd bytes stand beyond the first blocks that the reader takes, once the
+  // log's first bytes have read as they stand.
+  std::string long_log;
+  for (int i = 0; i < 2000; ++i) long_log += line_of("CALLER " + std::to_string(i));
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string expected;
+  } cases[] = {
+      {"plain to its end", long_log, line_of("NEW") + long_log},
+      {"a NUL byte", long_log + "O\0LD\r\n"s, line_of("NEW") + long_log + "OLD\r\n"},
+      {"a CR alone", long_log + "OLD\rOLDER\r\n",
+       line_of("NEW") + long_log + "OLD\r\nOLDER\r\n"},
+      {"no line end after the last line", long_log + "OLD",
+       "OLD" + line_of("NEW") + long_log},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.old_log);
+    add_call(board.steps, caller("NEW"));
+    EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
+    EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{}) << c.what;
+  }
+}
+
 TEST_F(AddCallTest, AFailedAppendLeavesTheLogAsItWas) {
   files.add_file(kLog, line_of("OLDER") + line_of("OLDEST"));
   files.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});

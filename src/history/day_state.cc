@@ -1,6 +1,9 @@
 #include "history/day_state.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "bulletin/bulletin_writer.h"
 #include "history/caller_log.h"
@@ -47,20 +50,58 @@ bool write_lines(Steps& steps, std::string_view path,
 // and its line end: one more than those.
 constexpr std::size_t kDateFileLength = 13;
 
-// The first kDateFileLength bytes of `file` (fewer when it is shorter), which
-// is then back at its first byte.
-Result<std::string> first_bytes(InputFile& file) {
+// A file whose first bytes have been read already: they are read again from
+// memory, then the rest from the file, so that it need not go back to its start.
+class ReadAgain : public InputFile {
+ public:
+  ReadAgain(std::unique_ptr<InputFile> file, std::string first, bool ended)
+      : file_(std::move(file)), first_(std::move(first)), ended_(ended) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    if (served_ < first_.size()) {
+      std::size_t count = std::min(buffer.size(), first_.size() - served_);
+      std::memcpy(buffer.data(), first_.data() + served_, count);
+      served_ += count;
+      return count;
+    }
+    if (ended_) return std::size_t{0};
+    return file_->read(buffer);
+  }
+
+  Status rewind() override {
+    first_.clear();
+    served_ = 0;
+    ended_ = false;
+    return file_->rewind();
+  }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  std::string first_;
+  std::size_t served_ = 0;
+  bool ended_;  // the file has no bytes beyond first_
+};
+
+// The first kDateFileLength bytes of `file` (fewer when it is shorter), and the
+// file to read from its start, those bytes not read again.
+Result<std::pair<std::string, std::unique_ptr<InputFile>>> first_bytes(
+    std::unique_ptr<InputFile> file) {
   std::string bytes(kDateFileLength, '\0');
   std::size_t done = 0;
+  bool ended = false;
   while (done < bytes.size()) {
-    auto count = file.read(std::span<char>(bytes).subspan(done));
+    auto count = file->read(std::span<char>(bytes).subspan(done));
     if (!count.ok()) return count.error();
-    if (*count == 0) break;
+    if (*count == 0) {
+      ended = true;
+      break;
+    }
     done += *count;
   }
   bytes.resize(done);
-  if (Status rewound = file.rewind(); !rewound.ok()) return rewound.error();
-  return bytes;
+  std::unique_ptr<InputFile> again =
+      std::make_unique<ReadAgain>(std::move(file), bytes, ended);
+  return std::pair{std::move(bytes), std::move(again)};
 }
 
 // The date line that a listed run records.
@@ -70,10 +111,10 @@ std::string date_line(Steps& steps) { return date_text(steps.clock.now()) + "\r\
 Result<TextReader> open_date_file(Steps& steps, DayState& day) {
   auto file = steps.files.open_input(kDatePath);
   if (!file.ok()) return file.error();
-  auto bytes = first_bytes(**file);
-  if (!bytes.ok()) return bytes.error();
-  day.today_recorded = *bytes == date_line(steps);
-  return TextReader::from_file(std::move(*file));
+  auto read = first_bytes(std::move(*file));
+  if (!read.ok()) return read.error();
+  day.today_recorded = read->first == date_line(steps);
+  return TextReader::from_file(std::move(read->second));
 }
 
 std::string file_context(std::string_view what, std::string_view path) {

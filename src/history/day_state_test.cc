@@ -77,6 +77,10 @@ TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
        "07-14-95",
        {"NIGHT OWL", "", "07-14-95"}},
       {"empty files", "", "", {"", "", ""}},
+      {"a date beyond the first bytes",
+       "NIGHT OWL\r\n14:02\r\n",
+       "            07-14-1995,x\r\n",
+       {"NIGHT OWL", "14:02", "07-14-1995"}},
       {"binary bytes",
        std::string("\x01\xff\0NAME\x1a\r\nlost", 12),
        "\x1a"

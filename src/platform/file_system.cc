@@ -32,4 +32,15 @@ std::uint64_t append_start(std::uint64_t size, std::string_view tail) {
   return size - tail.size() + mark;
 }
 
+Error lock_timeout(std::chrono::milliseconds wait) {
+  std::string reason = "held by another run for ";
+  if (wait < std::chrono::seconds(1)) {
+    reason += std::to_string(wait.count()) + " ms";
+  } else {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    reason += std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  }
+  return {ErrorCode::kLockTimeout, reason};
+}
+
 }  // namespace zorva

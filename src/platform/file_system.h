@@ -1,6 +1,7 @@
 // The seam between zorva and the files it works on. The program uses the POSIX
-// implementation (posix_file_system.h); tests use MemoryFileSystem
-// (memory_file_system.h), which can be told to fail.
+// or the Win32 implementation (posix_file_system.h, win32_file_system.h), chosen
+// when it is built; tests use MemoryFileSystem (memory_file_system.h), which can be
+// told to fail.
 #pragma once
 
 #include <chrono>
@@ -129,6 +130,10 @@ inline constexpr int kTemporaryNames = 9;
 // `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in
 // them, or else at the end.
 std::uint64_t append_start(std::uint64_t size, std::string_view tail);
+
+// The failure of a lock_directory() that waited for `wait` in vain:
+// kLockTimeout, "held by another run for 30 seconds".
+Error lock_timeout(std::chrono::milliseconds wait);
 
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;

@@ -179,12 +179,23 @@ Result<std::string> link_contents(const std::string& path) {
 
 // Where the chain of symbolic links that starts at `path` ends: `path` itself when
 // it is no link, and a missing file when the last link leads nowhere. Only the last
-// component needs following: a rename replaces that one alone.
-Result<std::string> follow_links(std::string path) {
+// component needs following: a rename replaces that one alone. `known` is what
+// lstat() found at `path`, when the caller has looked already; it is updated to
+// what stands where the chain ends, or emptied when that is not known.
+Result<std::string> follow_links(std::string path, std::optional<struct stat>& known) {
   constexpr int kMostLinks = 40;
   for (int links = 0; links < kMostLinks; ++links) {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (known) {
+      status = *known;
+    } else if (lstat(path.c_str(), &status) != 0) {
+      return path;
+    }
+    known.reset();
+    if (!S_ISLNK(status.st_mode)) {
+      known = status;
+      return path;
+    }
     Result<std::string> target = link_contents(path);
     if (!target.ok()) return target.error();
     path = target->starts_with('/') ? *target : beside(path, *target);
@@ -462,15 +473,6 @@ class PosixDirectoryLock : public DirectoryLock {
   int fd_;
 };
 
-// The reason a lock waited for `wait` in vain.
-std::string held_for(std::chrono::milliseconds wait) {
-  std::string reason = "held by another run for ";
-  if (wait < std::chrono::seconds(1))
-    return reason + std::to_string(wait.count()) + " ms";
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  return reason + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Takes the exclusive flock() on `fd`, trying again after growing pauses until
 // `wait` runs out.
 Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
@@ -482,7 +484,7 @@ Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return system_failure(errno);
     auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= 0ms) return Error{ErrorCode::kLockTimeout, held_for(wait)};
+    if (left <= 0ms) return lock_timeout(wait);
     std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 2ms);
   }
@@ -614,6 +616,13 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
 }
 
 std::string PosixFileSystem::resolve(std::string_view path) const {
+  std::optional<struct stat> last;
+  return resolve(path, last);
+}
+
+std::string PosixFileSystem::resolve(std::string_view path,
+                                     std::optional<struct stat>& last) const {
+  last.reset();
   std::string resolved;
   bool matching = true;  // false once a component is not there: nothing below it is
   std::size_t start = 0;
@@ -626,7 +635,9 @@ std::string PosixFileSystem::resolve(std::string_view path) const {
       struct stat status {};
       const std::size_t length = resolved.size();
       resolved += component;
-      if (lstat(on_disk_path(resolved).c_str(), &status) != 0) {
+      if (lstat(on_disk_path(resolved).c_str(), &status) == 0) {
+        if (slash == std::string_view::npos) last = status;
+      } else {
         resolved.resize(length);
         std::optional<std::string> entry =
             matching_entry(on_disk_path(resolved), component);
@@ -649,16 +660,28 @@ std::string PosixFileSystem::on_disk_path(std::string_view path) const {
 }
 
 Result<std::string> PosixFileSystem::real_path(std::string_view path) const {
+  std::optional<struct stat> known;
+  return real_path(path, known);
+}
+
+Result<std::string> PosixFileSystem::real_path(
+    std::string_view path, std::optional<struct stat>& known) const {
   if (path.empty()) return empty_name();
-  return follow_links(on_disk_path(resolve(path)));
+  std::string resolved = on_disk_path(resolve(path, known));
+  return follow_links(std::move(resolved), known);
 }
 
 Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
     std::string_view path) const {
-  Result<std::string> real = real_path(path);
+  std::optional<struct stat> known;
+  Result<std::string> real = real_path(path, known);
   if (!real.ok()) return real.error();
+  // A file that is no link has been looked at on the way; only a link's target,
+  // or a file not found there, is looked at again.
   struct stat status {};
-  if (stat(real->c_str(), &status) != 0) {
+  if (known) {
+    status = *known;
+  } else if (stat(real->c_str(), &status) != 0) {
     if (errno == ENOENT) return WriteTarget{std::move(*real), std::nullopt};
     return system_failure(errno);
   }

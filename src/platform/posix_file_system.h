@@ -1,6 +1,9 @@
 // FileSystem on POSIX: the files under one root directory of the real file system.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -35,12 +38,20 @@ class PosixFileSystem : public FileSystem {
  private:
   struct WriteTarget;
 
+  // resolve(), and what lstat() found at the last component when it is there as
+  // written (nothing otherwise), so that it need not be looked at again.
+  std::string resolve(std::string_view path, std::optional<struct stat>& last) const;
+
   // Where `path` (relative to the root, or absolute) lies on the real file system.
   std::string on_disk_path(std::string_view path) const;
 
   // Where the file that `path` names under the name rule lies on the real file
   // system, a symbolic link followed to the file it leads to.
   Result<std::string> real_path(std::string_view path) const;
+
+  // real_path(), and what stat() would find there when it was seen on the way.
+  Result<std::string> real_path(std::string_view path,
+                                std::optional<struct stat>& known) const;
 
   // The file at real_path(path), unless it may not be written: a directory, a file
   // with no write bit at all, or one that access() refuses.

@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/stdio_terminal.h"
 #include "run/view.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Standard error shows names in the sysop's own character set.
   std::setlocale(LC_CTYPE, "");
-  zorva::PosixFileSystem files;
+  zorva::NativeFileSystem files;
   zorva::SystemClock clock;
   zorva::StdioTerminal terminal;
   const char* no_colour = std::getenv("NO_COLOR");

@@ -17,6 +17,7 @@ class WithoutByteOrderMark : public InputFile {
       : file_(std::move(file)) {}
 
   Result<std::size_t> read(std::span<char> buffer) override {
+    if (!started_ && buffer.size() >= kByteOrderMark.size()) return read_first(buffer);
     if (!started_) {
       if (Status status = read_start(); !status) return status.error();
     }
@@ -34,6 +35,25 @@ class WithoutByteOrderMark : public InputFile {
   }
 
  private:
+  // The first read, straight into `buffer`: at least as many bytes as the mark has
+  // (unless the file is shorter), the mark left out.
+  Result<std::size_t> read_first(std::span<char> buffer) {
+    started_ = true;
+    std::size_t got = 0;
+    while (got < kByteOrderMark.size()) {
+      Result<std::size_t> count = file_->read(buffer.subspan(got));
+      if (!count) return count.error();
+      if (*count == 0) break;
+      got += *count;
+    }
+    if (!std::string_view(buffer.data(), got).starts_with(kByteOrderMark)) return got;
+    got -= kByteOrderMark.size();
+    std::memmove(buffer.data(), buffer.data() + kByteOrderMark.size(), got);
+    // Only the end of the file reads no bytes.
+    if (got == 0) return file_->read(buffer);
+    return got;
+  }
+
   // Reads the file's first bytes, as many as the mark has, and keeps them unless
   // they are the mark.
   Status read_start() {

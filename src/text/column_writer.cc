@@ -58,6 +58,21 @@ Status ColumnWriter::write_line(std::string_view text) {
   return written ? ended : written;
 }
 
+Status ColumnWriter::write_line(std::string_view text, std::string_view end) {
+  // The usual case, a line that fits in the buffer, taken at once.
+  if (file_ &&
+      buffer_.size() + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
+    buffer_.append(text).append(end).append(kLineEnd);
+    column_.reset();
+    return {};
+  }
+  Status written = put(text, false);
+  Status ended = put(end, false);
+  Status line_ended = put(kLineEnd);
+  if (!written) return written;
+  return ended ? line_ended : ended;
+}
+
 Status ColumnWriter::tab_to(int n) {
   const int target = tab_target(n);
   Status ended;

@@ -50,6 +50,9 @@ class ColumnWriter {
   // Writes the bytes of `text`, then CR LF.
   Status write_line(std::string_view text);
 
+  // Writes the bytes of `text` and of `end`, then CR LF: one line of two parts.
+  Status write_line(std::string_view text, std::string_view end);
+
   // Moves to column n with spaces. A target below 1 is column 1, a larger one
   // wraps at 255 (((n - 1) mod 255) + 1). A target behind the column ends the line
   // first; at the target itself nothing is written.

@@ -102,8 +102,13 @@ const char* next_special(const char* p, const char* end) {
   for (; end - p >= 16; p += 16) {
     Bytes bytes;
     std::memcpy(&bytes, p, sizeof bytes);
-    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
+    // Every byte looked for is below 32: one comparison finds the blocks to look
+    // into, a TAB or another control byte among them passed over there.
+    auto low = bytes < 32;
     std::uint64_t halves[2];
+    std::memcpy(halves, &low, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
     std::memcpy(halves, &hit, sizeof halves);
     if ((halves[0] | halves[1]) == 0) continue;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -313,20 +318,20 @@ class TextReader::Source {
     return true;
   }
 
+  Status read_line_view(std::string_view& view) {
+    // A view of the block only while at_end() needs no new block after it.
+    if (take_line_in_block(view, 1)) return {};
+    Status read = read_line(own_line_);
+    view = own_line_;
+    return read;
+  }
+
   Status read_line(std::string& line) {
     line.clear();
-    // The usual line, ordinary bytes and CR LF within the block, taken at once.
-    if (given_back_ == kNoByte && !pending_lf_ && !ended_) {
-      const char* begin = buffer_.get() + start_;
-      const char* end = buffer_.get() + filled_;
-      const char* special = next_special(begin, end);
-      if (end - special >= 2 && special[0] == '\r' && special[1] == '\n' &&
-          static_cast<std::size_t>(special - begin) <= kMaxTextLength) {
-        line.assign(begin, special);
-        start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
-        after_cr_data_ = false;
-        return {};
-      }
+    std::string_view in_block;
+    if (take_line_in_block(in_block, 0)) {
+      line.assign(in_block);
+      return {};
     }
     int c = take();
     if (c == kEnd) return end_error();
@@ -429,6 +434,22 @@ class TextReader::Source {
   }
 
  private:
+  // Takes the usual line, ordinary bytes and CR LF within the block, at once, when
+  // at least `after` more bytes follow its line end in the block; whether it did.
+  bool take_line_in_block(std::string_view& line, std::ptrdiff_t after) {
+    if (given_back_ != kNoByte || pending_lf_ || ended_) return false;
+    const char* begin = buffer_.get() + start_;
+    const char* end = buffer_.get() + filled_;
+    const char* special = next_special(begin, end);
+    if (end - special < 2 + after || special[0] != '\r' || special[1] != '\n' ||
+        static_cast<std::size_t>(special - begin) > kMaxTextLength)
+      return false;
+    line = {begin, static_cast<std::size_t>(special - begin)};
+    start_ = static_cast<std::size_t>(special + 2 - buffer_.get());
+    after_cr_data_ = false;
+    return true;
+  }
+
   // Refills the buffer; false when the file has ended or its read failed.
   bool fill() {
     Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
@@ -551,6 +572,7 @@ class TextReader::Source {
   bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
+  std::string own_line_;  // the line read_line_view gives when not in the block
 };
 
 Result<TextReader> TextReader::open(FileSystem& files, std::string_view path,
@@ -583,6 +605,14 @@ Result<std::string> TextReader::read_line() {
 Status TextReader::read_line(std::string& line) {
   if (!source_) return not_open();
   return source_->read_line(line);
+}
+
+Status TextReader::read_line_view(std::string_view& line) {
+  if (!source_) {
+    line = {};
+    return not_open();
+  }
+  return source_->read_line_view(line);
 }
 
 Result<std::string> TextReader::read_text_item() {

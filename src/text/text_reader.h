@@ -55,6 +55,12 @@ class TextReader {
   // the read took, as far as a text value holds it.
   Status read_line(std::string& line);
 
+  // read_line, the line given as a view of the reader's own bytes: of its block
+  // where the line and its line end stand in it with more bytes after them,
+  // otherwise of a copy the reader keeps. The view stays valid through at_end()
+  // and until the next read.
+  Status read_line_view(std::string_view& line);
+
   // The next delimited text item: a quoted item, or an unquoted one ended by a
   // comma or a line end, with its blanks trimmed.
   Result<std::string> read_text_item();

@@ -77,8 +77,8 @@ std::string describe(const Result<double>& number) {
 }
 
 // Runs `ops` on `reader` and gives one result per op. L: read_line,
-// T: read_text_item, N: read_number_item, E: at_end, C: close. A failed read
-// shows as "!" and its message.
+// V: read_line_view, T: read_text_item, N: read_number_item, E: at_end, C: close. A
+// failed read shows as "!" and its message.
 std::vector<std::string> run(TextReader& reader, std::string_view ops) {
   std::vector<std::string> results;
   for (char op : ops) {
@@ -86,6 +86,12 @@ std::vector<std::string> run(TextReader& reader, std::string_view ops) {
       case 'L':
         results.push_back(describe(reader.read_line()));
         break;
+      case 'V': {
+        std::string_view line;
+        Status read = reader.read_line_view(line);
+        results.push_back(read ? std::string(line) : "!" + read.error().message);
+        break;
+      }
       case 'T':
         results.push_back(describe(reader.read_text_item()));
         break;
@@ -113,10 +119,16 @@ struct Case {
 };
 
 void expect_reads(const Case& c) {
+  // Lines read as views read alike.
+  std::string as_views(c.ops);
+  std::replace(as_views.begin(), as_views.end(), 'L', 'V');
   for (std::size_t chunk : kChunkSizes) {
-    TextReader reader = reader_for(c.input, chunk);
-    EXPECT_EQ(run(reader, c.ops), c.expected)
-        << testing::PrintToString(c.input) << " read " << chunk << " bytes at a time";
+    for (std::string_view ops : {c.ops, std::string_view(as_views)}) {
+      TextReader reader = reader_for(c.input, chunk);
+      EXPECT_EQ(run(reader, ops), c.expected)
+          << testing::PrintToString(c.input) << " read " << chunk
+          << " bytes at a time, " << ops;
+    }
   }
 }
 
@@ -181,6 +193,28 @@ TEST(TextReaderTest, FileWithoutCrReadsLfAsCrLf) {
       {"a\n\x1a"s + "b\n", "LEL", {"a", "end", "!past end of file"}},
   };
   for (const Case& c : cases) expect_reads(c);
+}
+
+TEST(TextReaderTest, ALineViewLastsThroughAtEnd) {
+  // As the log's read-back reads: the line before stays in use while at_end()
+  // looks ahead, whether the block ends with that line or not.
+  const std::string data =
+      "FIRST\r\n\r\nTHIRD LINE\r\n" + std::string(300, 'x') + "\r\nN\0UL\r\nLAST"s;
+  const std::vector<std::string> expected = {
+      "FIRST", "", "THIRD LINE", std::string(300, 'x'), "NUL", "LAST"};
+  for (std::size_t chunk : kChunkSizes) {
+    TextReader reader = reader_for(data, chunk);
+    std::vector<std::string> seen;
+    std::string_view line;
+    while (!reader.at_end()) {
+      if (!seen.empty()) {
+        EXPECT_EQ(line, seen.back()) << "read " << chunk;
+      }
+      ASSERT_TRUE(reader.read_line_view(line).ok());
+      seen.emplace_back(line);
+    }
+    EXPECT_EQ(seen, expected) << "read " << chunk << " bytes at a time";
+  }
 }
 
 TEST(TextReaderTest, LineBytesAtEveryPlaceInAWord) {

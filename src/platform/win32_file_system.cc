@@ -1,0 +1,680 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "platform/names.h"
+#include "platform/win32_text.h"
+
+namespace zorva {
+namespace {
+
+Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
+
+Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
+
+// A directory or a device (a console, a pipe) where zorva reads or writes a file.
+Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
+
+// The failure to write the file `code` refused: a write creates a missing file, so
+// only its directory can be missing.
+Error write_error(DWORD code) {
+  Error error = win32_error(code);
+  if (error.code == ErrorCode::kNotFound) error.code = ErrorCode::kPathNotFound;
+  return error;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool missing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// How many bytes at the start of `path` name where it begins rather than an entry
+// to look up: "C:", "C:\", "\", "\\server\share\", or the whole of a "\\?\" path.
+std::size_t root_length(std::string_view path) {
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    if (path.size() >= 3 && (path[2] == '?' || path[2] == '.')) return path.size();
+    auto separator_from = [&path](std::size_t from) {
+      auto found = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(from),
+                                path.end(), is_separator);
+      return static_cast<std::size_t>(found - path.begin());
+    };
+    std::size_t server_end = separator_from(2);
+    if (server_end == path.size()) return path.size();
+    std::size_t share_end = separator_from(server_end + 1);
+    return std::min(share_end + 1, path.size());
+  }
+  bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                     (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path[1] == ':')
+    return path.size() >= 3 && is_separator(path[2]) ? 3 : 2;
+  return !path.empty() && is_separator(path[0]) ? 1 : 0;
+}
+
+bool is_absolute(std::string_view path) { return root_length(path) > 0; }
+
+// The entry of `directory` that `name` stands for, if the directory can be listed
+// and holds one. Entries whose names code page 437 cannot spell are passed over.
+std::optional<std::string> matching_entry(const std::string& directory,
+                                          std::string_view name) {
+  std::string pattern = directory;
+  if (!pattern.empty() && !is_separator(pattern.back()) && pattern.back() != ':')
+    pattern += '\\';
+  WIN32_FIND_DATAW entry{};
+  HANDLE listing = FindFirstFileW(wide_from_board(pattern + "*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return std::nullopt;
+  NameMatch match(name);
+  do {
+    bool exact = false;
+    std::string entry_name = board_from_wide(entry.cFileName, &exact);
+    if (exact) match.offer(entry_name);
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  return match.best();
+}
+
+// Calls `attempt`, which gives a Win32 error code (0 for success), again and again
+// while it fails because another program has the file open, until `wait` is over.
+template <typename Attempt>
+DWORD retry_while_shared(std::chrono::milliseconds wait, bool denied_is_shared,
+                         Attempt attempt) {
+  using namespace std::chrono_literals;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  DWORD pause_ms = 1;
+  while (true) {
+    DWORD code = attempt();
+    bool shared = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+                  (denied_is_shared && code == ERROR_ACCESS_DENIED);
+    if (!shared) return code;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return code;
+    Sleep(std::min<DWORD>(pause_ms, static_cast<DWORD>(left.count())));
+    pause_ms = std::min<DWORD>(pause_ms * 2, 50);
+  }
+}
+
+// Opens `path` with CreateFileW, tried again while another program holds it.
+HANDLE open_file(std::chrono::milliseconds wait, const std::wstring& path, DWORD access,
+                 DWORD share, DWORD disposition, DWORD& code) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  code = retry_while_shared(wait, false, [&] {
+    handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{0};
+  });
+  return handle;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Replaces `to` by `from` in one step, written through to the disk, tried again
+// while a reader has `to` open without sharing its deletion.
+DWORD move_over(std::chrono::milliseconds wait, const std::wstring& from,
+                const std::wstring& to) {
+  return retry_while_shared(wait, true, [&] {
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? DWORD{0}
+               : GetLastError();
+  });
+}
+
+// The name of the temporary file of a replacement of `target`, attempt `attempt`
+// (replacement_path).
+std::wstring temporary_name(const std::wstring& target, int attempt) {
+  return target + wide_from_board(replacement_path("", attempt));
+}
+
+// Whether the entry with `attributes` is an ordinary file: no directory, device
+// or link.
+bool regular(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                        FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// Removes the file at `path` when it is a regular file: whether the name is free
+// now. Anything else there (a directory, a link) is left alone.
+Result<bool> remove_if_regular(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (missing(code)) return true;
+    return win32_error(code);
+  }
+  if (!regular(attributes)) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (DeleteFileW(path.c_str())) return true;
+  DWORD code = GetLastError();
+  if (missing(code)) return true;
+  return win32_error(code);
+}
+
+// Creates the temporary file of a replacement of `target`, a new file, and names
+// it in `name`: a regular file that a killed run left is removed first. When
+// something else stands there (a directory, a link), it is left alone and the
+// first free one of the other names is taken.
+Result<HANDLE> create_temporary(std::chrono::milliseconds wait,
+                                const std::wstring& target, std::wstring& name) {
+  DWORD code = 0;
+  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+    name = temporary_name(target, attempt);
+    if (attempt == 1) {
+      Result<bool> freed = remove_if_regular(name);
+      if (!freed.ok()) return freed.error();
+      if (!*freed) continue;
+    }
+    HANDLE handle = open_file(wait, name, GENERIC_WRITE, 0, CREATE_NEW, code);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+      return write_error(code);
+  }
+  name = temporary_name(target, 1);
+  return write_error(ERROR_FILE_EXISTS);
+}
+
+// Whether `handle` is an ordinary file on a disk: not a directory, a console, a
+// pipe or another device.
+std::optional<Error> irregular(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return not_regular();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return win32_error(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return not_regular();
+  return std::nullopt;
+}
+
+// The whole of the file open at `handle`, from its position on.
+Result<std::string> read_rest(HANDLE handle) {
+  std::string contents;
+  std::string block(64 * 1024, '\0');
+  while (true) {
+    DWORD count = 0;
+    if (!ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &count,
+                  nullptr))
+      return Error{ErrorCode::kIoError, system_reason(GetLastError())};
+    if (count == 0) return contents;
+    contents.append(block, 0, count);
+  }
+}
+
+// A file read whole when it was opened. Windows replaces no file that is open,
+// and a run replaces files it has read while their readers are still open
+// ("date.dat" at the rollover): zorva holds no file open for reading.
+class Win32InputFile : public InputFile {
+ public:
+  explicit Win32InputFile(std::string contents) : contents_(std::move(contents)) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    std::size_t count = std::min(buffer.size(), contents_.size() - position_);
+    std::copy_n(contents_.data() + position_, count, buffer.data());
+    position_ += count;
+    return count;
+  }
+
+  Status rewind() override {
+    position_ = 0;
+    return {};
+  }
+
+ private:
+  std::string contents_;
+  std::size_t position_ = 0;  // of the next byte to read
+};
+
+// Writes all of `bytes` at the position of `handle`.
+Status write_all(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    DWORD count = 0;
+    if (!WriteFile(handle, bytes.data(), wanted, &count, nullptr))
+      return write_error(GetLastError());
+    if (count == 0) return write_error(ERROR_DISK_FULL);
+    bytes.remove_prefix(count);
+  }
+  return {};
+}
+
+bool seek(HANDLE handle, std::uint64_t offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != 0;
+}
+
+// The `length` bytes of `handle` from `offset` on.
+Result<std::string> read_at(HANDLE handle, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  if (!seek(handle, offset)) return win32_error(GetLastError());
+  std::size_t done = 0;
+  while (done < length) {
+    DWORD count = 0;
+    if (!ReadFile(handle, bytes.data() + done, static_cast<DWORD>(length - done),
+                  &count, nullptr))
+      return win32_error(GetLastError());
+    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    done += count;
+  }
+  return bytes;
+}
+
+// Puts what was written to `handle` on the disk, its size and times with it. A
+// file system that cannot flush counts as flushed.
+Status flush(HANDLE handle) {
+  if (FlushFileBuffers(handle)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED) return {};
+  return write_error(code);
+}
+
+void close_quietly(HANDLE& handle) {
+  if (handle != INVALID_HANDLE_VALUE)
+    CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
+}
+
+// The attributes a replacement takes over from the file it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A replacement being written: the bytes go to a temporary file beside the target,
+// which commit() moves over it.
+class Win32Replacement : public OutputFile {
+ public:
+  Win32Replacement(HANDLE handle, std::wstring temporary, std::wstring target,
+                   std::optional<DWORD> attributes, std::chrono::milliseconds wait)
+      : handle_(handle),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        attributes_(attributes),
+        wait_(wait) {}
+  Win32Replacement(const Win32Replacement&) = delete;
+  Win32Replacement& operator=(const Win32Replacement&) = delete;
+  ~Win32Replacement() override { abandon(); }
+
+  Status write(std::string_view bytes) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status written = write_all(handle_, bytes);
+    if (!written.ok()) abandon();
+    return written;
+  }
+
+  // The rename of the commit is written through in any case: Windows keeps the
+  // directory's entries itself, there is no directory to sync.
+  Status sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status flushed = flush(handle_);
+    if (!flushed.ok()) abandon();
+    return flushed;
+  }
+
+  Status commit() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    DWORD code = CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))
+                     ? DWORD{0}
+                     : GetLastError();
+    if (code == 0 && attributes_.has_value() && (*attributes_ & kKeptAttributes) &&
+        !SetFileAttributesW(temporary_.c_str(), *attributes_ & kKeptAttributes)) {
+      code = GetLastError();
+    }
+    if (code == 0) code = move_over(wait_, temporary_, target_);
+    if (code != 0) {
+      abandon();
+      return write_error(code);
+    }
+    temporary_.clear();
+    return {};
+  }
+
+ private:
+  void abandon() {
+    close_quietly(handle_);
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  HANDLE handle_;
+  std::wstring temporary_;  // empty once there is no temporary file to remove
+  std::wstring target_;
+  std::optional<DWORD> attributes_;  // the old file's; nothing for a new file
+  std::chrono::milliseconds wait_;
+};
+
+// What undoing an append takes.
+struct AppendUndo {
+  std::wstring path;
+  bool created = false;     // the append made the file: undoing removes it
+  std::uint64_t size = 0;   // the file's length before the append
+  std::uint64_t start = 0;  // where the append writes
+  std::string overwritten;  // the old bytes from `start` to the old end
+};
+
+// Fills in where an append to `handle` starts, and what it may overwrite there,
+// and moves to that place.
+Status prepare_append(HANDLE handle, AppendUndo& undo) {
+  if (std::optional<Error> refused = irregular(handle)) return *refused;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size)) return win32_error(GetLastError());
+  undo.size = static_cast<std::uint64_t>(size.QuadPart);
+  std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
+  Result<std::string> tail = read_at(handle, undo.size - length, length);
+  if (!tail.ok()) return tail.error();
+  undo.start = append_start(undo.size, *tail);
+  undo.overwritten = tail->substr(length - (undo.size - undo.start));
+  if (!seek(handle, undo.start)) return win32_error(GetLastError());
+  return {};
+}
+
+// An append being written, in place in the file, undone unless committed.
+class Win32Append : public OutputFile {
+ public:
+  Win32Append(HANDLE handle, AppendUndo undo)
+      : handle_(handle), undo_(std::move(undo)) {}
+  Win32Append(const Win32Append&) = delete;
+  Win32Append& operator=(const Win32Append&) = delete;
+  ~Win32Append() override { undo(); }
+
+  Status write(std::string_view bytes) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status written = write_all(handle_, bytes);
+    if (!written.ok()) undo();
+    return written;
+  }
+
+  // A file the append created has its entry in the directory put on the disk
+  // with it.
+  Status sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    Status flushed = flush(handle_);
+    if (!flushed.ok()) undo();
+    return flushed;
+  }
+
+  Status commit() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return not_open();
+    if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))) {
+      Error error = write_error(GetLastError());
+      undo();
+      return error;
+    }
+    finished_ = true;
+    return {};
+  }
+
+ private:
+  // Puts the file back as it was before the append, as far as the system lets.
+  void undo() {
+    if (std::exchange(finished_, true)) return;
+    if (undo_.created) {
+      close_quietly(handle_);
+      DeleteFileW(undo_.path.c_str());
+      return;
+    }
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      handle_ = CreateFileW(undo_.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (handle_ != INVALID_HANDLE_VALUE && seek(handle_, undo_.size) &&
+        SetEndOfFile(handle_) && seek(handle_, undo_.start)) {
+      Status ignored = write_all(handle_, undo_.overwritten);
+    }
+    close_quietly(handle_);
+  }
+
+  HANDLE handle_;
+  AppendUndo undo_;
+  bool finished_ = false;  // committed or undone: nothing more to do
+};
+
+class Win32DirectoryLock : public DirectoryLock {
+ public:
+  explicit Win32DirectoryLock(HANDLE handle) : handle_(handle) {}
+  Win32DirectoryLock(const Win32DirectoryLock&) = delete;
+  Win32DirectoryLock& operator=(const Win32DirectoryLock&) = delete;
+  ~Win32DirectoryLock() override {
+    if (locked) {
+      OVERLAPPED whole{};
+      UnlockFileEx(handle_, 0, 1, 0, &whole);
+    }
+    CloseHandle(handle_);
+  }
+
+  bool locked = false;  // whether the lock was taken
+
+ private:
+  HANDLE handle_;
+};
+
+// Takes the exclusive lock on the first byte of `handle`, trying again after
+// growing pauses until `wait` runs out.
+Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
+  using namespace std::chrono_literals;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  DWORD pause_ms = 1;
+  while (true) {
+    OVERLAPPED first_byte{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &first_byte))
+      return {};
+    DWORD code = GetLastError();
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
+      return win32_error(code);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return lock_timeout(wait);
+    Sleep(std::min<DWORD>(pause_ms, static_cast<DWORD>(left.count())));
+    pause_ms = std::min<DWORD>(pause_ms * 2, 2);
+  }
+}
+
+// The path of the file that the link at `path` leads to, in the "\\?\" form.
+std::optional<std::wstring> final_path(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, final.data(),
+                                           static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length);
+    length = GetFinalPathNameByHandleW(handle, final.data(), length, 0);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= final.size()) return std::nullopt;
+  final.resize(length);
+  return final;
+}
+
+}  // namespace
+
+struct Win32FileSystem::WriteTarget {
+  std::wstring path;                // on the real file system, links followed
+  std::optional<DWORD> attributes;  // nothing when the file does not exist yet
+};
+
+Win32FileSystem::Win32FileSystem(std::string root,
+                                 std::chrono::milliseconds sharing_wait)
+    : root_(std::move(root)), sharing_wait_(sharing_wait) {}
+
+Result<std::unique_ptr<InputFile>> Win32FileSystem::open_input(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::string on_disk = on_disk_path(path);
+  DWORD code = 0;
+  HANDLE handle = open_file(sharing_wait_, wide_from_board(on_disk), GENERIC_READ,
+                            kShareAll, OPEN_EXISTING, code);
+  if (handle == INVALID_HANDLE_VALUE && missing(code)) {
+    // Only a name that is not there as written is looked up by the name rule.
+    std::string resolved = on_disk_path(resolve(path));
+    if (resolved != on_disk) {
+      on_disk = std::move(resolved);
+      handle = open_file(sharing_wait_, wide_from_board(on_disk), GENERIC_READ,
+                         kShareAll, OPEN_EXISTING, code);
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD attributes = GetFileAttributesW(wide_from_board(on_disk).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return not_regular();
+    return win32_error(code);
+  }
+  std::optional<Error> refused = irregular(handle);
+  Result<std::string> contents =
+      refused ? Result<std::string>(*refused) : read_rest(handle);
+  CloseHandle(handle);
+  if (!contents.ok()) return contents.error();
+  return std::unique_ptr<InputFile>(
+      std::make_unique<Win32InputFile>(std::move(*contents)));
+}
+
+Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_output(
+    std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return target.error();
+  std::wstring temporary;
+  Result<HANDLE> handle = create_temporary(sharing_wait_, target->path, temporary);
+  if (!handle.ok()) return handle.error();
+  return std::unique_ptr<OutputFile>(std::make_unique<Win32Replacement>(
+      *handle, std::move(temporary), std::move(target->path), target->attributes,
+      sharing_wait_));
+}
+
+Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_append(
+    std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return target.error();
+  AppendUndo undo;
+  undo.path = std::move(target->path);
+  DWORD code = 0;
+  HANDLE handle = open_file(sharing_wait_, undo.path, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, code);
+  if (handle == INVALID_HANDLE_VALUE && code == ERROR_FILE_NOT_FOUND) {
+    handle = open_file(sharing_wait_, undo.path, GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, code);
+    undo.created = handle != INVALID_HANDLE_VALUE;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  Status prepared = prepare_append(handle, undo);
+  if (!prepared.ok()) {
+    CloseHandle(handle);
+    if (undo.created) DeleteFileW(undo.path.c_str());
+    return prepared.error();
+  }
+  return std::unique_ptr<OutputFile>(
+      std::make_unique<Win32Append>(handle, std::move(undo)));
+}
+
+Status Win32FileSystem::rename(std::string_view from, std::string_view to) {
+  if (from.empty()) return empty_name();
+  Result<WriteTarget> target = writable_target(to);
+  if (!target.ok()) return target.error();
+  std::wstring source = wide_from_board(on_disk_path(resolve(from)));
+  DWORD source_attributes = GetFileAttributesW(source.c_str());
+  if (source_attributes != INVALID_FILE_ATTRIBUTES && !regular(source_attributes))
+    return not_regular();
+  DWORD code = move_over(sharing_wait_, source, target->path);
+  if (code == 0) return {};
+  // The system does not say which of the two is missing.
+  if (missing(code) && GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return win32_error(GetLastError());
+  return write_error(code);
+}
+
+Status Win32FileSystem::remove_leftover(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::wstring target = wide_from_board(on_disk_path(resolve(path)));
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (std::optional<std::wstring> final = final_path(target)) target = *final;
+  }
+  const std::wstring leftover = temporary_name(target, 1);
+  Result<bool> freed = remove_if_regular(leftover);
+  // A name that cannot be a file leaves nothing to remove.
+  if (!freed.ok() && freed.error().code == ErrorCode::kBadName) return {};
+  if (!freed.ok()) return freed.error();
+  if (*freed) return {};
+  // open_output writes under the first free one of the other names; what a killed
+  // run left under them goes, up to the first name that is free.
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    const std::wstring other = temporary_name(target, attempt);
+    DWORD found = GetFileAttributesW(other.c_str());
+    if (found == INVALID_FILE_ATTRIBUTES) break;
+    if (regular(found)) DeleteFileW(other.c_str());
+  }
+  std::string name = board_from_wide(leftover);
+  return not_regular().within(name.substr(name.find_last_of("/\\") + 1));
+}
+
+Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
+    std::chrono::milliseconds wait) {
+  DWORD code = 0;
+  HANDLE handle = open_file(sharing_wait_, wide_from_board(on_disk_path("zorva.lck")),
+                            GENERIC_READ, kShareAll, OPEN_ALWAYS, code);
+  if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  auto lock = std::make_unique<Win32DirectoryLock>(handle);
+  Status locked = wait_for_lock(handle, wait);
+  if (!locked.ok()) return locked.error();
+  lock->locked = true;
+  return std::unique_ptr<DirectoryLock>(std::move(lock));
+}
+
+std::string Win32FileSystem::resolve(std::string_view path) const {
+  std::size_t start = root_length(path);
+  std::string resolved(path.substr(0, start));
+  bool matching = true;  // false once a component is not there: nothing below it is
+  while (start <= path.size()) {
+    auto end_at = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(start),
+                               path.end(), is_separator);
+    std::size_t end = static_cast<std::size_t>(end_at - path.begin());
+    std::string_view component = path.substr(start, end - start);
+    if (matching && !component.empty() && component != "." && component != "..") {
+      std::optional<std::string> entry =
+          matching_entry(on_disk_path(resolved), component);
+      matching = entry.has_value();
+      resolved += matching ? *entry : std::string(component);
+    } else {
+      resolved += component;
+    }
+    if (end == path.size()) break;
+    resolved += path[end];
+    start = end + 1;
+  }
+  return resolved;
+}
+
+std::string Win32FileSystem::on_disk_path(std::string_view path) const {
+  if (path.empty()) return root_;
+  if (is_absolute(path)) return std::string(path);
+  return root_ + "\\" + std::string(path);
+}
+
+Result<Win32FileSystem::WriteTarget> Win32FileSystem::writable_target(
+    std::string_view path) const {
+  if (path.empty()) return empty_name();
+  std::wstring target = wide_from_board(on_disk_path(resolve(path)));
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND)
+      return WriteTarget{std::move(target), std::nullopt};
+    return write_error(code);
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A symbolic link: the file it leads to is replaced, and the link stays.
+    std::optional<std::wstring> final = final_path(target);
+    if (!final.has_value()) return WriteTarget{std::move(target), std::nullopt};
+    target = std::move(*final);
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return write_error(GetLastError());
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return not_regular();
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return not_regular();
+  if (attributes & FILE_ATTRIBUTE_READONLY) return win32_error(ERROR_ACCESS_DENIED);
+  return WriteTarget{std::move(target), attributes};
+}
+
+}  // namespace zorva

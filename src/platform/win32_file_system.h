@@ -1,0 +1,63 @@
+// FileSystem on Windows: the files under one root directory, opened with the
+// wide-character calls. Paths are bytes in code page 437; drive letters, UNC paths
+// and both slashes are read as Windows reads them.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace zorva {
+
+// How long a step waits for another program (the board showing a bulletin on
+// another node) to let go of a file it has open without sharing.
+inline constexpr std::chrono::milliseconds kSharingWait{1000};
+
+class Win32FileSystem : public FileSystem {
+ public:
+  // Relative paths resolve against `root` (the current directory for the program).
+  // A file held open by another program is tried again for up to `sharing_wait`.
+  explicit Win32FileSystem(std::string root = ".",
+                           std::chrono::milliseconds sharing_wait = kSharingWait);
+
+  // The file is read whole at once and closed again, sharing reads, writes and
+  // deletes with every other program meanwhile: no file that zorva reads stays
+  // open. A device ("CON", "NUL") is refused as not a regular file.
+  Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
+
+  // The temporary file replaces the old one with MoveFileExW, written through; it
+  // takes over the old file's hidden, system and archive attributes. A file with
+  // the read-only attribute is refused as kAccessDenied.
+  Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
+
+  Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove_leftover(std::string_view path) override;
+
+  // The lock is LockFileEx on the file "zorva.lck" in the root directory, created
+  // when missing and never removed. It belongs to the open file, not the process:
+  // two Win32FileSystem objects on one root exclude each other.
+  Result<std::unique_ptr<DirectoryLock>> lock_directory(
+      std::chrono::milliseconds wait) override;
+
+  // The path that `path` stands for under the name rule: each existing component
+  // below the path's root (a drive, a UNC share) replaced by the directory entry it
+  // matches, the rest kept as written.
+  std::string resolve(std::string_view path) const;
+
+ private:
+  struct WriteTarget;
+
+  // Where `path` (relative to the root, or absolute) lies on the real file system.
+  std::string on_disk_path(std::string_view path) const;
+
+  // The file at `path` under the name rule, unless it may not be written: a
+  // directory, a device, or a file with the read-only attribute.
+  Result<WriteTarget> writable_target(std::string_view path) const;
+
+  std::string root_;
+  std::chrono::milliseconds sharing_wait_;
+};
+
+}  // namespace zorva

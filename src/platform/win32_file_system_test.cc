@@ -1,0 +1,410 @@
+// Win32FileSystem against the real Win32 calls, in a fresh directory per test.
+#include "platform/win32_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32_text.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Win32FileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    static int made = 0;
+    root_ = board_from_wide(temp) + "zorva-fs-" +
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
+    ASSERT_TRUE(CreateDirectoryW(wide("").c_str(), nullptr)) << GetLastError();
+  }
+
+  void TearDown() override { remove_tree(wide_from_board(root_)); }
+
+  static void remove_tree(const std::wstring& directory) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = FindFirstFileW((directory + L"\\*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring path = directory + L"\\" + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          remove_tree(path);
+        } else {
+          DeleteFileW(path.c_str());
+        }
+      } while (FindNextFileW(listing, &entry));
+      FindClose(listing);
+    }
+    RemoveDirectoryW(directory.c_str());
+  }
+
+  // The wide path of `path` (code page 437 bytes) under the root.
+  std::wstring wide(const std::string& path) const {
+    return wide_from_board(path.empty() ? root_ : root_ + "\\" + path);
+  }
+
+  void make_directory(const std::string& path) {
+    ASSERT_TRUE(CreateDirectoryW(wide(path).c_str(), nullptr)) << path;
+  }
+
+  void make_file(const std::string& path, const std::string& contents,
+                 DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written,
+              nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, contents.size()) << path;
+    ASSERT_TRUE(SetFileAttributesW(wide(path).c_str(), attributes)) << path;
+  }
+
+  // The bytes of the file at `path`, exactly as named; nothing when it cannot be
+  // read.
+  std::optional<std::string> bytes_of(const std::string& path) const {
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+      contents.append(buffer, count);
+    CloseHandle(file);
+    return contents;
+  }
+
+  // The names in the root directory, in byte order.
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry{};
+    HANDLE found = FindFirstFileW((wide("") + L"\\*").c_str(), &entry);
+    if (found == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = board_from_wide(entry.cFileName);
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(found, &entry));
+    FindClose(found);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The whole file at `path` as the file system reads it; the error's message
+  // when it cannot be opened or read.
+  std::string read_whole(std::string_view path) {
+    auto file = Win32FileSystem(root_).open_input(path);
+    if (!file.ok()) return "open failed: " + file.error().message;
+    std::string contents;
+    std::string buffer(7, '\0');
+    while (true) {
+      auto count = (*file)->read(buffer);
+      if (!count.ok()) return "read failed: " + count.error().message;
+      if (*count == 0) return contents;
+      contents.append(buffer, 0, *count);
+    }
+  }
+
+  // Replaces `path` with `contents` by the file system's own means.
+  Status replace(Win32FileSystem& files, std::string_view path,
+                 const std::string& contents) {
+    auto output = files.open_output(path);
+    if (!output.ok()) return output.error();
+    Status written = (*output)->write(contents);
+    if (!written.ok()) return written;
+    return (*output)->commit();
+  }
+
+  std::string root_;  // in code page 437, absolute, with its drive letter
+};
+
+TEST_F(Win32FileSystemTest, FindsFilesWhateverTheirCaseAndSlashes) {
+  make_directory("BBS");
+  make_directory("BBS\\Node1");
+  make_file("BBS\\Node1\\DOOR.SYS", "door");
+  make_file("caf\x82.cfg", "board name above 127");
+  static const struct {
+    std::string path;
+    std::string contents;
+  } cases[] = {
+      {"BBS\\Node1\\DOOR.SYS", "door"},
+      {"bbs/node1/door.sys", "door"},
+      {"Bbs\\NODE1/Door.Sys", "door"},
+      {root_ + "\\BBS\\Node1\\DOOR.SYS", "door"},
+      {root_ + "/bbs/node1/door.sys", "door"},
+      {"caf\x82.cfg", "board name above 127"},
+      {"CAF\x82.CFG", "board name above 127"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_whole(c.path), c.contents) << c.path;
+  EXPECT_EQ(Win32FileSystem(root_).resolve("bbs\\node1/missing\\x.sys"),
+            "BBS\\Node1/missing\\x.sys");
+  // The name is the one Windows shows.
+  EXPECT_NE(GetFileAttributesW((wide("") + L"\\caf\u00e9.cfg").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32FileSystemTest, FailuresTellWhatIsMissing) {
+  make_directory("sub");
+  make_file("file.dat", "x");
+  Win32FileSystem files(root_);
+  static const struct {
+    const char* path;
+    ErrorCode code;
+    const char* message;  // nothing: the system's reason
+  } cases[] = {
+      {"missing.dat", ErrorCode::kNotFound, nullptr},
+      {"nodir\\file.dat", ErrorCode::kPathNotFound, nullptr},
+      {"sub", ErrorCode::kAccessDenied, "not a regular file"},
+      {"NUL", ErrorCode::kAccessDenied, "not a regular file"},
+      {"", ErrorCode::kBadName, "empty file name"},
+  };
+  for (const auto& c : cases) {
+    auto file = files.open_input(c.path);
+    ASSERT_FALSE(file.ok()) << c.path;
+    EXPECT_EQ(file.error().code, c.code) << c.path << ": " << file.error().message;
+    if (c.message != nullptr) {
+      EXPECT_EQ(file.error().message, c.message);
+    }
+  }
+  EXPECT_EQ(files.open_input("missing.dat").error().message,
+            win32_error(ERROR_FILE_NOT_FOUND).message);
+}
+
+TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
+  make_file("TODAY.TXT", "old", FILE_ATTRIBUTE_HIDDEN);
+  Win32FileSystem files(root_);
+  auto output = files.open_output("today.txt");
+  ASSERT_TRUE(output.ok()) << output.error().message;
+  ASSERT_TRUE((*output)->write("new ").ok());
+  ASSERT_TRUE((*output)->write("bytes\r\n").ok());
+  // Readers see the old file whole until the commit.
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "old");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
+  ASSERT_TRUE((*output)->sync().ok());
+  ASSERT_TRUE((*output)->commit().ok());
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "new bytes\r\n");
+  EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
+  EXPECT_TRUE(GetFileAttributesW(wide("TODAY.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+  // A new file takes the name as written.
+  ASSERT_TRUE(replace(files, "date.dat", "12-24-2026\r\n").ok());
+  EXPECT_EQ(bytes_of("date.dat"), "12-24-2026\r\n");
+}
+
+TEST_F(Win32FileSystemTest, ReplacementFollowsSymbolicLinks) {
+  make_directory("data");
+  make_file("data\\real.txt", "old");
+  if (!CreateSymbolicLinkW(wide("today.txt").c_str(), L"data\\real.txt",
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic links here: error " << GetLastError();
+  }
+  // Wine 8 makes links that do not lead to their file.
+  if (GetFileAttributesW(wide("today.txt").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "the symbolic link leads nowhere here";
+  Win32FileSystem files(root_);
+  ASSERT_TRUE(replace(files, "today.txt", "new").ok());
+  EXPECT_EQ(bytes_of("data\\real.txt"), "new");
+  EXPECT_TRUE(GetFileAttributesW(wide("today.txt").c_str()) &
+              FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(bytes_of("today.txt"), "new");
+}
+
+TEST_F(Win32FileSystemTest, AbandonedReplacementLeavesTheOldFile) {
+  make_file("lastcall.dat", "old");
+  Win32FileSystem files(root_);
+  {
+    auto output = files.open_output("lastcall.dat");
+    ASSERT_TRUE(output.ok());
+    ASSERT_TRUE((*output)->write("half").ok());
+  }
+  EXPECT_EQ(bytes_of("lastcall.dat"), "old");
+  EXPECT_EQ(listing(), std::vector<std::string>{"lastcall.dat"});
+}
+
+TEST_F(Win32FileSystemTest, ReadOnlyAttributeIsNoWriteBits) {
+  make_file("yestcall.dat", "kept", FILE_ATTRIBUTE_READONLY);
+  make_file("lastcall.dat", "today");
+  make_directory("sub");
+  Win32FileSystem files(root_);
+  const Error denied = win32_error(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(files.open_output("yestcall.dat").error(), denied);
+  EXPECT_EQ(files.open_append("YESTCALL.DAT").error(), denied);
+  EXPECT_EQ(files.rename("lastcall.dat", "yestcall.dat").error(), denied);
+  EXPECT_EQ(files.open_output("sub").error(),
+            (Error{ErrorCode::kAccessDenied, "not a regular file"}));
+  EXPECT_EQ(files.open_output("nodir\\x.dat").error().code, ErrorCode::kPathNotFound);
+  EXPECT_EQ(bytes_of("yestcall.dat"), "kept");
+  EXPECT_EQ(bytes_of("lastcall.dat"), "today");
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"lastcall.dat", "sub", "yestcall.dat"}));
+}
+
+// The board showing a bulletin on another node may hold it open without letting
+// it be replaced: the replacement waits for it, briefly, and otherwise fails whole.
+TEST_F(Win32FileSystemTest, ReplacementWaitsForAReaderThatDoesNotShare) {
+  make_file("TODAY.TXT", "old");
+  HANDLE reader = CreateFileW(wide("TODAY.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+  Win32FileSystem impatient(root_, 0ms);
+  Status refused = replace(impatient, "TODAY.TXT", "new");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ErrorCode::kAccessDenied) << refused.error().message;
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "old");
+  EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
+
+  std::thread board([reader] {
+    std::this_thread::sleep_for(30ms);
+    CloseHandle(reader);
+  });
+  Win32FileSystem patient(root_, 10s);
+  Status replaced = replace(patient, "TODAY.TXT", "new");
+  board.join();
+  EXPECT_TRUE(replaced.ok()) << replaced.error().message;
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "new");
+}
+
+// A run replaces "date.dat" at the rollover while its reader is still open.
+TEST_F(Win32FileSystemTest, AFileBeingReadCanBeReplaced) {
+  make_file("date.dat", "07-14-1995\r\n");
+  Win32FileSystem files(root_, 0ms);
+  auto reader = files.open_input("date.dat");
+  ASSERT_TRUE(reader.ok()) << reader.error().message;
+  Status replaced = replace(files, "date.dat", "07-15-1995\r\n");
+  EXPECT_TRUE(replaced.ok()) << replaced.error().message;
+  EXPECT_EQ(bytes_of("date.dat"), "07-15-1995\r\n");
+  std::string buffer(64, '\0');
+  auto count = (*reader)->read(buffer);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(buffer.substr(0, *count), "07-14-1995\r\n");
+}
+
+TEST_F(Win32FileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
+  static const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"", "line\r\n"},
+      {"old\r\n", "old\r\nline\r\n"},
+      {"old\r\n\x1a\x1a", "old\r\nline\r\n"},
+      {"old\x1aXYZ-longer-than-the-line", "oldline\r\nonger-than-the-line"},
+  };
+  Win32FileSystem files(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    DeleteFileW(wide("lastcall.dat").c_str());
+    if (!c.before.empty()) make_file("lastcall.dat", c.before);
+    auto append = files.open_append("LASTCALL.DAT");
+    ASSERT_TRUE(append.ok()) << append.error().message;
+    ASSERT_TRUE((*append)->write("line\r\n").ok());
+    ASSERT_TRUE((*append)->sync().ok());
+    ASSERT_TRUE((*append)->commit().ok());
+    EXPECT_EQ(bytes_of("lastcall.dat"), c.after);
+  }
+}
+
+TEST_F(Win32FileSystemTest, AbandonedAppendPutsBackEveryByte) {
+  const std::string before = "old\r\n\x1a" + std::string(40, 'z');
+  make_file("lastcall.dat", before);
+  Win32FileSystem files(root_);
+  {
+    auto append = files.open_append("lastcall.dat");
+    ASSERT_TRUE(append.ok());
+    ASSERT_TRUE((*append)->write(std::string(100, 'n')).ok());
+  }
+  EXPECT_EQ(bytes_of("lastcall.dat"), before);
+  {
+    auto append = files.open_append("new.dat");
+    ASSERT_TRUE(append.ok());
+    ASSERT_TRUE((*append)->write("x").ok());
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{"lastcall.dat"});
+}
+
+TEST_F(Win32FileSystemTest, RenameReplacesTheTarget) {
+  make_file("LASTCALL.DAT", "today");
+  make_file("yestcall.dat", "yesterday");
+  Win32FileSystem files(root_);
+  ASSERT_TRUE(files.rename("lastcall.dat", "YESTCALL.DAT").ok());
+  EXPECT_EQ(listing(), std::vector<std::string>{"yestcall.dat"});
+  EXPECT_EQ(bytes_of("yestcall.dat"), "today");
+  Status again = files.rename("lastcall.dat", "yestcall.dat");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().code, ErrorCode::kNotFound) << again.error().message;
+  EXPECT_EQ(files.rename("", "yestcall.dat").error().code, ErrorCode::kBadName);
+}
+
+TEST_F(Win32FileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
+  make_file("TODAY.TXT", "old");
+  make_file("TODAY.TXT.zorva-new", "half");
+  Win32FileSystem files(root_);
+  EXPECT_TRUE(files.remove_leftover("today.txt").ok());
+  EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
+  EXPECT_TRUE(files.remove_leftover("today.txt").ok());
+  EXPECT_TRUE(files.remove_leftover("nodir\\today.txt").ok());
+}
+
+TEST_F(Win32FileSystemTest, ADirectoryInTheTemporaryFilesPlaceIsLeftAlone) {
+  make_file("TODAY.TXT", "old");
+  make_directory("TODAY.TXT.zorva-new");
+  Win32FileSystem files(root_);
+  auto output = files.open_output("today.txt");
+  ASSERT_TRUE(output.ok()) << output.error().message;
+  ASSERT_TRUE((*output)->write("new").ok());
+  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new",
+                                                 "TODAY.TXT.zorva-new-2"}));
+  ASSERT_TRUE((*output)->commit().ok());
+  EXPECT_EQ(bytes_of("TODAY.TXT"), "new");
+
+  // What a killed run left under the other name goes; the directory stays, and
+  // is reported.
+  make_file("TODAY.TXT.zorva-new-2", "half");
+  Status removed = files.remove_leftover("today.txt");
+  ASSERT_FALSE(removed.ok());
+  EXPECT_EQ(removed.error(), (Error{ErrorCode::kAccessDenied,
+                                    "TODAY.TXT.zorva-new: not a regular file"}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
+}
+
+TEST_F(Win32FileSystemTest, LockShutsOutAnotherRunUntilReleased) {
+  Win32FileSystem first(root_);
+  Win32FileSystem second(root_);
+  auto held = first.lock_directory(0ms);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  auto refused = second.lock_directory(50ms);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            (Error{ErrorCode::kLockTimeout, "held by another run for 50 ms"}));
+
+  std::thread holder([&held] {
+    std::this_thread::sleep_for(30ms);
+    held->reset();
+  });
+  auto taken = second.lock_directory(10s);
+  holder.join();
+  EXPECT_TRUE(taken.ok()) << taken.error().message;
+  taken->reset();
+  // The lock's file stays for the next run.
+  EXPECT_EQ(listing(), std::vector<std::string>{"zorva.lck"});
+  EXPECT_EQ(bytes_of("zorva.lck"), "");
+  auto lock = Win32FileSystem(root_ + "\\nodir").lock_directory(1s);
+  ASSERT_FALSE(lock.ok());
+  EXPECT_EQ(lock.error().code, ErrorCode::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace zorva
