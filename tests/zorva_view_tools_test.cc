@@ -111,7 +111,8 @@ class ViewToolsTest : public testing::Test {
     CommandResult board = run(
         "cd " + shell_quoted(dir_.string()) +
         " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
-        " LD_PRELOAD=" + shell_quoted(faketime) + " FAKETIME='2026-12-21 20:15:00' " +
+        " LD_PRELOAD=" +
+        shell_quoted(faketime) + " FAKETIME='2026-12-21 20:15:00' " +
         shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
     ASSERT_EQ(board.status, 0) << "zorva did not write the example bulletin";
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));
