@@ -136,7 +136,8 @@ TEST_F(Win32FileSystemTest, FindsFilesWhateverTheirCaseAndSlashes) {
   make_directory("BBS\\Node1");
   make_file("BBS\\Node1\\DOOR.SYS", "door");
   make_file("caf\x82.cfg", "board name above 127");
-  static const struct {
+  // Not static: the paths under the root are this test's own.
+  const struct {
     std::string path;
     std::string contents;
   } cases[] = {
