@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,79 @@ bool append_line(Steps& steps, std::string_view line) {
          steps.succeeded(log->write_text(line), context) &&
          steps.succeeded(log->sync(), context) &&
          steps.succeeded(log->close(), context);
+}
+
+// Opens the log for a read from its first byte.
+using OpenLog = std::function<Result<std::unique_ptr<InputFile>>()>;
+
+// Bytes in memory, read as a file.
+class BytesFile : public InputFile {
+ public:
+  explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
+  Result<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t count = std::min(buffer.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, count, buffer.data());
+    at_ += count;
+    return count;
+  }
+  Status rewind() override {
+    at_ = 0;
+    return {};
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// `log` as an append of `line` leaves it: the line overwrites it from its first
+// byte 26 among its last bytes, or else follows it.
+std::string appended(std::string_view log, std::string_view line) {
+  const std::string_view tail =
+      log.substr(log.size() - std::min(log.size(), kAppendSearchLength));
+  const auto start = static_cast<std::size_t>(append_start(log.size(), tail));
+  std::string bytes(log.substr(0, start));
+  bytes.append(line);
+  if (start + line.size() < log.size()) bytes.append(log.substr(start + line.size()));
+  return bytes;
+}
+
+// The log as an append of `line` would leave it, when it would then hold no CR
+// but the line's: such a log reads with Unix line ends. Nothing when the log is
+// missing or keeps a CR of its own. A log that cannot be read through is
+// reported, and gives the error.
+using MaybeLog = std::optional<std::string>;
+Result<MaybeLog> unix_log_appended(Steps& steps, std::string_view line) {
+  auto file = steps.files.open_input(kTodayLogPath);
+  if (!file && file.error().code == ErrorCode::kNotFound) return MaybeLog();
+  const std::string context = log_context("cannot add the caller to today's log");
+  if (!steps.succeeded(file, context)) return file.error();
+  // A CR stays when no byte 26 stands before it, from which an append could
+  // overwrite it, or when more bytes follow it than an append searches.
+  std::string bytes;
+  char buffer[4096];
+  std::size_t first_cr = std::string::npos;
+  auto cr_stays = [&] {
+    return first_cr != std::string::npos &&
+           (bytes.find('\x1a') > first_cr ||
+            bytes.size() - first_cr > kAppendSearchLength);
+  };
+  while (!cr_stays()) {
+    Result<std::size_t> got = (*file)->read(buffer);
+    if (!steps.succeeded(got, context)) return got.error();
+    if (*got == 0) break;
+    if (first_cr == std::string::npos) {
+      const std::size_t cr = std::string_view(buffer, *got).find('\r');
+      if (cr != std::string_view::npos) first_cr = bytes.size() + cr;
+    }
+    bytes.append(buffer, *got);
+  }
+  if (bytes.empty() || cr_stays()) return MaybeLog();
+  std::string log = appended(bytes, line);
+  if (std::count(log.begin(), log.end(), '\r') >
+      std::count(line.begin(), line.end(), '\r'))
+    return MaybeLog();
+  return MaybeLog(std::move(log));
 }
 
 // What a whole read-back of the log found.
@@ -219,12 +293,13 @@ std::unique_ptr<InputFile> RewriteWhileRead::tap(std::unique_ptr<InputFile> log)
 // with Unix line ends. When `first` is the line expected last, `newest_first` takes
 // it, then every line before the last as it is read; `rewrite` takes every byte
 // read.
-std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs,
+std::optional<ReadBack> read_back(Steps& steps, const OpenLog& open,
+                                  std::size_t added_crs,
                                   std::optional<std::string_view> first,
                                   LogLines* newest_first,
                                   RewriteWhileRead* rewrite = nullptr) {
   const std::string context = log_context("cannot read back today's log");
-  auto file = steps.files.open_input(kTodayLogPath);
+  auto file = open();
   if (!steps.succeeded(file, context)) return std::nullopt;
   std::unique_ptr<InputFile> input = std::move(*file);
   if (rewrite) input = rewrite->tap(std::move(input));
@@ -256,8 +331,9 @@ std::optional<ReadBack> read_back(Steps& steps, std::size_t added_crs,
 }
 
 // Rewrites a plain log: its last line, then the bytes before it as they are.
-bool rewrite_by_copy(Steps& steps, const ReadBack& log, const std::string& context) {
-  auto old_log = steps.files.open_input(kTodayLogPath);
+bool rewrite_by_copy(Steps& steps, const OpenLog& open, const ReadBack& log,
+                     const std::string& context) {
+  auto old_log = open();
   if (!steps.succeeded(old_log, context)) return false;
   auto new_log = steps.files.open_output(kTodayLogPath);
   if (!steps.succeeded(new_log, context)) return false;
@@ -270,8 +346,8 @@ bool rewrite_by_copy(Steps& steps, const ReadBack& log, const std::string& conte
 // Rewrites the log with its last line first and the others after it in their
 // order. A line that cannot be read again abandons the rewrite. Whether the log
 // was rewritten.
-bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_crs,
-                          RewriteWhileRead& made) {
+bool rewrite_newest_first(Steps& steps, const OpenLog& open, const ReadBack& log,
+                          std::size_t added_crs, RewriteWhileRead& made) {
   const std::string context = log_context("cannot rewrite today's log");
   if (log.mark_before_new_line) {
     steps.succeeded(Status(Error{ErrorCode::kRefused,
@@ -282,8 +358,10 @@ bool rewrite_newest_first(Steps& steps, const ReadBack& log, std::size_t added_c
   if (made.holds(log)) return steps.succeeded(made.commit(), context);
   // Its temporary file goes before another rewrite takes the same name.
   made.abandon();
-  if (log.plain) return rewrite_by_copy(steps, log, context);
-  auto old_log = TextReader::open(steps.files, kTodayLogPath, added_crs);
+  if (log.plain) return rewrite_by_copy(steps, open, log, context);
+  auto old_file = open();
+  if (!steps.succeeded(old_file, context)) return false;
+  auto old_log = TextReader::from_file(std::move(*old_file), added_crs);
   if (!steps.succeeded(old_log, context)) return false;
   auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);
   if (!steps.succeeded(new_log, context)) return false;
@@ -325,19 +403,41 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
 bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
   steps.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
   const std::string line = log_line(entry);
-  const bool appended = append_line(steps, line);
   const auto added_crs =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
+  RewriteWhileRead rewrite(last_line_of(line));
+  // A log with Unix line ends would read as one line with the CR LF line appended
+  // and not yet rewritten: it changes in one replacement, made from the log as the
+  // append would leave it, so that a run cut short leaves it as it was.
+  Result<MaybeLog> unix_log = unix_log_appended(steps, line);
+  if (!unix_log) return false;
+  if (*unix_log) {
+    const std::string& bytes = **unix_log;
+    const OpenLog open = [&bytes]() -> Result<std::unique_ptr<InputFile>> {
+      return std::unique_ptr<InputFile>(std::make_unique<BytesFile>(bytes));
+    };
+    std::optional<ReadBack> log =
+        read_back(steps, open, added_crs, last_line_of(line), newest_first);
+    if (!log || (log->lines == 0 && !log->mark_before_new_line)) return false;
+    return rewrite_newest_first(steps, open, *log, added_crs, rewrite) &&
+           log->handed_over;
+  }
+  const OpenLog open = [&steps] { return steps.files.open_input(kTodayLogPath); };
+  const bool appended = append_line(steps, line);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
   // A log that reads as it stands is rewritten from the same reads.
-  RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
-      appended ? read_back(steps, added_crs, last_line_of(line), newest_first, &rewrite)
-               : read_back(steps, 0, std::nullopt, nullptr);
-  if (!appended || !log || log->lines == 0) return false;
-  return rewrite_newest_first(steps, *log, added_crs, rewrite) && log->handed_over;
+      appended ? read_back(steps, open, added_crs, last_line_of(line), newest_first,
+                           &rewrite)
+               : read_back(steps, open, 0, std::nullopt, nullptr);
+  // A log that took the line reads back at least that line, unless a mark stands
+  // before it; the rewrite refuses that log.
+  if (!appended || !log || (log->lines == 0 && !log->mark_before_new_line))
+    return false;
+  return rewrite_newest_first(steps, open, *log, added_crs, rewrite) &&
+         log->handed_over;
 }
 
 }  // namespace zorva
