@@ -166,17 +166,73 @@ TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
 }
 
 TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
-  // The mark stands 129 bytes before the end: the append goes after the last
-  // byte, where no read reaches it.
-  const std::string old_log =
-      line_of("OLDER") + "\x1a" + std::string(126, 'y') + "\r\n";
-  files.add_file(kLog, old_log);
-  add("NEW");
-  EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
-  ASSERT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused});
-  EXPECT_EQ(failures.errors[0].message,
-            "cannot rewrite today's log: lastcall.dat: an end-of-file mark stands "
-            "before the new line");
+  // Each mark stands 129 bytes or more before the end: the append goes after the
+  // last byte, where no read reaches it.
+  const std::string far = "\x1a" + std::string(126, 'y') + "\r\n";
+  const std::string unix_log = "OLDER\nOLD\n\x1a" + std::string(140, 'y') + "\n";
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string expected;
+  } cases[] = {
+      {"after a line", line_of("OLDER") + far, line_of("OLDER") + far + line_of("NEW")},
+      {"before the first line", far, far + line_of("NEW")},
+      // Appended, the line would join the lines before the mark into one.
+      {"after lines with Unix line ends", unix_log, unix_log},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.old_log);
+    add_call(board.steps, caller("NEW"));
+    EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
+    ASSERT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused})
+        << c.what;
+    EXPECT_EQ(board.failures.errors[0].message,
+              "cannot rewrite today's log: lastcall.dat: an end-of-file mark stands "
+              "before the new line")
+        << c.what;
+  }
+}
+
+TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
+  // Whatever fails, and wherever a run is killed or the power is cut, the log is
+  // either as it was or rewritten whole with CR LF.
+  const std::string old_log = "OLDER\nOLD\n";
+  const std::string rewritten = line_of("NEW") + "OLDER\r\nOLD\r\n";
+  auto expect_whole = [&](InMemoryRun& board, const std::string& what) {
+    const auto log = board.files.contents(kLog);
+    EXPECT_TRUE(log == old_log || log == rewritten) << what << ": " << log.value_or("");
+  };
+  InMemoryRun healthy;
+  healthy.files.add_file(kLog, old_log);
+  add_call(healthy.steps, caller("NEW"));
+  ASSERT_EQ(healthy.files.contents(kLog), rewritten);
+  const std::vector<std::string> operations = healthy.files.operation_names();
+  for (std::size_t failing = 0; failing < operations.size(); ++failing) {
+    const std::string what = "failing " + operations[failing];
+    InMemoryRun board;
+    board.files.add_file(kLog, old_log);
+    board.files.fail_operation(static_cast<int>(failing),
+                               {ErrorCode::kIoError, "Input/output error"});
+    add_call(board.steps, caller("NEW"));
+    expect_whole(board, what);
+    EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kIoError})
+        << what;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << what;
+  }
+  for (int stop = 0; stop <= healthy.files.changes(); ++stop) {
+    for (bool power_cut : {false, true}) {
+      const std::string what = std::string(power_cut ? "power cut" : "killed") +
+                               " after " + std::to_string(stop) + " changes";
+      InMemoryRun board;
+      board.files.add_file(kLog, old_log);
+      board.files.stop_after(stop);
+      add_call(board.steps, caller("NEW"));
+      if (power_cut) board.files.power_cut();
+      expect_whole(board, what);
+    }
+  }
 }
 
 TEST_F(AddCallTest, ALongLogIsKeptWhole) {
