@@ -40,17 +40,18 @@ namespace zorva::fuzz {
 namespace {
 
 // Behaviour being mended on other branches: while a flag is true, the check it
-// names is left out, so that the fuzzer looks for other faults meanwhile. Each
-// flag goes once its mend is on the main line. ZORVA_FUZZ_CHECK in the
+// names is left out, so that the fuzzer looks for other faults meanwhile. A flag
+// is set false once its mend is on the main line. ZORVA_FUZZ_CHECK in the
 // environment names flags to check anyway (a list such as "mark,lf"), or "all".
+// Both mends below are in: every check is made.
 struct Pending {
-  // An end-of-file mark before the first line of a log, far from its end, still
-  // swallows the new call with exit status 0.
-  bool mark = true;
-  // A log with Unix line ends that a run does not rewrite after adding the
-  // caller's line (with CR LF), as when its read-back fails, reads as one line
+  // An end-of-file mark before the first line of a log, far from its end,
+  // swallowed the new call with exit status 0.
+  bool mark = false;
+  // A log with Unix line ends that a run did not rewrite after adding the
+  // caller's line (with CR LF), as when its read-back failed, read as one line
   // from then on.
-  bool lf = true;
+  bool lf = false;
 };
 
 Pending pending() {
@@ -62,8 +63,8 @@ Pending pending() {
     return names.find(std::string(",") + name + ",") != std::string::npos ||
            names.find(",all,") != std::string::npos;
   };
-  flags.mark = !named("mark");
-  flags.lf = !named("lf");
+  if (named("mark")) flags.mark = false;
+  if (named("lf")) flags.lf = false;
   return flags;
 }
 const Pending kPending = pending();
@@ -522,7 +523,6 @@ bool all_kept(const std::vector<std::string>& old_lines,
   return true;
 }
 
-// Whether `log` is one whose lines the pending mend for logs without CR keeps.
 // Whether every line that `old_log` reads back as is still among `lines`. Bytes
 // after an end-of-file mark are never read, but a CR among them decides whether
 // the lines before it end at LF; either reading counts.
