@@ -11,8 +11,11 @@ constexpr std::size_t kBufferSize = 65536;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
-const Error kGivenUp{ErrorCode::kGivenUp, "the file was given up after a failure"};
+// Made when asked for, not at every start of the program.
+Error no_file(bool closed) {
+  if (closed) return {ErrorCode::kNotOpen, "the file is closed"};
+  return {ErrorCode::kGivenUp, "the file was given up after a failure"};
+}
 
 // What a tab stop writes from; it never moves more than 254 columns.
 constexpr auto kSpaces = [] {
@@ -92,7 +95,7 @@ Status ColumnWriter::close() {
 }
 
 Status ColumnWriter::sync() {
-  if (!file_) return closed_ ? kClosed : kGivenUp;
+  if (!file_) return no_file(closed_);
   Status flushed = flush();
   if (!flushed) return flushed;
   Status synced = file_->sync();
@@ -102,7 +105,7 @@ Status ColumnWriter::sync() {
 
 Status ColumnWriter::put(std::string_view bytes, bool counted) {
   if (counted) column_.advance(bytes);
-  if (!file_) return closed_ ? kClosed : kGivenUp;
+  if (!file_) return no_file(closed_);
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
