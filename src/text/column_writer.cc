@@ -1,5 +1,6 @@
 #include "text/column_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -44,9 +45,9 @@ Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files,
 }
 
 ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path)
-    : file_(std::move(file)), path_(path) {
-  buffer_.reserve(kBufferSize);
-}
+    : file_(std::move(file)),
+      path_(path),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 ColumnWriter::ColumnWriter(ColumnWriter&&) noexcept = default;
 ColumnWriter& ColumnWriter::operator=(ColumnWriter&&) noexcept = default;
@@ -63,9 +64,12 @@ Status ColumnWriter::write_line(std::string_view text) {
 
 Status ColumnWriter::write_line(std::string_view text, std::string_view end) {
   // The usual case, a line that fits in the buffer, taken at once.
-  if (file_ &&
-      buffer_.size() + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
-    buffer_.append(text).append(end).append(kLineEnd);
+  if (file_ && buffered_ + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
+    char* at = buffer_.get() + buffered_;
+    at = std::copy(text.begin(), text.end(), at);
+    at = std::copy(end.begin(), end.end(), at);
+    at = std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+    buffered_ = static_cast<std::size_t>(at - buffer_.get());
     column_.reset();
     return {};
   }
@@ -106,7 +110,7 @@ Status ColumnWriter::sync() {
 Status ColumnWriter::put(std::string_view bytes, bool counted) {
   if (counted) column_.advance(bytes);
   if (!file_) return no_file(closed_);
-  if (buffer_.size() + bytes.size() > kBufferSize) {
+  if (buffered_ + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
   if (bytes.size() >= kBufferSize) {
@@ -114,14 +118,15 @@ Status ColumnWriter::put(std::string_view bytes, bool counted) {
     if (!written) file_.reset();
     return written;
   }
-  buffer_.append(bytes);
+  std::copy(bytes.begin(), bytes.end(), buffer_.get() + buffered_);
+  buffered_ += bytes.size();
   return {};
 }
 
 Status ColumnWriter::flush() {
-  if (buffer_.empty()) return {};
-  Status written = file_->write(buffer_);
-  buffer_.clear();
+  if (buffered_ == 0) return {};
+  Status written = file_->write({buffer_.get(), buffered_});
+  buffered_ = 0;
   if (!written) file_.reset();
   return written;
 }
