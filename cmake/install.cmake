@@ -12,10 +12,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS zorva RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/zorva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS zorva-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/zorva-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The sysop's reading, and the example board and after-call script to copy from.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/boards.md doc/files.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES doc/boards.md doc/files.md doc/zorva-view.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
 install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -34,7 +37,8 @@ bulletins. The board runs it after every call: it reads the DOOR.SYS file
 written for the call, leaves out the sysop, local logins and named callers,
 adds one column-aligned line to the day's caller log and rewrites the
 bulletin, with the board's @X colour codes. Nodes of one board may run it at
-the same time and share its data directory.")
+the same time and share its data directory. zorva-view shows a bulletin as a
+caller sees it and exports it as an ANSI file, a web page or plain text.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

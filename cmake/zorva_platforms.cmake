@@ -37,6 +37,7 @@ if(WIN32)
     src/platform/win32_clock.cc
     src/platform/win32_command_line.cc
     src/platform/win32_file_system.cc
+    src/platform/win32_keyboard.cc
     src/platform/win32_terminal.cc
     src/platform/win32_text.cc)
   set(ZORVA_PLATFORM_TESTS
@@ -54,6 +55,7 @@ else()
   set(ZORVA_PLATFORM_SOURCES
     src/platform/posix_clock.cc
     src/platform/posix_file_system.cc
+    src/platform/posix_keyboard.cc
     src/platform/stdio_terminal.cc)
   # The escapes' tests read characters by POSIX locales.
   set(ZORVA_PLATFORM_TESTS
@@ -62,7 +64,8 @@ else()
     tests/after_call_test.cc
     tests/sysop_messages_test.cc
     tests/test_system_posix.cc
-    tests/zorva_binary_test.cc)
+    tests/zorva_binary_test.cc
+    tests/zorva_view_tools_test.cc)
 endif()
 
 # How a shell on the build machine starts this build's zorva, through the emulator

@@ -30,6 +30,23 @@ void write_file(const fs::path& path, const std::string& contents) {
 
 using Outcome = ProcessOutcome;
 
+std::vector<std::string> with_settings(std::vector<std::string> environment,
+                                       const std::vector<std::string>& settings) {
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+// The names in `directory` that end in `suffix`.
+std::vector<std::string> names_ending(const fs::path& directory,
+                                      const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(suffix)) names.push_back(name);
+  }
+  return names;
+}
+
 class AfterCallTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -58,16 +75,19 @@ class AfterCallTest : public testing::Test {
   }
 
   // Runs `sh after-call` with `arguments` from outside the data directory, with
-  // `data_dir` and the built zorva in its environment.
+  // `data_dir`, the built zorva and `settings` in its environment.
   Outcome run_after_call(const std::vector<std::string>& arguments,
-                         const fs::path& data_dir) {
+                         const fs::path& data_dir,
+                         const std::vector<std::string>& settings = {}) {
     std::vector<std::string> command{"sh", (kExamples / "after-call").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return run_process(
         command,
-        environment_with({"ZORVA=" ZORVA_BINARY, "ZORVA_DATA_DIR=" + data_dir.string(),
-                          "ZORVA_LOG=" + log_.string()},
-                         "ZORVA"),
+        environment_with(
+            with_settings({"ZORVA=" ZORVA_BINARY, "ZORVA_DATA_DIR=" + data_dir.string(),
+                           "ZORVA_LOG=" + log_.string()},
+                          settings),
+            "ZORVA"),
         top_, top_);
   }
 
@@ -119,6 +139,37 @@ TEST_F(AfterCallTest, RunsTheNodesConfigurationInTheDataDirectory) {
   EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out,
             kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+}
+
+// With ZORVA_ANS set, today's bulletin gets an ANSI copy from zorva-view; a copy
+// that cannot be made is logged, leaves nothing behind, and the status stays
+// zorva's.
+TEST_F(AfterCallTest, WritesAnAnsiCopyWhenAsked) {
+  add_node("2");
+  const std::string view = "ZORVA_VIEW=" ZORVA_VIEW_BINARY;
+  Outcome plain = run_after_call({"2"}, data_, {view});
+  EXPECT_EQ(plain.exit_status, 0);
+  EXPECT_FALSE(fs::exists(data_ / "TODAY.ANS")) << "no copy unless asked";
+
+  fs::remove(data_ / "last2.dat");
+  Outcome copied = run_after_call({"2"}, data_, {view, "ZORVA_ANS=TODAY.ANS"});
+  EXPECT_EQ(copied.exit_status, 0);
+  EXPECT_EQ(copied.err, "");
+  const std::string copy = read_file(data_ / "TODAY.ANS");
+  EXPECT_TRUE(copy.starts_with("\x1b[2J\x1b[H\x1b[0;31;40m\xE3\xE3")) << copy;
+  EXPECT_NE(copy.find("NIGHT OWL        LAKESIDE"), std::string::npos);
+  EXPECT_EQ(copy.find("@X"), std::string::npos);
+  EXPECT_FALSE(fs::exists(log_));
+
+  Outcome failed = run_after_call(
+      {"2"}, data_, {view, "ZORVA_ANS=OTHER.ANS", "ZORVA_TODAY=MISSING.TXT"});
+  EXPECT_EQ(failed.exit_status, 0);
+  EXPECT_EQ(failed.err, "zorva-view: MISSING.TXT: No such file or directory\n");
+  EXPECT_EQ(logged(),
+            std::vector<std::string>{
+                "node 2: zorva-view: MISSING.TXT: No such file or directory"});
+  EXPECT_FALSE(fs::exists(data_ / "OTHER.ANS"));
+  EXPECT_EQ(names_ending(data_, "-new"), std::vector<std::string>{});
 }
 
 TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {

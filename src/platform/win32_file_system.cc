@@ -112,22 +112,12 @@ HANDLE open_file(std::chrono::milliseconds wait, const std::wstring& path, DWORD
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Replaces `to` by `from` in one step, written through to the disk, tried again
-// while a reader has `to` open without sharing its deletion.
-DWORD move_over(std::chrono::milliseconds wait, const std::wstring& from,
-                const std::wstring& to) {
-  return retry_while_shared(wait, true, [&] {
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? DWORD{0}
-               : GetLastError();
-  });
-}
-
-// The name of the temporary file of a replacement of `target`, attempt `attempt`
-// (replacement_path).
-std::wstring temporary_name(const std::wstring& target, int attempt) {
-  return target + wide_from_board(replacement_path("", attempt));
+// The name under which a replacement of `target` sets the old file aside, attempt
+// `attempt`: ".zorva-old", then "-2" up to "-9".
+std::wstring aside_name(const std::wstring& target, int attempt) {
+  std::wstring name = target + L".zorva-old";
+  if (attempt > 1) name += L"-" + std::to_wstring(attempt);
+  return name;
 }
 
 // Whether the entry with `attributes` is an ordinary file: no directory, device
@@ -135,6 +125,68 @@ std::wstring temporary_name(const std::wstring& target, int attempt) {
 bool regular(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                         FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+bool is_regular_file(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && regular(attributes);
+}
+
+// Gives `to` the file `from`, one attempt. Windows renames no file over one that is
+// open, even when its reader shares its deletion (a reader of this run, which goes
+// on reading the old bytes): such a file is first moved aside under a name of its
+// own, which goes when its last reader closes it. A reader that does not share
+// the deletion keeps the file where it is, and the attempt fails as shared.
+DWORD replace_once(const std::wstring& from, const std::wstring& to) {
+  constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(from.c_str(), to.c_str(), kFlags)) return 0;
+  const DWORD code = GetLastError();
+  if (code != ERROR_ACCESS_DENIED || !is_regular_file(to)) return code;
+  std::wstring aside;
+  for (int attempt = 1; aside.empty() && attempt <= kTemporaryNames; ++attempt) {
+    std::wstring name = aside_name(to, attempt);
+    if (MoveFileExW(to.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      aside = std::move(name);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return ERROR_SHARING_VIOLATION;
+    }
+  }
+  if (aside.empty()) return code;
+  if (MoveFileExW(from.c_str(), to.c_str(), kFlags)) {
+    DeleteFileW(aside.c_str());
+    return 0;
+  }
+  const DWORD failed = GetLastError();
+  MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+  return failed;
+}
+
+// Undoes what a run killed during a replacement of `target` left: the old file
+// set aside goes back in its place when nothing took it, and is removed otherwise.
+void put_back_set_aside(const std::wstring& target) {
+  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+    std::wstring aside = aside_name(target, attempt);
+    if (!is_regular_file(aside)) continue;
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        missing(GetLastError())) {
+      MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    } else {
+      DeleteFileW(aside.c_str());
+    }
+  }
+}
+
+// Replaces `to` by `from`, written through to the disk, tried again while a reader
+// has `to` open without sharing its deletion.
+DWORD move_over(std::chrono::milliseconds wait, const std::wstring& from,
+                const std::wstring& to) {
+  return retry_while_shared(wait, true, [&] { return replace_once(from, to); });
+}
+
+// The name of the temporary file of a replacement of `target`, attempt `attempt`
+// (replacement_path).
+std::wstring temporary_name(const std::wstring& target, int attempt) {
+  return target + wide_from_board(replacement_path("", attempt));
 }
 
 // Removes the file at `path` when it is a regular file: whether the name is free
@@ -188,42 +240,27 @@ std::optional<Error> irregular(HANDLE handle) {
   return std::nullopt;
 }
 
-// The whole of the file open at `handle`, from its position on.
-Result<std::string> read_rest(HANDLE handle) {
-  std::string contents;
-  std::string block(64 * 1024, '\0');
-  while (true) {
-    DWORD count = 0;
-    if (!ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &count,
-                  nullptr))
-      return Error{ErrorCode::kIoError, system_reason(GetLastError())};
-    if (count == 0) return contents;
-    contents.append(block, 0, count);
-  }
-}
-
-// A file read whole when it was opened. Windows replaces no file that is open,
-// and a run replaces files it has read while their readers are still open
-// ("date.dat" at the rollover): zorva holds no file open for reading.
+// A file open for reading, read where it lies, as much at a time as is asked. It
+// shares reads, writes and deletion, so a run may replace it while it reads on.
 class Win32InputFile : public InputFile {
  public:
-  explicit Win32InputFile(std::string contents) : contents_(std::move(contents)) {}
+  explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
+  Win32InputFile(const Win32InputFile&) = delete;
+  Win32InputFile& operator=(const Win32InputFile&) = delete;
+  ~Win32InputFile() override { CloseHandle(handle_); }
 
   Result<std::size_t> read(std::span<char> buffer) override {
-    std::size_t count = std::min(buffer.size(), contents_.size() - position_);
-    std::copy_n(contents_.data() + position_, count, buffer.data());
-    position_ += count;
-    return count;
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1 << 30));
+    DWORD count = 0;
+    if (!ReadFile(handle_, buffer.data(), wanted, &count, nullptr))
+      return Error{ErrorCode::kIoError, system_reason(GetLastError())};
+    return std::size_t{count};
   }
 
-  Status rewind() override {
-    position_ = 0;
-    return {};
-  }
+  Status rewind() override;
 
  private:
-  std::string contents_;
-  std::size_t position_ = 0;  // of the next byte to read
+  HANDLE handle_;
 };
 
 // Writes all of `bytes` at the position of `handle`.
@@ -259,6 +296,12 @@ Result<std::string> read_at(HANDLE handle, std::uint64_t offset, std::size_t len
     done += count;
   }
   return bytes;
+}
+
+Status Win32InputFile::rewind() {
+  if (!seek(handle_, 0))
+    return Error{ErrorCode::kIoError, system_reason(GetLastError())};
+  return {};
 }
 
 // Puts what was written to `handle` on the disk, its size and times with it. A
@@ -521,13 +564,11 @@ Result<std::unique_ptr<InputFile>> Win32FileSystem::open_input(std::string_view 
       return not_regular();
     return win32_error(code);
   }
-  std::optional<Error> refused = irregular(handle);
-  Result<std::string> contents =
-      refused ? Result<std::string>(*refused) : read_rest(handle);
-  CloseHandle(handle);
-  if (!contents.ok()) return contents.error();
-  return std::unique_ptr<InputFile>(
-      std::make_unique<Win32InputFile>(std::move(*contents)));
+  if (std::optional<Error> refused = irregular(handle)) {
+    CloseHandle(handle);
+    return *refused;
+  }
+  return std::unique_ptr<InputFile>(std::make_unique<Win32InputFile>(handle));
 }
 
 Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_output(
@@ -591,6 +632,7 @@ Status Win32FileSystem::remove_leftover(std::string_view path) {
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (std::optional<std::wstring> final = final_path(target)) target = *final;
   }
+  put_back_set_aside(target);
   const std::wstring leftover = temporary_name(target, 1);
   Result<bool> freed = remove_if_regular(leftover);
   // A name that cannot be a file leaves nothing to remove.

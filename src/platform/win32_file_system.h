@@ -21,14 +21,18 @@ class Win32FileSystem : public FileSystem {
   explicit Win32FileSystem(std::string root = ".",
                            std::chrono::milliseconds sharing_wait = kSharingWait);
 
-  // The file is read whole at once and closed again, sharing reads, writes and
-  // deletes with every other program meanwhile: no file that zorva reads stays
-  // open. A device ("CON", "NUL") is refused as not a regular file.
+  // The file is read where it lies, as much at a time as is asked, and shares
+  // reads, writes and deletion with every other program while it is open: a
+  // replacement of it (open_output, rename) goes ahead, and the reader goes on
+  // reading the old bytes. A device ("CON", "NUL") is refused as not a regular file.
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
 
   // The temporary file replaces the old one with MoveFileExW, written through; it
   // takes over the old file's hidden, system and archive attributes. A file with
-  // the read-only attribute is refused as kAccessDenied.
+  // the read-only attribute is refused as kAccessDenied. An old file that is open
+  // for reading, sharing its deletion, is first moved aside (beside it, with
+  // ".zorva-old" after its name) and removed once replaced; remove_leftover puts
+  // back one that a killed run left aside.
   Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
 
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;

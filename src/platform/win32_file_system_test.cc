@@ -136,7 +136,8 @@ TEST_F(Win32FileSystemTest, FindsFilesWhateverTheirCaseAndSlashes) {
   make_directory("BBS\\Node1");
   make_file("BBS\\Node1\\DOOR.SYS", "door");
   make_file("caf\x82.cfg", "board name above 127");
-  static const struct {
+  // Not static: the paths under the root are this test's own.
+  const struct {
     std::string path;
     std::string contents;
   } cases[] = {
@@ -291,6 +292,87 @@ TEST_F(Win32FileSystemTest, AFileBeingReadCanBeReplaced) {
   auto count = (*reader)->read(buffer);
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(buffer.substr(0, *count), "07-14-1995\r\n");
+}
+
+// A day's log may run to tens of megabytes: it is read where it lies, a block at a
+// time, and a run may replace it (the rewrite of "lastcall.dat", the rollover's
+// rename) while its reader goes on with the old bytes. A change made near the end
+// after the first block was read shows through: the file was not taken whole.
+TEST_F(Win32FileSystemTest, ALargeFileIsReadWhereItLiesWhileItIsReplaced) {
+  std::string old_bytes(4 << 20, '\0');
+  for (std::size_t i = 0; i < old_bytes.size(); ++i)
+    old_bytes[i] = static_cast<char>('a' + i % 23);
+  static const struct {
+    const char* how;
+    bool by_rename;
+  } cases[] = {{"replaced", false}, {"renamed over", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    make_file("lastcall.dat", old_bytes);
+    Win32FileSystem files(root_, 0ms);
+    auto reader = files.open_input("LASTCALL.DAT");
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    std::string read(64 * 1024, '\0');
+    auto first = (*reader)->read(read);
+    ASSERT_TRUE(first.ok());
+    read.resize(*first);
+
+    HANDLE writer = CreateFileW(wide("lastcall.dat").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+    const std::string tail = "changed at the end";
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(old_bytes.size() - tail.size());
+    DWORD written = 0;
+    ASSERT_TRUE(SetFilePointerEx(writer, at, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(WriteFile(writer, tail.data(), static_cast<DWORD>(tail.size()),
+                          &written, nullptr));
+    CloseHandle(writer);
+    std::string expected = old_bytes;
+    expected.replace(expected.size() - tail.size(), tail.size(), tail);
+
+    Status replaced;
+    if (c.by_rename) {
+      make_file("today.new", "new");
+      replaced = files.rename("today.new", "lastcall.dat");
+    } else {
+      replaced = replace(files, "lastcall.dat", "new");
+    }
+    ASSERT_TRUE(replaced.ok()) << replaced.error().message;
+    EXPECT_EQ(bytes_of("lastcall.dat"), "new");
+
+    std::string block(100 * 1000, '\0');
+    while (true) {
+      auto count = (*reader)->read(block);
+      ASSERT_TRUE(count.ok()) << count.error().message;
+      if (*count == 0) break;
+      read.append(block, 0, *count);
+    }
+    EXPECT_TRUE(read == expected)
+        << "read " << read.size() << " bytes of " << expected.size();
+    reader->reset();
+    EXPECT_EQ(listing(), std::vector<std::string>{"lastcall.dat"});
+  }
+}
+
+// A run killed between setting the old file aside and putting the new one in its
+// place leaves it aside: the next run puts it back, unless a new one stands there.
+TEST_F(Win32FileSystemTest, PutsBackAnOldFileThatAKilledRunSetAside) {
+  static const struct {
+    std::optional<std::string> target;
+    std::string expected;
+  } cases[] = {{std::nullopt, "07-14-1995\r\n"}, {"07-15-1995\r\n", "07-15-1995\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    make_file("DATE.DAT.zorva-old", "07-14-1995\r\n");
+    if (c.target) make_file("DATE.DAT", *c.target);
+    Win32FileSystem files(root_);
+    EXPECT_TRUE(files.remove_leftover("DATE.DAT").ok());
+    EXPECT_EQ(listing(), std::vector<std::string>{"DATE.DAT"});
+    EXPECT_EQ(bytes_of("DATE.DAT"), c.expected);
+    DeleteFileW(wide("DATE.DAT").c_str());
+  }
 }
 
 TEST_F(Win32FileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {

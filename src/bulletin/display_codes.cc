@@ -1,0 +1,176 @@
+#include "bulletin/display_codes.h"
+
+#include "text/code_page_437.h"
+
+namespace zorva {
+namespace {
+
+constexpr char kEndOfData = '\x1a';
+
+// The value of an upper-case hexadecimal digit, or -1.
+int hex_value(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+bool is_name_byte(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= '0' && byte <= '9') || byte == '_';
+}
+
+// Whether `byte` needs more than being shown: it ends a line, is skipped, ends the
+// data or may begin a code.
+bool is_special(char byte) {
+  return byte == '@' || byte == '\r' || byte == '\n' || byte == '\0' ||
+         byte == kEndOfData;
+}
+
+}  // namespace
+
+bool DisplayReader::feed(std::string_view bytes) {
+  if (ended_) return false;
+  std::size_t run = 0;  // where the text not yet shown begins
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char byte = bytes[i];
+    if (code_.empty() && !after_cr_ && !is_special(byte)) continue;
+    show(bytes.substr(run, i - run));
+    run = i + 1;
+    if (after_cr_) {
+      after_cr_ = false;
+      if (byte == '\n') continue;
+    }
+    if (byte == '\0') continue;
+    if (byte == kEndOfData) {
+      finish();
+      return false;
+    }
+    if (!code_.empty() && continue_code(byte)) continue;
+    if (byte == '@') {
+      begin_code();
+    } else if (byte == '\r' || byte == '\n') {
+      end_line();
+      after_cr_ = byte == '\r';
+    } else {
+      show(bytes.substr(i, 1));
+    }
+  }
+  show(bytes.substr(run));
+  return true;
+}
+
+void DisplayReader::finish() {
+  if (ended_) return;
+  std::string unfinished = std::move(code_);
+  code_.clear();
+  show(unfinished);
+  ended_ = true;
+}
+
+void DisplayReader::show(std::string_view bytes) {
+  if (bytes.empty()) return;
+  sink_.text(bytes);
+  line_ = Line::kShown;
+}
+
+void DisplayReader::end_line() {
+  if (line_ != Line::kScreenCodesOnly) sink_.line_end();
+  line_ = Line::kEmpty;
+}
+
+bool DisplayReader::continue_code(char byte) {
+  std::string_view name = std::string_view(code_).substr(1);
+  if (name.size() <= 2 && name.starts_with('X') && hex_value(byte) >= 0 &&
+      (name.size() == 1 || hex_value(name[1]) >= 0)) {
+    if (name.size() == 1) {
+      code_ += byte;
+      return true;
+    }
+    auto code = static_cast<Attribute>(hex_value(name[1]) * 16 + hex_value(byte));
+    code_.clear();
+    apply_colour_code(code);
+    return true;
+  }
+  if (byte == '@' && !name.empty()) {
+    std::string whole = std::move(code_);
+    code_.clear();
+    apply_macro(std::string_view(whole).substr(1));
+    return true;
+  }
+  if (is_name_byte(byte) && name.size() < kMaxMacroName) {
+    code_ += byte;
+    return true;
+  }
+  std::string shown = std::move(code_);
+  code_.clear();
+  show(shown);
+  return false;
+}
+
+void DisplayReader::apply_colour_code(Attribute code) {
+  line_ = Line::kShown;
+  if (code == 0x00) {
+    saved_ = current_;
+    return;
+  }
+  current_ = code == 0xFF ? saved_ : code;
+  sink_.colour(current_);
+}
+
+void DisplayReader::apply_macro(std::string_view name) {
+  if (name == "CLS") {
+    sink_.clear_screen();
+    screen_code();
+  } else if (name == "PAUSE") {
+    sink_.pause();
+    screen_code();
+  } else if (auto value = values_.find(name); value != values_.end()) {
+    line_ = Line::kShown;
+    if (!value->second.empty()) sink_.text(value->second);
+  } else {
+    // Not a macro: its closing "@" may begin the next code.
+    show("@");
+    show(name);
+    begin_code();
+  }
+}
+
+void DisplayReader::begin_code() {
+  code_.clear();
+  code_.push_back('@');
+}
+
+void DisplayReader::screen_code() {
+  if (line_ == Line::kEmpty) line_ = Line::kScreenCodesOnly;
+}
+
+bool is_macro_name(std::string_view name) {
+  if (name.empty() || name.size() > DisplayReader::kMaxMacroName) return false;
+  for (char byte : name) {
+    if (!is_name_byte(byte)) return false;
+  }
+  return true;
+}
+
+ShownColours shown_colours(Attribute attribute, bool ice) {
+  int background = attribute >> 4;
+  bool high = background >= 8;
+  return {attribute & 0x0F, ice ? background : background & 7, high && !ice};
+}
+
+int ansi_colour(int pc_colour) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[pc_colour & 7];
+}
+
+void append_utf8(std::string& out, std::string_view bytes) {
+  for (char byte : bytes) {
+    if (byte == '\t') {
+      out += byte;
+    } else {
+      out += cp437_to_utf8(static_cast<unsigned char>(byte));
+    }
+  }
+}
+
+}  // namespace zorva

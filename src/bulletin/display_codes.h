@@ -1,0 +1,130 @@
+// A bulletin as a caller's screen shows it: the board's "@" display codes read
+// into what they do (colours, clearing the screen, waiting for a key, macros)
+// and the text between them, for the renderers of zorva-view to write out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zorva {
+
+// A PC text attribute: the background in the high four bits, the foreground in
+// the low four, each an index into the 16-colour text palette (0 black, 1 blue,
+// 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8 to 15 their bright
+// forms). A background of 8 to 15 means blinking text on the background of the
+// low three bits, or a bright background where the viewer shows "ice" colours.
+using Attribute = std::uint8_t;
+
+// The attribute a screen starts with: light grey on black.
+inline constexpr Attribute kStartAttribute = 0x07;
+
+// What a bulletin does to the screen, in the order it does it.
+class DisplaySink {
+ public:
+  virtual ~DisplaySink() = default;
+
+  // Characters to show, as code page 437 bytes: never a line end, NUL or byte 26,
+  // but possibly a TAB or another byte below 32 (which the screen shows as its
+  // glyph).
+  virtual void text(std::string_view bytes) = 0;
+
+  // The end of a line.
+  virtual void line_end() = 0;
+
+  // The attribute for the characters that follow.
+  virtual void colour(Attribute attribute) = 0;
+
+  // @CLS@: the screen is cleared.
+  virtual void clear_screen() = 0;
+
+  // @PAUSE@: the board asks the caller to press a key.
+  virtual void pause() = 0;
+};
+
+// A DisplaySink that writes one form of output.
+class DisplayRenderer : public DisplaySink {
+ public:
+  // Writes whatever ends the form once the whole bulletin has been shown.
+  virtual void finish() = 0;
+};
+
+// The values of board macros: "@NAME@" shows the value of NAME, as bytes.
+using MacroValues = std::map<std::string, std::string, std::less<>>;
+
+// Reads a bulletin's bytes, fed in pieces of any size, and tells its sink what
+// they show. It holds at most one unfinished code between pieces, so memory stays
+// flat and time linear whatever the file holds.
+//
+// - The data ends at the first byte 26; NUL bytes are skipped.
+// - CR LF, LF and CR each end a line. A line that holds only @CLS@ and @PAUSE@
+//   codes shows no line of its own: its line end is dropped.
+// - "@X" and two upper-case hexadecimal digits set the attribute (background
+//   first), except that @X00 saves the current attribute and @XFF restores the
+//   saved one (at first, kStartAttribute). Anything else after "@X" is text.
+// - "@NAME@", NAME being 1 to kMaxMacroName letters, digits and underscores:
+//   @CLS@ and @PAUSE@ do what their names say; a name in `values` shows its
+//   value; any other stays as written.
+class DisplayReader {
+ public:
+  static constexpr std::size_t kMaxMacroName = 64;
+
+  // `values` and `sink` must outlive the reader.
+  DisplayReader(const MacroValues& values, DisplaySink& sink)
+      : values_(values), sink_(sink) {}
+
+  // Reads the next bytes of the file. False once the data has ended; bytes fed
+  // after that are ignored.
+  bool feed(std::string_view bytes);
+
+  // The end of the file: an unfinished code is shown as written.
+  void finish();
+
+ private:
+  enum class Line { kEmpty, kScreenCodesOnly, kShown };
+
+  void show(std::string_view bytes);
+  void end_line();
+  // Adds `byte` to the code being read, or, when no code can begin or continue
+  // with it, gives back false with the code shown as text.
+  bool continue_code(char byte);
+  void apply_colour_code(Attribute code);
+  void apply_macro(std::string_view name);
+  void begin_code();
+  void screen_code();
+
+  const MacroValues& values_;
+  DisplaySink& sink_;
+  std::string code_;  // the unfinished code, from its "@"; empty when none
+  Attribute current_ = kStartAttribute;
+  Attribute saved_ = kStartAttribute;
+  Line line_ = Line::kEmpty;
+  bool after_cr_ = false;
+  bool ended_ = false;
+};
+
+// Whether `name` can stand between the "@"s of a macro: 1 to
+// DisplayReader::kMaxMacroName letters, digits and underscores.
+bool is_macro_name(std::string_view name);
+
+// The colours a viewer shows for `attribute`: with `ice`, a background of 8 to 15
+// is bright; without, it blinks on the colour of its low three bits.
+struct ShownColours {
+  int foreground;  // 0 to 15
+  int background;  // 0 to 15 with ice, otherwise 0 to 7
+  bool blink;
+};
+ShownColours shown_colours(Attribute attribute, bool ice);
+
+// The ANSI colour number (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta,
+// 6 cyan, 7 white) of the palette colour `pc_colour` or of its dark form.
+int ansi_colour(int pc_colour);
+
+// Appends `bytes` as UTF-8, each byte the character the PC screen shows for it,
+// except a TAB, which stays a TAB.
+void append_utf8(std::string& out, std::string_view bytes);
+
+}  // namespace zorva

@@ -1,0 +1,95 @@
+#include "bulletin/render_ansi.h"
+
+#include <utility>
+
+namespace zorva {
+namespace {
+
+// The SGR sequence that sets `attribute` from a reset state.
+std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
+  ShownColours shown = shown_colours(attribute, ice);
+  std::string code = "\x1b[0;";
+  if (form == AnsiForm::kTerminal) {
+    if (shown.blink) code += "5;";
+    code += std::to_string((shown.foreground < 8 ? 30 : 90) +
+                           ansi_colour(shown.foreground));
+    code += ';';
+    code += std::to_string((shown.background < 8 ? 40 : 100) +
+                           ansi_colour(shown.background));
+  } else {
+    if (shown.foreground >= 8) code += "1;";
+    if ((attribute >> 4) >= 8) code += "5;";
+    code += std::to_string(30 + ansi_colour(shown.foreground));
+    code += ';';
+    code += std::to_string(40 + ansi_colour(shown.background));
+  }
+  return code + 'm';
+}
+
+}  // namespace
+
+void AnsiRenderer::text(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (options_.colour && shown_ != wanted_) {
+    write(sgr(wanted_, options_.form, options_.ice));
+    shown_ = wanted_;
+  }
+  if (options_.form == AnsiForm::kTerminal) {
+    std::string shown;
+    append_utf8(shown, bytes);
+    write(shown);
+  } else {
+    // An escape byte of the bulletin's own would start a sequence of its own.
+    std::string shown(bytes);
+    for (char& byte : shown) {
+      if (byte == '\x1b') byte = '?';
+    }
+    write(shown);
+  }
+  at_line_start_ = false;
+}
+
+void AnsiRenderer::line_end() {
+  reset_colour();
+  write(options_.form == AnsiForm::kTerminal ? "\n" : "\r\n");
+  at_line_start_ = true;
+  ++lines_;
+}
+
+void AnsiRenderer::clear_screen() {
+  write("\x1b[2J\x1b[H");
+  at_line_start_ = true;
+}
+
+void AnsiRenderer::pause() {
+  if (options_.form != AnsiForm::kTerminal) return;
+  if (!at_line_start_) line_end();
+  reset_colour();
+  if (options_.colour) write("\x1b[7m");
+  write(kMorePrompt);
+  if (options_.colour) write("\x1b[0m");
+  if (options_.wait_for_key) {
+    options_.wait_for_key();
+    write("\r\x1b[2K");
+  } else {
+    line_end();
+  }
+}
+
+void AnsiRenderer::finish() {
+  if (options_.form == AnsiForm::kTerminal && !at_line_start_) line_end();
+  reset_colour();
+}
+
+void AnsiRenderer::write(std::string_view bytes) {
+  out_ += bytes;
+  bytes_ += bytes.size();
+}
+
+void AnsiRenderer::reset_colour() {
+  if (shown_ < 0) return;
+  write("\x1b[0m");
+  shown_ = -1;
+}
+
+}  // namespace zorva

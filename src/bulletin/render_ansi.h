@@ -1,0 +1,68 @@
+// Bulletins for screens that take ANSI escape sequences: a terminal of today
+// (UTF-8 text, SGR colours) and the ANSI files that boards and art viewers show
+// (code page 437 bytes, CR LF line ends).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bulletin/display_codes.h"
+
+namespace zorva {
+
+enum class AnsiForm {
+  kTerminal,  // UTF-8, "\n" line ends, bright colours as SGR 90-97 and 100-107
+  kAnsFile,   // code page 437, CR LF, bright colours as SGR 1 (bold) and 5 (blink)
+};
+
+struct AnsiOptions {
+  AnsiForm form = AnsiForm::kTerminal;
+  // Whether colours are written at all (a terminal under NO_COLOR has none).
+  bool colour = true;
+  // A background of 8 to 15 is bright instead of blinking. The ANS form writes
+  // both alike (SGR 5); its SAUCE record tells the viewer which is meant.
+  bool ice = false;
+  // Terminal form: called at @PAUSE@ once the prompt is written, to wait for a
+  // key; the prompt is then erased. Without it the prompt stays as a line.
+  std::function<void()> wait_for_key;
+};
+
+// Appends the bulletin to `out`, which the caller may empty between events. The
+// colour is reset before each line end and at the finish, so no colour runs past
+// the text. At @PAUSE@ the terminal form shows the prompt kMorePrompt on a line
+// of its own; the ANS form drops it. @CLS@ clears the screen and homes the cursor.
+class AnsiRenderer : public DisplayRenderer {
+ public:
+  static constexpr std::string_view kMorePrompt = "-- more --";
+
+  AnsiRenderer(std::string& out, AnsiOptions options)
+      : out_(out), options_(std::move(options)) {}
+
+  void text(std::string_view bytes) override;
+  void line_end() override;
+  void colour(Attribute attribute) override { wanted_ = attribute; }
+  void clear_screen() override;
+  void pause() override;
+  // Ends an unfinished last line (terminal form) and resets the colour.
+  void finish() override;
+
+  // How many bytes have been appended in all, and how many lines they hold (an
+  // unfinished last line counts).
+  std::uint64_t bytes_written() const { return bytes_; }
+  std::uint64_t lines() const { return lines_ + (at_line_start_ ? 0 : 1); }
+
+ private:
+  void write(std::string_view bytes);
+  void reset_colour();
+
+  std::string& out_;
+  AnsiOptions options_;
+  Attribute wanted_ = kStartAttribute;
+  int shown_ = -1;  // the attribute the screen has been set to; -1 when reset
+  bool at_line_start_ = true;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t lines_ = 0;
+};
+
+}  // namespace zorva

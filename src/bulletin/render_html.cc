@@ -1,0 +1,94 @@
+#include "bulletin/render_html.h"
+
+namespace zorva {
+namespace {
+
+// The PC text palette, as the VGA card shows it.
+constexpr std::string_view kPalette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+    "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+    "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+// `bytes` as the text of an HTML element.
+void append_html(std::string& out, std::string_view bytes) {
+  std::string shown;
+  append_utf8(shown, bytes);
+  for (char byte : shown) {
+    switch (byte) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += byte;
+    }
+  }
+}
+
+std::string style() {
+  std::string css =
+      "body{margin:0;background:#000}\n"
+      "pre{margin:0;padding:1em;color:#aaaaaa;background:#000;"
+      "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace;"
+      "font-size:16px;line-height:1.2}\n"
+      ".blink{animation:blink 1s steps(1) infinite}\n"
+      "@keyframes blink{50%{color:transparent}}\n";
+  for (int i = 0; i < 16; ++i) {
+    std::string n = std::to_string(i);
+    css += ".f" + n + "{color:" + std::string(kPalette[i]) + "}";
+    css += ".b" + n + "{background:" + std::string(kPalette[i]) + "}\n";
+  }
+  return css;
+}
+
+}  // namespace
+
+HtmlRenderer::HtmlRenderer(std::string& out, std::string_view title, bool ice)
+    : out_(out), ice_(ice) {
+  out_ +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width\">\n<title>";
+  append_html(out_, title);
+  out_ += "</title>\n<style>\n" + style() + "</style>\n</head>\n<body>\n<pre>";
+}
+
+void HtmlRenderer::text(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (open_ != wanted_) {
+    close_span();
+    if (wanted_ != kStartAttribute) {
+      ShownColours shown = shown_colours(wanted_, ice_);
+      out_ += "<span class=\"f" + std::to_string(shown.foreground) + " b" +
+              std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
+      open_ = wanted_;
+    }
+  }
+  append_html(out_, bytes);
+}
+
+void HtmlRenderer::line_end() {
+  close_span();
+  out_ += '\n';
+}
+
+void HtmlRenderer::finish() {
+  close_span();
+  out_ += "</pre>\n</body>\n</html>\n";
+}
+
+void HtmlRenderer::close_span() {
+  if (open_ < 0) return;
+  out_ += "</span>";
+  open_ = -1;
+}
+
+}  // namespace zorva

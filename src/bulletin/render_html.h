@@ -1,0 +1,38 @@
+// A bulletin as one self-contained web page: UTF-8, a monospace font, the 16
+// colours of the PC text palette in inline CSS, no scripts and nothing fetched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bulletin/display_codes.h"
+
+namespace zorva {
+
+// Appends the page to `out`, which the caller may empty between events: the head
+// (titled `title`, code page 437 bytes) at construction, the bulletin in a <pre>
+// element as it goes, the end of the page at finish(). Each run of one attribute
+// other than kStartAttribute is a <span> of classes fN (foreground) and bN
+// (background), plus "blink" for a blinking one; no span crosses a line end.
+// @CLS@ and @PAUSE@ show nothing.
+class HtmlRenderer : public DisplayRenderer {
+ public:
+  HtmlRenderer(std::string& out, std::string_view title, bool ice);
+
+  void text(std::string_view bytes) override;
+  void line_end() override;
+  void colour(Attribute attribute) override { wanted_ = attribute; }
+  void clear_screen() override {}
+  void pause() override {}
+  void finish() override;
+
+ private:
+  void close_span();
+
+  std::string& out_;
+  bool ice_;
+  Attribute wanted_ = kStartAttribute;
+  int open_ = -1;  // the attribute of the open span; -1 when none is open
+};
+
+}  // namespace zorva

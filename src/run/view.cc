@@ -1,0 +1,242 @@
+#include "run/view.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bulletin/render_ansi.h"
+#include "bulletin/render_html.h"
+#include "bulletin/render_text.h"
+#include "bulletin/sauce.h"
+#include "platform/escaped_text.h"
+
+namespace zorva {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr std::string_view kVersionText = "zorva-view 2.0\n";
+
+constexpr std::string_view kHelpText =
+    "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text] [--ice]\n"
+    "                  [--pause] [--set NAME=VALUE]... FILE\n"
+    "\n"
+    "Shows a bulletin (code page 437 text with the board's @X colour codes, @CLS@,\n"
+    "@PAUSE@ and @NAME@ macros) as a caller sees it, or exports it.\n"
+    "\n"
+    "  --terminal        colours on this terminal (the default on a terminal)\n"
+    "  --ans             an ANSI file: code page 437, ESC sequences, CR LF\n"
+    "  --sauce           end the ANSI file with a SAUCE record of 80 columns\n"
+    "  --html            one self-contained web page\n"
+    "  --text            plain UTF-8, every code removed (the default otherwise)\n"
+    "  --ice             a high background is bright instead of blinking\n"
+    "  --pause           wait for a key at each @PAUSE@ (terminal form)\n"
+    "  --set NAME=VALUE  show VALUE for @NAME@ (e.g. --set SYSTEMCALLSTODAY=42)\n"
+    "  --help, --version\n"
+    "\n"
+    "NO_COLOR turns the terminal form's colours off. See zorva-view(1).\n";
+
+Error usage(std::string message) {
+  return {ErrorCode::kRefused,
+          std::move(message) + " (zorva-view --help lists the options)"};
+}
+
+Status add_value(ViewOptions& options, std::string_view setting) {
+  std::size_t equals = setting.find('=');
+  std::string_view name = setting.substr(0, equals);
+  if (equals == std::string_view::npos || !is_macro_name(name)) {
+    return usage("--set takes NAME=VALUE, NAME being letters, digits and underscores");
+  }
+  std::string_view value = setting.substr(equals + 1);
+  for (char byte : value) {
+    if (static_cast<unsigned char>(byte) < 32) {
+      return usage("--set: the value of " + std::string(name) +
+                   " holds a control character");
+    }
+  }
+  options.values[std::string(name)] = std::string(value);
+  return {};
+}
+
+std::optional<ViewForm> form_option(std::string_view argument) {
+  if (argument == "--terminal") return ViewForm::kTerminal;
+  if (argument == "--ans") return ViewForm::kAns;
+  if (argument == "--html") return ViewForm::kHtml;
+  if (argument == "--text") return ViewForm::kText;
+  return std::nullopt;
+}
+
+std::string base_name(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string sauce_date(const LocalTime& time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", time.year % 10000, time.month % 100,
+                time.day % 100);
+  return text;
+}
+
+// Shows the bulletin of `options` in `form`, through `out`, which is written to
+// the terminal after every block.
+class Viewer {
+ public:
+  Viewer(const ViewPlatform& platform, const ViewOptions& options, ViewForm form)
+      : platform_(platform), options_(options), form_(form) {}
+
+  Status show() {
+    auto file = platform_.files.open_input(options_.path);
+    if (!file) return file.error();
+    std::unique_ptr<DisplayRenderer> renderer = make_renderer();
+    DisplayReader reader(options_.values, *renderer);
+    std::vector<char> block(kBlockSize);
+    Status status;
+    while (true) {
+      Result<std::size_t> count = (*file)->read(block);
+      if (!count) {
+        status = count.error();
+        break;
+      }
+      if (*count == 0 || !reader.feed({block.data(), *count})) break;
+      flush();
+    }
+    reader.finish();
+    renderer->finish();
+    if (ansi_ && options_.sauce) {
+      out_ += sauce_record({base_name(options_.path), sauce_date(platform_.clock.now()),
+                            ansi_->bytes_written(), ansi_->lines(), options_.ice});
+    }
+    flush();
+    return status;
+  }
+
+ private:
+  std::unique_ptr<DisplayRenderer> make_renderer() {
+    switch (form_) {
+      case ViewForm::kHtml:
+        return std::make_unique<HtmlRenderer>(out_, base_name(options_.path),
+                                              options_.ice);
+      case ViewForm::kText:
+        return std::make_unique<TextRenderer>(out_);
+      case ViewForm::kAns:
+      case ViewForm::kTerminal:
+        break;
+    }
+    AnsiOptions ansi;
+    ansi.ice = options_.ice;
+    if (form_ == ViewForm::kAns) {
+      ansi.form = AnsiForm::kAnsFile;
+    } else {
+      ansi.colour = !platform_.no_colour;
+      if (options_.pause && platform_.wait_for_key) {
+        ansi.wait_for_key = [this] {
+          flush();
+          platform_.wait_for_key();
+        };
+      }
+    }
+    auto renderer = std::make_unique<AnsiRenderer>(out_, std::move(ansi));
+    ansi_ = renderer.get();
+    return renderer;
+  }
+
+  void flush() {
+    if (out_.empty()) return;
+    platform_.terminal.write_out(out_);
+    out_.clear();
+  }
+
+  const ViewPlatform& platform_;
+  const ViewOptions& options_;
+  ViewForm form_;
+  std::string out_;
+  AnsiRenderer* ansi_ = nullptr;  // the renderer when it is an AnsiRenderer
+};
+
+}  // namespace
+
+Result<ViewCommand> parse_view_command(std::span<const std::string_view> arguments) {
+  ViewCommand command;
+  ViewOptions& options = command.options;
+  bool files_only = false;
+  bool have_path = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    bool is_option = !files_only && argument.size() > 1 && argument[0] == '-';
+    if (!is_option) {
+      if (have_path) return usage("only one FILE can be shown at a time");
+      options.path = std::string(argument);
+      have_path = true;
+    } else if (argument == "--") {
+      files_only = true;
+    } else if (argument == "--help" || argument == "-h") {
+      command.action = ViewAction::kHelp;
+    } else if (argument == "--version") {
+      command.action = ViewAction::kVersion;
+    } else if (auto form = form_option(argument)) {
+      if (options.form && *options.form != *form) {
+        return usage("only one of --terminal, --ans, --html and --text can be named");
+      }
+      options.form = form;
+    } else if (argument == "--ice") {
+      options.ice = true;
+    } else if (argument == "--pause") {
+      options.pause = true;
+    } else if (argument == "--sauce") {
+      options.sauce = true;
+    } else if (argument == "--set" || argument.starts_with("--set=")) {
+      std::string_view setting;
+      if (argument == "--set") {
+        if (i + 1 == arguments.size()) return usage("--set needs NAME=VALUE");
+        setting = arguments[++i];
+      } else {
+        setting = argument.substr(6);
+      }
+      if (Status added = add_value(options, setting); !added) return added.error();
+    } else {
+      return usage("unknown option " + std::string(argument));
+    }
+  }
+  if (command.action != ViewAction::kShow) return command;
+  if (!have_path) return usage("no FILE named");
+  if (options.sauce && options.form != ViewForm::kAns) {
+    return usage("--sauce belongs to --ans");
+  }
+  return command;
+}
+
+int view_main(const ViewPlatform& platform,
+              std::span<const std::string_view> arguments) {
+  Terminal& terminal = platform.terminal;
+  // A name on standard error cannot send control sequences to the terminal.
+  auto report = [&terminal](const std::string& what) {
+    terminal.write_error_line(
+        escape_unprintable("zorva-view: " + what, [&terminal](std::string_view bytes) {
+          return terminal.printable_length(bytes);
+        }));
+    return 1;
+  };
+  Result<ViewCommand> command = parse_view_command(arguments);
+  if (!command) return report(command.error().message);
+  switch (command->action) {
+    case ViewAction::kHelp:
+      platform.terminal.write_out(kHelpText);
+      return 0;
+    case ViewAction::kVersion:
+      platform.terminal.write_out(kVersionText);
+      return 0;
+    case ViewAction::kShow:
+      break;
+  }
+  const ViewOptions& options = command->options;
+  ViewForm form = options.form.value_or(
+      platform.output_is_terminal ? ViewForm::kTerminal : ViewForm::kText);
+  Status shown = Viewer(platform, options, form).show();
+  if (!shown) return report(options.path + ": " + shown.error().message);
+  return 0;
+}
+
+}  // namespace zorva

@@ -1,0 +1,63 @@
+// zorva-view: shows a bulletin as a caller sees it, on the sysop's terminal, or
+// exports it as an ANSI file, a web page or plain text.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "bulletin/display_codes.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace zorva {
+
+enum class ViewForm {
+  kTerminal,  // UTF-8 with SGR colours, @CLS@ and the @PAUSE@ prompt
+  kAns,       // an ANSI file: code page 437, ESC sequences, CR LF
+  kHtml,      // one self-contained web page
+  kText,      // plain UTF-8, every code removed
+};
+
+struct ViewOptions {
+  // The form named on the command line; when none is, the terminal form if
+  // standard output is a terminal, plain text otherwise.
+  std::optional<ViewForm> form;
+  bool ice = false;    // a high background is bright, not blinking
+  bool pause = false;  // the terminal form waits for a key at @PAUSE@
+  bool sauce = false;  // the ANS form ends with a SAUCE record
+  MacroValues values;  // from --set NAME=VALUE
+  std::string path;    // the bulletin
+};
+
+enum class ViewAction { kShow, kHelp, kVersion };
+
+struct ViewCommand {
+  ViewAction action = ViewAction::kShow;
+  ViewOptions options;
+};
+
+// Reads zorva-view's arguments (without the program's name). Fails with a
+// message for the sysop when they make no sense.
+Result<ViewCommand> parse_view_command(std::span<const std::string_view> arguments);
+
+// What zorva-view works through.
+struct ViewPlatform {
+  FileSystem& files;
+  Clock& clock;        // the date of a SAUCE record
+  Terminal& terminal;  // standard output and standard error
+  bool output_is_terminal = false;
+  bool no_colour = false;  // NO_COLOR is set and not empty
+  std::function<void()> wait_for_key;
+};
+
+// Runs zorva-view: 0 when it did what was asked, 1 when the command line made no
+// sense or the file could not be read (one line on standard error says why).
+int view_main(const ViewPlatform& platform,
+              std::span<const std::string_view> arguments);
+
+}  // namespace zorva
