@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,24 @@ std::filesystem::path make_temporary_directory(const std::string& prefix);
 
 // Starts `command` in `directory`, its first word looked up on PATH unless it
 // holds a slash, with standard input empty and standard output and error going to
-// the files `out` and `err`.
+// the files `out` and `err`, and the variables `environment` ("NAME=value") in
+// place of those of the same name in this process's environment.
 ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
-                         const std::filesystem::path& err);
+                         const std::filesystem::path& err,
+                         const std::vector<std::string>& environment = {});
 
 // Waits for `child` to end: its exit status, -1 when it did not exit normally.
 int wait_child(const ChildProcess& child);
+
+// Ends `child` at once, as a kill -9 would; nothing when it has ended already.
+// Valid until wait_child has been called for it.
+void kill_child(const ChildProcess& child);
+
+// The variables that stop the clock of a program start_child starts at `instant`
+// ("YYYY-MM-DD hh:mm:ss", local time), or nothing when this system cannot.
+std::optional<std::vector<std::string>> fixed_clock(const std::string& instant);
 
 // Whether an executable `name` lies in a directory of PATH. Always false on
 // Windows: a POSIX tool such as faketime cannot be started from there.

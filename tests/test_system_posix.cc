@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,25 +17,42 @@ extern char** environ;
 namespace zorva {
 namespace {
 
-// The environment for the processes the tests start. faketime preloads its library
-// ahead of the sanitizer runtime of a sanitized zorva, which would then refuse to
-// start. Under qemu-user the library belongs to the emulator, which then fixes the
-// clock of the program it runs, and not to that program.
-std::vector<std::string> child_environment() {
+// The environment for the processes the tests start: this process's, with
+// `added` in place of the variables it sets. A preloaded libfaketime comes ahead
+// of the sanitizer runtime of a sanitized zorva, which would then refuse to start.
+// Under qemu-user the library belongs to the emulator, which then fixes the clock
+// of the program it runs, and not to that program.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
   std::vector<std::string> environment;
   if (!std::string(ZORVA_EMULATOR).empty())
     environment.push_back("QEMU_UNSET_ENV=LD_PRELOAD");
   std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
+  auto replaced = [&added](const std::string& variable) {
+    return std::any_of(added.begin(), added.end(), [&variable](const std::string& a) {
+      return variable.starts_with(a.substr(0, a.find('=') + 1));
+    });
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
     if (variable.starts_with("ASAN_OPTIONS=")) {
       sanitizer_options = variable + ":verify_asan_link_order=0";
-    } else {
+    } else if (!replaced(variable)) {
       environment.push_back(variable);
     }
   }
   environment.push_back(sanitizer_options);
+  environment.insert(environment.end(), added.begin(), added.end());
   return environment;
+}
+
+// Removes what libfaketime keeps in shared memory for the process `pid`. The
+// library makes two entries named after the process when it starts and removes
+// them when the process exits; a killed process leaves them, and a later process
+// that gets the same id and preloads the library then fails at its start.
+void remove_faketime_entries(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  shm_unlink(("/faketime_shm_" + id).c_str());
+  sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -65,13 +85,16 @@ std::filesystem::path make_temporary_directory(const std::string& prefix) {
 ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
-                         const std::filesystem::path& err) {
+                         const std::filesystem::path& err,
+                         const std::vector<std::string>& added) {
   std::vector<std::string> words = command;
   std::vector<char*> argv = pointers(words);
-  std::vector<std::string> environment = child_environment();
+  std::vector<std::string> environment = child_environment(added);
   std::vector<char*> envp = pointers(environment);
   pid_t pid = fork();
   if (pid == 0) {
+    // Entries named after this process can only be a dead process's.
+    remove_faketime_entries(getpid());
     int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in_fd = open("/dev/null", O_RDONLY);
@@ -87,11 +110,35 @@ ChildProcess start_child(const std::vector<std::string>& command,
 }
 
 int wait_child(const ChildProcess& child) {
+  const auto pid = static_cast<pid_t>(child.id);
+  // What the child left of libfaketime is removed while its process id is still
+  // its own: a killed child leaves it, and so does every child under qemu-user,
+  // which ends without the library's clean-up.
+  siginfo_t ended{};
+  while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  remove_faketime_entries(pid);
   int status = 0;
-  while (waitpid(static_cast<pid_t>(child.id), &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void kill_child(const ChildProcess& child) {
+  kill(static_cast<pid_t>(child.id), SIGKILL);
+}
+
+// libfaketime is preloaded directly, with a stopped clock: no wrapper program
+// runs in between, and the library needs no settings beyond these. The time
+// comes from the environment, which nothing caches, and the monotonic clock
+// stands still with the wall clock, so a run waiting for the lock never runs out
+// of time.
+std::optional<std::vector<std::string>> fixed_clock(const std::string& instant) {
+  const std::string library = ZORVA_LIBFAKETIME;
+  if (library.empty() || access(library.c_str(), R_OK) != 0) return std::nullopt;
+  return std::vector<std::string>{"LD_PRELOAD=" + library, "FAKETIME=" + instant};
 }
 
 bool on_path(const std::string& name) {

@@ -51,7 +51,10 @@ std::filesystem::path make_temporary_directory(const std::string& prefix) {
 ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
-                         const std::filesystem::path& err) {
+                         const std::filesystem::path& err,
+                         const std::vector<std::string>& environment) {
+  // No test on Windows sets variables of its own: fixed_clock() gives none.
+  (void)environment;
   std::wstring line;
   for (const std::string& word : command) {
     if (!line.empty()) line += L' ';
@@ -85,6 +88,14 @@ int wait_child(const ChildProcess& child) {
   }
   CloseHandle(process);
   return static_cast<int>(status);
+}
+
+void kill_child(const ChildProcess& child) {
+  TerminateProcess(static_cast<HANDLE>(child.handle), static_cast<UINT>(-1));
+}
+
+std::optional<std::vector<std::string>> fixed_clock(const std::string&) {
+  return std::nullopt;
 }
 
 bool on_path(const std::string&) { return false; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,9 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_system.h"
@@ -54,6 +58,10 @@ std::vector<std::string> zorva_command(const std::vector<std::string>& arguments
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
+
+const char* const kNoFixedClock =
+    "this system cannot fix zorva's clock: it needs libfaketime (Debian package "
+    "\"libfaketime\"), found when the tests are configured";
 
 struct Outcome {
   int exit_status = -1;  // -1 when the process did not exit normally
@@ -102,6 +110,13 @@ std::vector<std::string> split_lines(const std::string& text) {
     start = end + 2;
   }
   return found;
+}
+
+// The name on a log line, without the blanks that pad it to its column.
+std::string logged_name(const std::string& line) {
+  std::string name = line.substr(0, 17);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
 }
 
 // A call by a caller of the example board: of LAKESIDE at 38400 bps, on the 127th
@@ -259,11 +274,12 @@ class ZorvaBinaryTest : public testing::Test {
   }
 
   // Starts `command` in the board's directory, its first word looked up on PATH
-  // unless it holds a "/", with its output going to files named after `tag`
-  // outside that directory.
-  Child start(std::vector<std::string> command, const std::string& tag) {
+  // unless it holds a "/", with `environment` added to its environment and its
+  // output going to files named after `tag` outside that directory.
+  Child start(std::vector<std::string> command, const std::string& tag,
+              const std::vector<std::string>& environment = {}) {
     Child child{{}, top_ / (tag + ".out"), top_ / (tag + ".err")};
-    child.process = start_child(command, board_, child.out, child.err);
+    child.process = start_child(command, board_, child.out, child.err, environment);
     if (child.process.id < 0) ADD_FAILURE() << "could not start " << tag;
     return child;
   }
@@ -279,12 +295,24 @@ class ZorvaBinaryTest : public testing::Test {
     return finish(start(zorva_command(arguments), "zorva"));
   }
 
-  // Runs zorva for zorva.cfg with its clock started at `instant`, local time.
-  Outcome run_zorva_at(const std::string& instant) {
-    std::vector<std::string> command{"faketime", instant};
-    for (const std::string& word : zorva_command({"zorva.cfg"}))
-      command.push_back(word);
-    return finish(start(command, "zorva"));
+  // Runs zorva for zorva.cfg with its clock standing at `instant`, local time, by
+  // the variables `clock` of fixed_clock().
+  Outcome run_zorva_at(const std::vector<std::string>& clock) {
+    return finish(start(zorva_command({"zorva.cfg"}), "zorva", clock));
+  }
+
+  // Gives each node 1 to `count` of the example board its configuration
+  // "node<n>.cfg", which names the door information file "node<n>/DOOR.SYS".
+  void set_up_nodes(int count) {
+    const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
+    const std::string after_door_path =
+        example_config.substr(example_config.find("\r\n"));
+    for (int node = 1; node <= count; ++node) {
+      const std::string n = std::to_string(node);
+      fs::create_directory(board_ / ("node" + n));
+      write_file(board_ / ("node" + n + ".cfg"),
+                 "node" + n + "/DOOR.SYS" + after_door_path);
+    }
   }
 
   void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
@@ -429,15 +457,7 @@ TEST_F(ZorvaBinaryTest, DamagedFilesEndInTheUsageMessage) {
 TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   constexpr int kNodes = 8;
   constexpr int kRounds = 25;
-  const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
-  const std::string after_door_path =
-      example_config.substr(example_config.find("\r\n"));
-  for (int node = 1; node <= kNodes; ++node) {
-    const std::string n = std::to_string(node);
-    fs::create_directory(board_ / ("node" + n));
-    write_file(board_ / ("node" + n + ".cfg"),
-               "node" + n + "/DOOR.SYS" + after_door_path);
-  }
+  set_up_nodes(kNodes);
 
   struct Expected {
     Call call;
@@ -489,8 +509,7 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   std::vector<std::string> listed;
   int last_round = kRounds;
   for (const std::string& line : split_lines(today_log + yesterday_log)) {
-    std::string name = line.substr(0, 17);
-    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string name = logged_name(line);
     listed.push_back(name);
     const auto found = calls.find(name);
     if (found == calls.end() || line.size() != 73) {
@@ -520,13 +539,178 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-// Two days of the example board, with zorva's clock set by faketime.
-TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
-  if (!on_path("faketime")) {
-    GTEST_SKIP() << "faketime (Debian package \"faketime\") is not on PATH; it is "
-                    "needed to fix zorva's clock";
+// The seed of the killed-nodes test: ZORVA_KILL_SEED when set, to repeat a run
+// that failed, otherwise a new one.
+unsigned kill_seed() {
+  if (const char* seed = std::getenv("ZORVA_KILL_SEED")) {
+    return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
   }
+  return std::random_device{}();
+}
+
+// Eight nodes run zorva at the same moment, round after round over two days under a
+// stopped clock, and some runs are killed at a random moment. Whatever a kill
+// interrupts, a run that finished and said it listed its caller has its call in
+// the logs exactly once, a killed run's call is there at most once, the first day's
+// log becomes yesterday's whole, and a clean run on every node at the end leaves
+// the bulletin matching the log and no unfinished file.
+// Long by design: it runs on the native build only.
+class ZorvaBinaryStressTest : public ZorvaBinaryTest {};
+
+TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
+  if (!fixed_clock("1995-07-14 14:30:00")) GTEST_SKIP() << kNoFixedClock;
+  constexpr int kNodes = 8;
+  constexpr int kRoundsPerDay = 64;
+  const char* const kDays[] = {"1995-07-14 14:30:00", "1995-07-15 09:45:00"};
+  const unsigned seed = kill_seed();
+  SCOPED_TRACE("ZORVA_KILL_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::bernoulli_distribution killed_run(0.3);
+  // From the start of a round: up to a few runs of the example board, so kills
+  // fall before, within and after the runs that wait for the lock.
+  std::uniform_int_distribution<int> kill_after_us(0, 6000);
+  set_up_nodes(kNodes);
+
+  std::set<std::string> finished;  // callers whose run said it listed them
+  std::set<std::string> made;      // every caller of a run started
+  std::string first_day_log;
+  // Whether a kill may have cut the second day's rollover short: a run was killed
+  // before any run of that day had finished.
+  bool rollover_cut = false;
+  bool second_day_finished = false;
+  // Runs the calls of `round_calls` at once under the clock of `day`, killing
+  // those that `kills` holds a delay for; gives the number killed by the signal.
+  auto run_round = [&](const std::vector<Call>& round_calls, const char* day,
+                       const std::vector<std::optional<int>>& kills) {
+    std::vector<Child> children;
+    for (const Call& call : round_calls) {
+      set_door(call, "node" + call.node + "/DOOR.SYS");
+      made.insert(call.name);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (const Call& call : round_calls) {
+      children.push_back(start(zorva_command({"node" + call.node + ".cfg"}),
+                               "node" + call.node, *fixed_clock(day)));
+    }
+    std::vector<std::pair<int, std::size_t>> schedule;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (kills[i]) schedule.emplace_back(*kills[i], i);
+    }
+    std::sort(schedule.begin(), schedule.end());
+    // A child is waited for only below, so it is still the process started.
+    for (const auto& [after_us, i] : schedule) {
+      std::this_thread::sleep_until(started + std::chrono::microseconds(after_us));
+      kill_child(children[i].process);
+    }
+    int signalled = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Outcome outcome = finish(children[i]);
+      const std::string& name = round_calls[i].name;
+      if (outcome.exit_status == -1) {
+        ++signalled;
+        continue;
+      }
+      EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 2)
+          << name << ": " << testing::PrintToString(outcome);
+      if (outcome.out.starts_with(kBanner) && outcome.out.ends_with(adding(name))) {
+        finished.insert(name);
+      } else {
+        ADD_FAILURE() << name << " was not listed: " << testing::PrintToString(outcome);
+      }
+    }
+    return signalled;
+  };
+
+  int signalled = 0;
+  for (int day = 0; day < 2; ++day) {
+    for (int round = 1; round <= kRoundsPerDay; ++round) {
+      std::vector<Call> round_calls;
+      std::vector<std::optional<int>> kills;
+      for (int node = 1; node <= kNodes; ++node) {
+        const std::string n = std::to_string(node);
+        char name[32];
+        std::snprintf(name, sizeof name, "D%d R%d N%d", day + 1, round, node);
+        round_calls.push_back({.name = name, .node = n, .on = "10:00"});
+        kills.push_back(killed_run(random) ? std::optional(kill_after_us(random))
+                                           : std::nullopt);
+      }
+      const std::size_t finished_before = finished.size();
+      const int killed = run_round(round_calls, kDays[day], kills);
+      signalled += killed;
+      if (day == 1 && !second_day_finished) {
+        rollover_cut = rollover_cut || killed > 0;
+        second_day_finished = finished.size() > finished_before;
+      }
+    }
+    if (day == 0) first_day_log = board_file("lastcall.dat");
+  }
+  // A clean run on every node, one after another.
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string n = std::to_string(node);
+    EXPECT_EQ(run_round({{.name = "LAST N" + n, .node = n, .on = "11:00"}}, kDays[1],
+                        {std::nullopt}),
+              0);
+  }
+  RecordProperty("killed", signalled);
+
+  // Every line is a whole line of a call made; a finished run's call stands once,
+  // a killed run's call at most once.
+  const std::string yesterday_log = board_file("yestcall.dat");
+  const std::string today_log = board_file("lastcall.dat");
+  std::map<std::string, int> listed;
+  const bool rolled_over = fs::exists(board_ / "yestcall.dat");
+  for (const std::string& line :
+       split_lines((rolled_over ? yesterday_log : "") + today_log)) {
+    const std::string name = logged_name(line);
+    ++listed[name];
+    if (!made.contains(name) || line.size() != 73) {
+      ADD_FAILURE() << "not a line of a call made: " << testing::PrintToString(line);
+    }
+  }
+  for (const auto& [name, count] : listed) {
+    EXPECT_LE(count, 1) << name << " is listed " << count << " times";
+  }
+  for (const std::string& name : finished) {
+    EXPECT_TRUE(listed.contains(name)) << name << " was listed by a run that finished";
+  }
+  // The first day's log is yesterday's, whole, and today's holds none of it; only
+  // a run killed between recording the day and the rename leaves the first day's
+  // calls in today's log instead, whole and still listed.
+  if (yesterday_log == first_day_log) {
+    for (const std::string& line : split_lines(today_log)) {
+      EXPECT_FALSE(line.starts_with("D1 ")) << line;
+    }
+  } else {
+    EXPECT_TRUE(rollover_cut) << "yestcall.dat: " << yesterday_log;
+    EXPECT_EQ(yesterday_log, "(missing)");
+    EXPECT_NE(today_log.find(first_day_log), std::string::npos);
+  }
+
+  EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", today_log));
+  // Yesterday's bulletin is written at the rollover; when a kill cut that short,
+  // the first day's stays whole (or missing, when a kill cut that one short too).
+  const std::string yesterday_bulletin_text = board_file("YESTERDY.TXT");
+  if (yesterday_bulletin_text != yesterday_bulletin("07-14", first_day_log)) {
+    EXPECT_TRUE(rollover_cut);
+    EXPECT_TRUE(yesterday_bulletin_text == yesterday_bulletin("", "") ||
+                yesterday_bulletin_text == "(missing)")
+        << testing::PrintToString(yesterday_bulletin_text);
+  }
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string n = std::to_string(node);
+    EXPECT_EQ(board_file("last" + n + ".dat"), "LAST N" + n + "\r\n11:00\r\n");
+  }
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Two days of the example board, with zorva's clock fixed.
+TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
   copy_example_board();
+  auto run_zorva_at = [this](const std::string& instant) {
+    return this->run_zorva_at(*fixed_clock(instant));
+  };
 
   EXPECT_EQ(run_zorva_at("1995-07-14 14:37:10"), clean(kFirstRun));
   const std::string owl = log_line(kNightOwl, "14:37");

@@ -99,13 +99,20 @@ class ViewToolsTest : public testing::Test {
     for (const char* name : {"DOOR.SYS", "zorva.cfg"}) {
       fs::copy_file(kSource / "examples/board" / name, dir_ / name);
     }
-    NEED_PROGRAM("faketime");
-    // faketime preloads its library: a sanitized zorva must not insist that its
-    // own runtime comes first.
+    // libfaketime is preloaded directly, never through the faketime program,
+    // whose entries in shared memory collide with later runs; a sanitized zorva
+    // must then not insist that its own runtime comes first.
+    const std::string faketime = ZORVA_LIBFAKETIME;
+    if (faketime.empty()) {
+      if (std::getenv("ZORVA_VIEW_TOOLS_REQUIRED") != nullptr)
+        FAIL() << "libfaketime is not installed";
+      GTEST_SKIP() << "libfaketime is not installed; .ci/view installs it";
+    }
     CommandResult board = run(
         "cd " + shell_quoted(dir_.string()) +
         " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
-        " faketime '2026-12-21 20:15:00' " +
+        " LD_PRELOAD=" +
+        shell_quoted(faketime) + " FAKETIME='2026-12-21 20:15:00' " +
         shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
     ASSERT_EQ(board.status, 0) << "zorva did not write the example bulletin";
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));

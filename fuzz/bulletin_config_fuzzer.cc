@@ -1,0 +1,76 @@
+// read_bulletin_config over a configuration file the input holds. Beyond crashes
+// it checks that a failure is named, and that a configuration read whole reads
+// back the same when written out again as quoted items, one to a line, with its
+// level numbers written out exactly: the items' values do not depend on how the
+// file lays them out.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "caller/bulletin_config.h"
+#include "fuzz_input.h"
+#include "platform/memory_file_system.h"
+
+namespace zorva::fuzz {
+namespace {
+
+std::string quoted(const std::string& value) { return "\"" + value + "\"\r\n"; }
+
+std::string exact(float level) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g\r\n", static_cast<double>(level));
+  return text;
+}
+
+// `config` as a file of quoted text items and exact numbers; item 12 is empty.
+std::string written_out(const BulletinConfig& config) {
+  std::string file;
+  for (const std::string* text :
+       {&config.door_file_path, &config.today_bulletin_path,
+        &config.yesterday_bulletin_path, &config.pause_at_end, &config.board_name,
+        &config.show_alias, &config.exclude_sysop, &config.exclude_local,
+        &config.excluded_name_1, &config.excluded_name_2, &config.excluded_name_3}) {
+    file += quoted(*text);
+  }
+  file += quoted("");
+  for (const LevelName& level : config.level_names) {
+    file += quoted(level.label) + exact(level.level);
+  }
+  return file;
+}
+
+// Whether a text value holds a double quote, which no quoted item can hold.
+bool holds_quote(const BulletinConfig& config) {
+  std::size_t quotes = 0;
+  for (char c : written_out(config)) quotes += c == '"';
+  return quotes != 2 * (12 + 6);
+}
+
+}  // namespace
+}  // namespace zorva::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zorva;
+  using namespace zorva::fuzz;
+  MemoryFileSystem files;
+  files.add_file("zorva.cfg", std::string(reinterpret_cast<const char*>(data), size));
+  auto config = read_bulletin_config(files, "zorva.cfg");
+  if (!config) {
+    ZORVA_FUZZ_CHECK(!config.error().message.empty(), "a failure without a message");
+    return 0;
+  }
+  // A byte-order mark at the start of the file is skipped: an item 1 that begins
+  // with another would lose it when written out again.
+  if (holds_quote(*config) || config->door_file_path.starts_with("\xEF\xBB\xBF")) {
+    return 0;
+  }
+  const std::string again = written_out(*config);
+  files.add_file("again.cfg", again);
+  auto reread = read_bulletin_config(files, "again.cfg");
+  ZORVA_FUZZ_CHECK(reread.ok(),
+                   "written out again it fails: " + reread.error().message);
+  ZORVA_FUZZ_CHECK(*reread == *config, "written out again it reads otherwise");
+  return 0;
+}
