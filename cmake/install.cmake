@@ -17,7 +17,7 @@ install(FILES man/zorva-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The sysop's reading, and the example board and after-call script to copy from.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/boards.md doc/files.md doc/zorva-view.png
+install(FILES doc/boards.md doc/files.md doc/reliability.md doc/zorva-view.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)

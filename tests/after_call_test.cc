@@ -219,5 +219,30 @@ TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
   EXPECT_EQ(run_after_call({"7"}, data_).out, kUsage);
 }
 
+// A board may start the script with a data directory or a log given relative to
+// where it starts it; the log is still the one named there, although the script
+// changes to the data directory before zorva runs.
+TEST_F(AfterCallTest, RelativePathsAreTakenFromWhereTheScriptStarts) {
+  const struct {
+    std::vector<std::string> settings;
+    fs::path log;
+  } cases[] = {
+      {{"ZORVA_DATA_DIR=data"}, data_ / "after-call.log"},
+      {{"ZORVA_DATA_DIR=data", "ZORVA_LOG=failures.log"}, top_ / "failures.log"},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = run_process(
+        {"sh", (kExamples / "after-call").string(), "7"},
+        environment_with(with_settings({"ZORVA=" ZORVA_BINARY}, c.settings), "ZORVA"),
+        top_, top_);
+    const std::string failure =
+        "zorva: cannot open configuration file: node7.cfg: No such file or directory";
+    EXPECT_EQ(outcome.exit_status, 1) << c.log;
+    EXPECT_EQ(outcome.err, failure + "\n") << c.log;
+    const std::string log = read_file(c.log);
+    EXPECT_TRUE(log.ends_with(" node 7: " + failure + "\n")) << c.log << ": " << log;
+  }
+}
+
 }  // namespace
 }  // namespace zorva

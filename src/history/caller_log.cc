@@ -227,8 +227,15 @@ class RewriteWhileRead {
       return;
     }
     if (bytes.size() >= held_) {
-      write(tail_);
-      write(bytes.substr(0, bytes.size() - held_));
+      // The held bytes go out with the block's in one write, not in one of their
+      // own: the copy costs less than a system call.
+      std::string_view body = bytes.substr(0, bytes.size() - held_);
+      if (tail_.empty()) {
+        write(body);
+      } else {
+        tail_.append(body);
+        write(tail_);
+      }
       tail_.assign(bytes.substr(bytes.size() - held_));
       return;
     }

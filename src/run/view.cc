@@ -68,8 +68,10 @@ std::optional<ViewForm> form_option(std::string_view argument) {
   return std::nullopt;
 }
 
+// The file's name without its directories. A backslash separates directories
+// too, as it does in every path zorva reads.
 std::string base_name(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
+  std::size_t slash = path.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 

@@ -212,6 +212,26 @@ TEST(ViewTest, AnsExportWithSauce) {
   EXPECT_EQ(static_cast<unsigned char>(out[data.size() + 1 + 98]), 2);  // lines
 }
 
+// The exports are titled with the file's own name, without the directories
+// before it, whichever separator the path uses.
+TEST(ViewTest, TheTitleIsTheFilesName) {
+  for (std::string_view path :
+       {"TODAY.TXT", "bbs/TODAY.TXT", "bbs\\TODAY.TXT", "C:\\BBS\\TODAY.TXT"}) {
+    ViewRun view;
+    view.files.add_file(std::string(path), "ab\r\n");
+    ASSERT_EQ(view.run({"--ans", "--sauce", path}), 0) << path << view.terminal.error;
+    const std::string& ans = view.terminal.out;
+    const std::size_t sauce = ans.find("\x1aSAUCE00");
+    ASSERT_NE(sauce, std::string::npos) << path;
+    EXPECT_EQ(ans.substr(sauce + 8, 10), "TODAY.TXT ") << path;
+
+    view.terminal.out.clear();
+    ASSERT_EQ(view.run({"--html", path}), 0) << path;
+    EXPECT_NE(view.terminal.out.find("<title>TODAY.TXT</title>"), std::string::npos)
+        << path;
+  }
+}
+
 TEST(ViewTest, HelpAndVersion) {
   ViewRun view;
   EXPECT_EQ(view.run({"--version"}), 0);

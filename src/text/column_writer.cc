@@ -1,5 +1,6 @@
 #include "text/column_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -11,8 +12,11 @@ constexpr std::size_t kBufferSize = 65536;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
-const Error kGivenUp{ErrorCode::kGivenUp, "the file was given up after a failure"};
+// Made when asked for, not at every start of the program.
+Error no_file(bool closed) {
+  if (closed) return {ErrorCode::kNotOpen, "the file is closed"};
+  return {ErrorCode::kGivenUp, "the file was given up after a failure"};
+}
 
 // What a tab stop writes from; it never moves more than 254 columns.
 constexpr auto kSpaces = [] {
@@ -41,9 +45,9 @@ Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files,
 }
 
 ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path)
-    : file_(std::move(file)), path_(path) {
-  buffer_.reserve(kBufferSize);
-}
+    : file_(std::move(file)),
+      path_(path),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 ColumnWriter::ColumnWriter(ColumnWriter&&) noexcept = default;
 ColumnWriter& ColumnWriter::operator=(ColumnWriter&&) noexcept = default;
@@ -60,9 +64,12 @@ Status ColumnWriter::write_line(std::string_view text) {
 
 Status ColumnWriter::write_line(std::string_view text, std::string_view end) {
   // The usual case, a line that fits in the buffer, taken at once.
-  if (file_ &&
-      buffer_.size() + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
-    buffer_.append(text).append(end).append(kLineEnd);
+  if (file_ && buffered_ + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
+    char* at = buffer_.get() + buffered_;
+    at = std::copy(text.begin(), text.end(), at);
+    at = std::copy(end.begin(), end.end(), at);
+    at = std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+    buffered_ = static_cast<std::size_t>(at - buffer_.get());
     column_.reset();
     return {};
   }
@@ -92,7 +99,7 @@ Status ColumnWriter::close() {
 }
 
 Status ColumnWriter::sync() {
-  if (!file_) return closed_ ? kClosed : kGivenUp;
+  if (!file_) return no_file(closed_);
   Status flushed = flush();
   if (!flushed) return flushed;
   Status synced = file_->sync();
@@ -102,8 +109,8 @@ Status ColumnWriter::sync() {
 
 Status ColumnWriter::put(std::string_view bytes, bool counted) {
   if (counted) column_.advance(bytes);
-  if (!file_) return closed_ ? kClosed : kGivenUp;
-  if (buffer_.size() + bytes.size() > kBufferSize) {
+  if (!file_) return no_file(closed_);
+  if (buffered_ + bytes.size() > kBufferSize) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
   if (bytes.size() >= kBufferSize) {
@@ -111,14 +118,15 @@ Status ColumnWriter::put(std::string_view bytes, bool counted) {
     if (!written) file_.reset();
     return written;
   }
-  buffer_.append(bytes);
+  std::copy(bytes.begin(), bytes.end(), buffer_.get() + buffered_);
+  buffered_ += bytes.size();
   return {};
 }
 
 Status ColumnWriter::flush() {
-  if (buffer_.empty()) return {};
-  Status written = file_->write(buffer_);
-  buffer_.clear();
+  if (buffered_ == 0) return {};
+  Status written = file_->write({buffer_.get(), buffered_});
+  buffered_ = 0;
   if (!written) file_.reset();
   return written;
 }

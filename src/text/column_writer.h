@@ -3,6 +3,7 @@
 // files it writes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,7 +86,8 @@ class ColumnWriter {
 
   std::unique_ptr<OutputFile> file_;
   std::string path_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes once open
+  std::size_t buffered_ = 0;        // how many of them hold bytes to pass on
   ColumnCount column_;
   bool closed_ = false;  // close() ended it, rather than a failure
 };

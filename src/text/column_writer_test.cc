@@ -93,6 +93,38 @@ TEST(ColumnWriterTest, LinesAndTextsAreWrittenAsTheyAre) {
             std::string(17, ' ') + long_text);
 }
 
+TEST(ColumnWriterTest, LinesOfTwoPartsKeepTheirBytesAcrossManyBuffers) {
+  // Line lengths that fill the writer's buffer at different places: a line of its
+  // own size, lines that leave a few bytes over, and mixed texts between them.
+  const struct {
+    const char* what;
+    std::size_t text_length;
+    int lines;
+  } cases[] = {
+      {"short lines", 73, 3000},
+      {"lines of one byte", 1, 70000},
+      {"lines as long as the buffer", 65536 - 6, 3},
+      {"lines longer than the buffer", 70000, 3},
+  };
+  for (const auto& c : cases) {
+    std::string expected;
+    std::string got = written([&](ColumnWriter& w) {
+      for (int i = 0; i < c.lines; ++i) {
+        std::string text(c.text_length, static_cast<char>('a' + i % 26));
+        const char* end = i % 2 == 0 ? "@X0B" : "@X03";
+        EXPECT_TRUE(w.write_line(text, end).ok());
+        expected += text + end + "\r\n";
+        if (i % 7 == 0) {
+          EXPECT_TRUE(w.write_text("x").ok());
+          EXPECT_TRUE(w.write_line("").ok());
+          expected += "x\r\n";
+        }
+      }
+    });
+    EXPECT_EQ(got.size(), expected.size()) << c.what;
+    EXPECT_TRUE(got == expected) << c.what;
+  }
+}
 TEST(ColumnWriterTest, OutputReplacesTheFileOnlyWhenClosed) {
   MemoryFileSystem files;
   files.add_file(kPath, "old contents\r\n");

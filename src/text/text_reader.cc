@@ -93,33 +93,60 @@ bool is_line_byte(unsigned char c) {
   return c != 0 && c != '\n' && c != '\r' && c != 26;
 }
 
-// The first byte from `p` on that a line read must look at one by one: NUL, LF,
-// CR or byte 26; `end` when there is none. Looks at 16 bytes at a time where the
-// compiler has vectors, eight at a time otherwise.
-const char* next_special(const char* p, const char* end) {
 #if defined(__GNUC__)
-  using Bytes = unsigned char __attribute__((vector_size(16)));
-  for (; end - p >= 16; p += 16) {
-    Bytes bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    // Every byte looked for is below 32: one comparison finds the blocks to look
-    // into, a TAB or another control byte among them passed over there.
-    auto low = bytes < 32;
-    std::uint64_t halves[2];
-    std::memcpy(halves, &low, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
-    std::memcpy(halves, &hit, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
+using Bytes = unsigned char __attribute__((vector_size(16)));
+
+// Whether any lane of `lanes`, the result of a comparison, is set.
+template <typename Lanes>
+bool any_lane(Lanes lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The first of the 16 `bytes` from `p` on that is NUL, LF, CR or byte 26;
+// nullptr when there is none.
+const char* first_special_of(Bytes bytes, const char* p) {
+  auto hit = (bytes == 0) | (bytes == '\n') | (bytes == '\r') | (bytes == 26);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &hit, sizeof halves);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Each lane that hit is all ones: its place is the count of zero bits below.
-    if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
-    return p + 8 + __builtin_ctzll(halves[1]) / 8;
+  // Each lane that hit is all ones: its place is the count of zero bits below.
+  if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+  if (halves[1] != 0) return p + 8 + __builtin_ctzll(halves[1]) / 8;
 #else
+  if ((halves[0] | halves[1]) != 0) {
     for (int i = 0; i < 16; ++i) {
       if (!is_line_byte(static_cast<unsigned char>(p[i]))) return p + i;
     }
+  }
 #endif
+  return nullptr;
+}
+#endif
+
+// The first byte from `p` on that a line read must look at one by one: NUL, LF,
+// CR or byte 26; `end` when there is none. Looks at 32 bytes at a time where the
+// compiler has vectors, eight at a time otherwise.
+const char* next_special(const char* p, const char* end) {
+#if defined(__GNUC__)
+  for (; end - p >= 32; p += 32) {
+    Bytes low, high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + 16, sizeof high);
+    // Every byte looked for is below 32: one test of both halves finds the blocks
+    // to look into, a TAB or another control byte among them passed over there.
+    if (!any_lane((low < 32) | (high < 32))) continue;
+    if (const char* found = first_special_of(low, p)) return found;
+    if (const char* found = first_special_of(high, p + 16)) return found;
+  }
+  if (end - p >= 16) {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if (any_lane(bytes < 32)) {
+      if (const char* found = first_special_of(bytes, p)) return found;
+    }
+    p += 16;
   }
 #else
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;

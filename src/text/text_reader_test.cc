@@ -218,11 +218,12 @@ TEST(TextReaderTest, ALineViewLastsThroughAtEnd) {
 }
 
 TEST(TextReaderTest, LineBytesAtEveryPlaceInAWord) {
-  // Bytes that a line read treats apart, and ordinary ones, at each place within
-  // and around an eight-byte word of a 24-byte line.
-  for (std::size_t at = 0; at <= 17; ++at) {
+  // Bytes that a line read treats apart, and ordinary ones, at each place of a
+  // 57-byte line: within and around the words and the 16- and 32-byte blocks that
+  // a line read looks at together, and the bytes it looks at one by one after them.
+  for (std::size_t at = 0; at <= 56; ++at) {
     const std::string before(at, 'x');
-    const std::string after = std::string(24 - at, '\xE3') + "\r\n";
+    const std::string after = std::string(56 - at, '\xE3') + "\r\n";
     const std::string rest = after.substr(0, after.size() - 2);
     const Case cases[] = {
         {before + '\0' + after, "LE", {before + rest, "end"}},
