@@ -412,32 +412,28 @@ bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
   const std::string line = log_line(entry);
   const auto added_crs =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
-  RewriteWhileRead rewrite(last_line_of(line));
   // A log with Unix line ends would read as one line with the CR LF line appended
-  // and not yet rewritten: it changes in one replacement, made from the log as the
-  // append would leave it, so that a run cut short leaves it as it was.
+  // and not yet rewritten: it is not appended to, but changes in one replacement,
+  // made from the log as the append would leave it, so that a run cut short
+  // leaves it as it was.
   Result<MaybeLog> unix_log = unix_log_appended(steps, line);
   if (!unix_log) return false;
-  if (*unix_log) {
-    const std::string& bytes = **unix_log;
-    const OpenLog open = [&bytes]() -> Result<std::unique_ptr<InputFile>> {
-      return std::unique_ptr<InputFile>(std::make_unique<BytesFile>(bytes));
-    };
-    std::optional<ReadBack> log =
-        read_back(steps, open, added_crs, last_line_of(line), newest_first);
-    if (!log || (log->lines == 0 && !log->mark_before_new_line)) return false;
-    return rewrite_newest_first(steps, open, *log, added_crs, rewrite) &&
-           log->handed_over;
-  }
-  const OpenLog open = [&steps] { return steps.files.open_input(kTodayLogPath); };
-  const bool appended = append_line(steps, line);
+  const bool unix_ends = unix_log->has_value();
+  const OpenLog open =
+      unix_ends
+          ? OpenLog([&bytes = **unix_log]() -> Result<std::unique_ptr<InputFile>> {
+              return std::unique_ptr<InputFile>(std::make_unique<BytesFile>(bytes));
+            })
+          : OpenLog([&steps] { return steps.files.open_input(kTodayLogPath); });
+  const bool appended = unix_ends || append_line(steps, line);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
   // A log that reads as it stands is rewritten from the same reads.
+  RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
       appended ? read_back(steps, open, added_crs, last_line_of(line), newest_first,
-                           &rewrite)
+                           unix_ends ? nullptr : &rewrite)
                : read_back(steps, open, 0, std::nullopt, nullptr);
   // A log that took the line reads back at least that line, unless a mark stands
   // before it; the rewrite refuses that log.

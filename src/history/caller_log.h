@@ -29,7 +29,9 @@ class LogLines {
 // Announces the caller on the console, appends the caller's line to today's log
 // and rewrites the log with that line first. The rewrite is made only from a whole
 // read-back of a log that took the line: when the append or the read-back fails,
-// the log stays as it was.
+// the log stays as it was. A log with Unix line ends (no CR) is not appended to:
+// it is replaced once, with the line first and its own lines after it with CR LF,
+// or else left as it was.
 //
 // With `newest_first`, the read-back also hands it the lines of the log as the
 // rewrite is to put them, so that they need not be read again. Whether they stand
