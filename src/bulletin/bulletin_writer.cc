@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "history/caller_log.h"
 #include "platform/names.h"
 #include "text/text_reader.h"
 
@@ -146,7 +145,7 @@ void write_head(BulletinOutput& out, std::string_view board_name, const HeadKind
 
 // Writes each line it takes as the next record line: the line's bytes and its
 // colour code, as one line.
-class Records : public LogLines {
+class Records : public LineSink {
  public:
   explicit Records(BulletinOutput& out) : out_(out) {}
 
@@ -217,23 +216,24 @@ ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
   return bulletin;
 }
 
-void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
-                                const BulletinConfig& config,
-                                const CallerEntry& entry) {
+void write_today_records(Steps& steps, ColumnWriter& bulletin,
+                         const BulletinConfig& config, std::string_view call_date,
+                         std::string_view log_path,
+                         const std::function<bool(LineSink&)>& hand_over) {
   {
     BulletinOutput out(steps, bulletin,
                        write_context(kToday, config.today_bulletin_path));
     Records records(out);
-    if (add_call(steps, entry, &records)) return;
-    if (!records.taken()) return copy_records(out, kTodayLogPath);
+    if (hand_over(records)) return;
+    if (!records.taken()) return copy_records(out, log_path);
   }
   // The lines taken are not the log's: an open bulletin starts again, its head
   // first. (One that is not open takes nothing whatever happens.)
   if (bulletin.is_open()) {
     bulletin = ColumnWriter();  // gives up its temporary file first
-    bulletin = begin_today_bulletin(steps, config, std::string_view(entry.call_date));
+    bulletin = begin_today_bulletin(steps, config, call_date);
   }
-  write_bulletin_records(steps, bulletin, kTodayLogPath);
+  write_bulletin_records(steps, bulletin, log_path);
 }
 
 void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,

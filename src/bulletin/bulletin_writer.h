@@ -4,12 +4,13 @@
 // board's "@" display codes as plain text. doc/files.md shows their layout.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "caller/bulletin_config.h"
-#include "caller/caller_entry.h"
 #include "platform/steps.h"
 #include "text/column_writer.h"
+#include "text/line_sink.h"
 
 namespace zorva {
 
@@ -20,11 +21,15 @@ namespace zorva {
 ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
                                   std::string_view call_date);
 
-// Adds the caller to today's log (add_call), then copies the log's lines into
-// today's `bulletin` as write_bulletin_records does; the lines come from the
-// log's read-back where they can, so that the log is read once less.
-void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
-                                const BulletinConfig& config, const CallerEntry& entry);
+// Writes today's records into `bulletin` from the lines that `hand_over` gives
+// the sink it is handed, as write_bulletin_records would from the log at
+// `log_path`; `hand_over` tells whether the lines it gave stand. When they do
+// not, an open bulletin begins again (its head first, dated `call_date`) and
+// takes its records from the log at `log_path`.
+void write_today_records(Steps& steps, ColumnWriter& bulletin,
+                         const BulletinConfig& config, std::string_view call_date,
+                         std::string_view log_path,
+                         const std::function<bool(LineSink&)>& hand_over);
 
 // Copies every line of the caller log at `log_path` into today's `bulletin`, each
 // followed by its colour code ("@X0F" for the first, third, ... line, "@X0B" for

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "bulletin/bulletin_writer.h"
 #include "text/text_reader.h"
 
 namespace zorva {
@@ -162,7 +163,7 @@ struct ReadBack {
   bool mark_before_new_line = false;  // no read reaches the appended line
   bool plain = false;                 // the log's bytes are its lines and CR LF
   std::uint64_t before_last = 0;      // how many bytes stand before the last line
-  bool handed_over = false;           // the lines went to LogLines, newest first
+  bool handed_over = false;           // the lines went to LineSink, newest first
 };
 
 // The line that a read-back of a log that took `line` whole at its start finds
@@ -303,7 +304,7 @@ std::unique_ptr<InputFile> RewriteWhileRead::tap(std::unique_ptr<InputFile> log)
 std::optional<ReadBack> read_back(Steps& steps, const OpenLog& open,
                                   std::size_t added_crs,
                                   std::optional<std::string_view> first,
-                                  LogLines* newest_first,
+                                  LineSink* newest_first,
                                   RewriteWhileRead* rewrite = nullptr) {
   const std::string context = log_context("cannot read back today's log");
   auto file = open();
@@ -407,7 +408,7 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   return result.take();
 }
 
-bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
+bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first) {
   steps.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
   const std::string line = log_line(entry);
   const auto added_crs =
@@ -441,6 +442,13 @@ bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first) {
     return false;
   return rewrite_newest_first(steps, open, *log, added_crs, rewrite) &&
          log->handed_over;
+}
+
+void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+                                const BulletinConfig& config,
+                                const CallerEntry& entry) {
+  write_today_records(steps, bulletin, config, entry.call_date, kTodayLogPath,
+                      [&](LineSink& lines) { return add_call(steps, entry, &lines); });
 }
 
 }  // namespace zorva

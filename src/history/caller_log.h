@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
 #include "platform/steps.h"
 #include "text/column_writer.h"
+#include "text/line_sink.h"
 
 namespace zorva {
 
@@ -18,13 +20,6 @@ inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
 // display name, then the city, the times, the speed, the number of calls, the
 // node and the level label at their fixed columns. Gives the first failure.
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
-
-// Takes the lines of today's log one by one, newest first.
-class LogLines {
- public:
-  virtual ~LogLines() = default;
-  virtual void take(std::string_view line) = 0;
-};
 
 // Announces the caller on the console, appends the caller's line to today's log
 // and rewrites the log with that line first. The rewrite is made only from a whole
@@ -38,6 +33,12 @@ class LogLines {
 // is known only at the end: add_call gives true when the log now holds exactly
 // the lines handed over, and false when they are to be dropped (none may have
 // been handed over then).
-bool add_call(Steps& steps, const CallerEntry& entry, LogLines* newest_first = nullptr);
+bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first = nullptr);
+
+// Adds the caller to today's log (add_call), then copies the log's lines into
+// today's `bulletin` as write_bulletin_records does; the lines come from the
+// log's read-back where they can, so that the log is read once less.
+void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+                                const BulletinConfig& config, const CallerEntry& entry);
 
 }  // namespace zorva

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletin_writer.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_platform.h"
 
@@ -333,6 +336,105 @@ TEST_F(AddCallTest, ARewriteThatFillsTheDiskLeavesTheAppendedLog) {
   EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
   EXPECT_EQ(files.paths(), std::vector<std::string>{kLog});
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
+}
+
+// What a listed call's bulletin is written with.
+using Board = InMemoryRun;
+
+const std::string kTodayFile = "BULL/TODAY.TXT";
+
+BulletinConfig blue_fern() {
+  BulletinConfig config;
+  config.today_bulletin_path = "BULL\\TODAY.TXT";
+  config.board_name = "Blue Fern";
+  return config;
+}
+
+std::string crlf_lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The failures passed over that are not the kGivenUp of writes after the first
+// failure.
+std::vector<Error> first_failures(const RecordedFailures& failures) {
+  std::vector<Error> errors;
+  for (const Error& error : failures.errors) {
+    if (error.code != ErrorCode::kGivenUp) errors.push_back(error);
+  }
+  return errors;
+}
+
+// The bulletin of a listed call on a board whose log holds `log`, as the run
+// writes it: the call added, the lines copied from the read-back where they can be.
+std::string bulletin_after_call(Board& board, const std::string& log) {
+  board.files.add_file(std::string(kTodayLogPath), log);
+  CallerEntry entry;
+  entry.display_name = "NEW";
+  entry.call_date = "07-14";
+  entry.level_label = "Member";
+  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
+  add_call_to_today_bulletin(board.steps, bulletin, blue_fern(), entry);
+  write_bulletin_foot(board.steps, bulletin);
+  end_today_bulletin(board.steps, bulletin, blue_fern());
+  return board.files.contents(kTodayFile).value_or("(none)");
+}
+
+// Today's bulletin written from the log `log` alone.
+std::string bulletin_of(const std::string& log) {
+  Board board;
+  board.files.add_file(kLog, log);
+  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
+  write_bulletin_records(board.steps, bulletin, kLog);
+  write_bulletin_foot(board.steps, bulletin);
+  end_today_bulletin(board.steps, bulletin, blue_fern());
+  return board.files.contents(kTodayFile).value_or("(none)");
+}
+
+TEST(AddCallToTodayBulletinTest, TheBulletinHoldsTheLogAsTheCallLeftIt) {
+  const std::string plain = crlf_lines({"THIRD", "SECOND", "FIRST"});
+  const struct {
+    const char* what;
+    std::string log;
+    bool fail_rewrite;
+  } cases[] = {
+      {"a log of lines and line ends", plain, false},
+      {"an empty log", "", false},
+      {"a last line without a line end", "OLDER\r\nOLD", false},
+      {"NUL bytes", "OL\0D\r\nOLDER\r\n"s, false},
+      {"LF line ends", "OLD\nOLDER\n", false},
+      {"a mark 128 bytes before the end",
+       "OLD\r\n\x1a" + std::string(125, 'y') + "\r\n", false},
+      {"a mark before the new line", "OLD\r\n\x1a" + std::string(126, 'y') + "\r\n",
+       false},
+      {"a rewrite that fills the disk", plain, true},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    if (c.fail_rewrite) {
+      board.files.fail_write(std::string(kTodayLogPath), 100,
+                             {ErrorCode::kDiskFull, "disk full"});
+    }
+    const std::string written = bulletin_after_call(board, c.log);
+    EXPECT_EQ(written,
+              bulletin_of(board.files.contents(std::string(kTodayLogPath)).value()))
+        << c.what;
+    EXPECT_EQ(board.files.paths(),
+              (std::vector<std::string>{kTodayFile, std::string(kTodayLogPath)}))
+        << c.what;
+  }
+}
+
+TEST(AddCallToTodayBulletinTest, ABulletinThatCannotBeOpenedIsReportedOnce) {
+  Board board;
+  board.files.fail_create(kTodayFile, {ErrorCode::kAccessDenied, "Permission denied"});
+  bulletin_after_call(board, "OLDER\r\nOLD");  // its lines are not handed over
+  EXPECT_EQ(first_failures(board.failures),
+            (std::vector<Error>{{ErrorCode::kAccessDenied,
+                                 "cannot open today's bulletin: BULL\\TODAY.TXT: "
+                                 "Permission denied"}}));
+  EXPECT_EQ(board.files.contents(kTodayFile), std::nullopt);
 }
 
 }  // namespace
