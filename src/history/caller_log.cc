@@ -73,14 +73,25 @@ std::string log_line(const CallerEntry& entry) {
   return bytes;
 }
 
-// Appends `line`, the caller's, to the log; whether the log took it whole.
+// Appends `line`, the caller's, to the log; whether the log took it whole. The
+// append is not synced: the rewrite that follows is synced and takes its place, so
+// a run that reports the call listed has it on the disk either way. When the log
+// is not rewritten, sync_append() puts the append on the disk.
 bool append_line(Steps& steps, std::string_view line) {
   auto log = ColumnWriter::open_append(steps.files, kTodayLogPath);
   const std::string context = log_context("cannot add the caller to today's log");
   return steps.succeeded(log, context) &&
          steps.succeeded(log->write_text(line), context) &&
-         steps.succeeded(log->sync(), context) &&
          steps.succeeded(log->close(), context);
+}
+
+// Puts the log as the append left it on the disk: the caller's line stays in it,
+// at the end, when no rewrite took the log's place.
+void sync_append(Steps& steps) {
+  auto log = steps.files.open_append(kTodayLogPath);
+  const std::string context = log_context("cannot add the caller to today's log");
+  if (steps.succeeded(log, context) && steps.succeeded((*log)->sync(), context))
+    steps.succeeded((*log)->commit(), context);
 }
 
 // Opens the log for a read from its first byte.
@@ -438,10 +449,11 @@ bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first) {
                : read_back(steps, open, 0, std::nullopt, nullptr);
   // A log that took the line reads back at least that line, unless a mark stands
   // before it; the rewrite refuses that log.
-  if (!appended || !log || (log->lines == 0 && !log->mark_before_new_line))
-    return false;
-  return rewrite_newest_first(steps, open, *log, added_crs, rewrite) &&
-         log->handed_over;
+  const bool rewritten =
+      appended && log && (log->lines > 0 || log->mark_before_new_line) &&
+      rewrite_newest_first(steps, open, *log, added_crs, rewrite);
+  if (appended && !unix_ends && !rewritten) sync_append(steps);
+  return rewritten && log->handed_over;
 }
 
 void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,

@@ -128,9 +128,13 @@ TEST_F(AddCallTest, TheFirstCallCreatesTheLogAndIsAnnounced) {
 
 TEST_F(AddCallTest, TheLogStaysNewestFirst) {
   for (const char* name : {"FIRST", "SECOND", "THIRD", "FOURTH"}) add(name);
-  EXPECT_EQ(files.contents(kLog), line_of("FOURTH") + line_of("THIRD") +
-                                      line_of("SECOND") + line_of("FIRST"));
+  const std::string expected =
+      line_of("FOURTH") + line_of("THIRD") + line_of("SECOND") + line_of("FIRST");
+  EXPECT_EQ(files.contents(kLog), expected);
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
+  // Every call added is on the disk.
+  files.power_cut();
+  EXPECT_EQ(files.contents(kLog), expected);
 }
 
 TEST_F(AddCallTest, OddLogEndsAreKeptAsTheyRead) {
@@ -195,6 +199,9 @@ TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
               "cannot rewrite today's log: lastcall.dat: an end-of-file mark stands "
               "before the new line")
         << c.what;
+    // The appended line is on the disk although no rewrite took the log's place.
+    board.files.power_cut();
+    EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what << ", power cut";
   }
 }
 
@@ -321,9 +328,11 @@ TEST_F(AddCallTest, ALogThatDoesNotReadBackWholeIsNotRewritten) {
       board.files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
     }
     add_call(board.steps, caller("NEW"));
-    // The line was appended; nothing moved.
+    // The line was appended, and put on the disk; nothing moved.
     EXPECT_EQ(board.files.contents(kLog), c.log + line_of("NEW")) << c.what;
     EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{c.code}) << c.what;
+    board.files.power_cut();
+    EXPECT_EQ(board.files.contents(kLog), c.log + line_of("NEW")) << c.what;
   }
 }
 
@@ -336,6 +345,9 @@ TEST_F(AddCallTest, ARewriteThatFillsTheDiskLeavesTheAppendedLog) {
   EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
   EXPECT_EQ(files.paths(), std::vector<std::string>{kLog});
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kDiskFull});
+  // The appended line is on the disk all the same.
+  files.power_cut();
+  EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
 }
 
 // What a listed call's bulletin is written with.
