@@ -12,12 +12,11 @@ std::string replacement_path(std::string_view path, int attempt) {
 }
 
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
-  constexpr std::size_t kBlock = 65536;
-  auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   while (length > 0) {
     Result<std::size_t> got =
         from.read({block.get(),
-                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock))});
+                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
     if (!got) return got.error();
     if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
     if (Status written = write({block.get(), *got}); !written) return written;

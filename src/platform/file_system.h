@@ -16,6 +16,11 @@
 
 namespace zorva {
 
+// The size of the blocks in which zorva reads and writes files, whatever their
+// size: large enough that a long log costs few system calls, small enough that
+// a run's memory stays flat.
+inline constexpr std::size_t kBlockSize = 256 * 1024;
+
 // A file open for reading, from its first byte onwards. Closed when destroyed.
 class InputFile {
  public:

@@ -8,7 +8,7 @@ namespace zorva {
 namespace {
 
 // Bytes are passed on to the file in blocks of this size.
-constexpr std::size_t kBufferSize = 65536;
+constexpr std::size_t kBufferSize = kBlockSize;
 
 constexpr std::string_view kLineEnd = "\r\n";
 

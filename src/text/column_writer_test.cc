@@ -103,8 +103,8 @@ TEST(ColumnWriterTest, LinesOfTwoPartsKeepTheirBytesAcrossManyBuffers) {
   } cases[] = {
       {"short lines", 73, 3000},
       {"lines of one byte", 1, 70000},
-      {"lines as long as the buffer", 65536 - 6, 3},
-      {"lines longer than the buffer", 70000, 3},
+      {"lines as long as the buffer", kBlockSize - 6, 3},
+      {"lines longer than the buffer", kBlockSize + 4464, 3},
   };
   for (const auto& c : cases) {
     std::string expected;
@@ -186,7 +186,8 @@ TEST(ColumnWriterTest, AFailedWriteLeavesTheOldFileAndClosesTheWriter) {
                          : ColumnWriter::open_output(files, kPath);
     ASSERT_TRUE(writer.ok());
     Status failed;
-    for (int i = 0; i < 10000 && failed.ok(); ++i)
+    // More than a buffer's worth, so that the writer must pass bytes on.
+    for (std::size_t bytes = 0; bytes < 2 * kBlockSize && failed.ok(); bytes += 12)
       failed = writer->write_line("0123456789");
     ASSERT_FALSE(failed.ok()) << append;
     EXPECT_EQ(failed.error().code, ErrorCode::kDiskFull) << append;

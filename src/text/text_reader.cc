@@ -13,9 +13,6 @@
 namespace zorva {
 namespace {
 
-// Bytes are read from the file in blocks of this size, however big it is.
-constexpr std::size_t kBlockSize = 65536;
-
 // What take() gives when the data has ended (or the file system refused a read).
 constexpr int kEnd = -1;
 constexpr int kNoByte = -2;
