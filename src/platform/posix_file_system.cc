@@ -303,6 +303,34 @@ Status sync_directory_of(const std::string& path) {
   return synced;
 }
 
+// Starts the disk writing out a file while the run goes on writing it. Each time
+// another step's worth has been written since the last start, that much is handed
+// to the disk (Linux's sync_file_range, which does not wait for it). The sync of a
+// synced file then has little left to wait for, and neither has the rename of a
+// replacement over an old file, which on ext4 writes out the new file at once.
+// Only a start: whatever goes wrong shows again where it counts, in the sync.
+class EarlyWriteOut {
+ public:
+  static constexpr std::uint64_t kStep = 1024 * 1024;
+
+  void wrote(int fd, std::uint64_t bytes) {
+    written_ += bytes;
+    if (written_ - started_ < kStep) return;
+#if defined(__linux__)
+    (void)sync_file_range(fd, static_cast<off_t>(started_),
+                          static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+    started_ = written_;
+  }
+
+ private:
+  std::uint64_t written_ = 0;  // bytes from the start of the file
+  std::uint64_t started_ = 0;  // the bytes before this are being written out
+};
+
 // Gives the new file `fd` the permission bits of the file it replaces, and its
 // owner when zorva may give files away.
 Status take_over_mode(int fd, const struct stat& old) {
@@ -327,7 +355,11 @@ class PosixReplacement : public OutputFile {
   Status write(std::string_view bytes) override {
     if (fd_ < 0) return not_open();
     Status written = write_all(fd_, bytes);
-    if (!written.ok()) abandon();
+    if (!written.ok()) {
+      abandon();
+      return written;
+    }
+    write_out_.wrote(fd_, bytes.size());
     return written;
   }
 
@@ -340,6 +372,7 @@ class PosixReplacement : public OutputFile {
       abandon();
       return left.error();
     }
+    write_out_.wrote(fd_, length - *left);
     return OutputFile::copy_from(from, *left);
   }
 
@@ -374,6 +407,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
+  EarlyWriteOut write_out_;
   bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
 

@@ -343,6 +343,25 @@ TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   }
 }
 
+TEST_F(PosixFileSystemTest, ALongReplacementComesOutWholeWhileTheDiskWritesItOut) {
+  // Several megabytes in pieces of an odd size: the disk is set writing the file
+  // out at many places along the way.
+  std::string text;
+  for (int i = 0; text.size() < 5 * 1024 * 1024; ++i)
+    text += "call " + std::to_string(i) + "\r\n";
+  make_file("lastcall.dat", "old\r\n");
+  PosixFileSystem files(root_);
+  auto file = files.open_output("lastcall.dat");
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  for (std::size_t at = 0; at < text.size(); at += 100003) {
+    ASSERT_TRUE((*file)->write(std::string_view(text).substr(at, 100003)).ok()) << at;
+  }
+  EXPECT_EQ(bytes_of("lastcall.dat"), "old\r\n");
+  ASSERT_TRUE((*file)->sync().ok());
+  ASSERT_TRUE((*file)->commit().ok());
+  EXPECT_TRUE(bytes_of("lastcall.dat") == text);
+}
+
 TEST_F(PosixFileSystemTest, AbandonedReplacementLeavesTheOldFile) {
   PosixFileSystem file_system(root_);
   for (const ReplacementCase& c : kReplacementCases) {
@@ -808,10 +827,11 @@ TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
 }
 
 TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {
-  // Long enough for the kernel's copy to take several steps, and to cross the
-  // blocks of a copy made by the program.
+  // Long enough for the kernel's copy to take several steps, to cross the blocks
+  // of a copy made by the program, and to be handed to the disk while it is made.
   std::string log;
-  for (int i = 0; log.size() < 300000; ++i) log += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; log.size() < 3 * 1024 * 1024; ++i)
+    log += "line " + std::to_string(i) + "\r\n";
   make_file("log", log);
   PosixFileSystem files(root_);
   const struct {
