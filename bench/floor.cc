@@ -26,7 +26,10 @@
 //
 // With "sync", the log's new bytes reach the disk before they are renamed into
 // place and the directory is synced after each such rename, as zorva does when it
-// syncs. Exit status 0, or 1 with a line on standard error when a step failed.
+// syncs. The floors read and write in blocks of zorva's size, but do not start the
+// disk writing a file before its sync or rename, as zorva does: that is how zorva
+// does the work faster, not work it must do. Exit status 0, or 1 with a line on
+// standard error when a step failed.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,7 +44,8 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 65536;
+// zorva's own block size (platform/file_system.h).
+constexpr std::size_t kBlock = 256 * 1024;
 char block[kBlock];
 
 bool syncs = false;
@@ -152,8 +156,8 @@ void listed() {
 
   int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (log < 0) fail("cannot open", "lastcall.dat");
+  // Not synced: the rewrite that is takes its place.
   write_all(log, kLine, sizeof kLine - 1, "lastcall.dat");
-  if (syncs && fdatasync(log) != 0) fail("cannot sync", "lastcall.dat");
   close(log);
 
   // The log's old bytes go to its rewrite and to the bulletin in one read.

@@ -161,12 +161,12 @@ void prepare(const Master& master, const fs::path& work, Case c) {
   fs::create_hard_link(master.dir / "bulletin", work / "TODAY.TXT");
   fs::create_hard_link(master.dir / "bulletin", work / "YESTERDY.TXT");
   // On a board the log has long been on the disk: a run that syncs it must not
-  // pay for writing out this copy.
-  for (const fs::path& path : {work / "lastcall.dat", work}) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) die("cannot sync " + path.string());
-    close(fd);
-  }
+  // pay for writing out this copy. Nor may a run pay for what the runs before it
+  // left the disk to write (their bulletins, the boards just removed): the whole
+  // file system is synced before the clock starts.
+  int fd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || syncfs(fd) != 0) die("cannot sync " + work.string());
+  close(fd);
 }
 
 struct Cost {
