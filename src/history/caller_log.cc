@@ -211,9 +211,10 @@ class RewriteWhileRead {
     started_ = true;
     // The new line goes out with the first bytes read; it is held back with them
     // only when the log is too short to hold the line, and then not used.
-    std::string head = first_ + "\r\n" + read_before_start_;
+    take(first_ + "\r\n");
+    take(read_before_start_);
     read_before_start_.clear();
-    take(head);
+    take(std::exchange(latest_read_, {}));
   }
 
   // Whether it holds the rewrite of a log read once, whole, as `found`.
@@ -231,23 +232,24 @@ class RewriteWhileRead {
   // Drops what was written, so that the log can be rewritten another way.
   void abandon() { new_log_.reset(); }
 
-  // Writes all but the last held_ bytes read so far, `bytes` the latest.
+  // Called before each read of the log: the reader's block is about to change.
+  void before_read() {
+    read_before_start_.append(std::exchange(latest_read_, {}));
+  }
+
+  // Writes all but the last held_ bytes read so far, `bytes` the latest. Before
+  // the start, the latest read is kept as the view of the reader's block that it
+  // is, and copied only when another read follows first.
   void take(std::string_view bytes) {
     if (spoiled_) return;
     if (!started_) {
-      read_before_start_.append(bytes);
+      latest_read_ = bytes;
       return;
     }
     if (bytes.size() >= held_) {
-      // The held bytes go out with the block's in one write, not in one of their
-      // own: the copy costs less than a system call.
-      std::string_view body = bytes.substr(0, bytes.size() - held_);
-      if (tail_.empty()) {
-        write(body);
-      } else {
-        tail_.append(body);
-        write(tail_);
-      }
+      // The held bytes go out with the block's in one write: a write of their own
+      // would cost more than the block's.
+      write(tail_, bytes.substr(0, bytes.size() - held_));
       tail_.assign(bytes.substr(bytes.size() - held_));
       return;
     }
@@ -262,19 +264,22 @@ class RewriteWhileRead {
   void spoil() {
     spoiled_ = true;
     read_before_start_.clear();
+    latest_read_ = {};
   }
 
  private:
-  void write(std::string_view bytes) {
-    if (failure_ || bytes.empty()) return;
-    if (Status written = new_log_->write(bytes); !written.ok())
+  void write(std::string_view bytes) { write({}, bytes); }
+  void write(std::string_view first, std::string_view second) {
+    if (failure_ || (first.empty() && second.empty())) return;
+    if (Status written = new_log_->write_both(first, second); !written.ok())
       failure_ = written.error();
   }
 
   std::string first_;
   std::size_t held_;  // the new line's bytes, line end included
   std::unique_ptr<OutputFile> new_log_;
-  std::string read_before_start_;
+  std::string read_before_start_;  // read before the start, and then read over
+  std::string_view latest_read_;    // the reader's block, read before the start
   std::string tail_;  // the last bytes read, up to held_ of them, not yet written
   std::optional<Error> failure_;
   bool started_ = false;
@@ -287,7 +292,9 @@ class TappedLog : public InputFile {
   TappedLog(std::unique_ptr<InputFile> log, RewriteWhileRead& rewrite)
       : log_(std::move(log)), rewrite_(rewrite) {}
 
+  // The reader leaves a block as it was read until its next read.
   Result<std::size_t> read(std::span<char> buffer) override {
+    rewrite_.before_read();
     Result<std::size_t> got = log_->read(buffer);
     if (got.ok()) rewrite_.take({buffer.data(), *got});
     return got;

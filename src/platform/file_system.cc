@@ -11,6 +11,11 @@ std::string replacement_path(std::string_view path, int attempt) {
   return name;
 }
 
+Status OutputFile::write_both(std::string_view first, std::string_view second) {
+  if (Status written = write(first); !written) return written;
+  return write(second);
+}
+
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
   auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   while (length > 0) {

@@ -47,6 +47,10 @@ class OutputFile {
   // write leaves the file to be abandoned.
   virtual Status write(std::string_view bytes) = 0;
 
+  // Writes `first` and then `second`, as two write() calls would, and fails as they
+  // do. The file system may take both in one system call.
+  virtual Status write_both(std::string_view first, std::string_view second);
+
   // Writes the next `length` bytes of `from` as they are, as write() would, and
   // fails as it does; fails with kIoError when `from` ends sooner. The file system
   // may copy them without passing them through the program.

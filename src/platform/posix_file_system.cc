@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +258,27 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// Writes all of `first`, then all of `second`, at the position of `fd`: in one
+// system call when the file takes them whole.
+Status write_all(int fd, std::string_view first, std::string_view second) {
+  while (!first.empty()) {
+    iovec pieces[] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    ssize_t count = ::writev(fd, pieces, 2);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return system_failure(errno);
+    if (count == 0) return system_error(ErrorCode::kDiskFull, ENOSPC);
+    const auto done = static_cast<std::size_t>(count);
+    if (done < first.size()) {
+      first.remove_prefix(done);
+      continue;
+    }
+    second.remove_prefix(done - first.size());
+    first = {};
+  }
+  return write_all(fd, second);
+}
+
 // The `length` bytes of `fd` from `offset` on.
 Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
@@ -360,6 +382,17 @@ class PosixReplacement : public OutputFile {
       return written;
     }
     write_out_.wrote(fd_, bytes.size());
+    return written;
+  }
+
+  Status write_both(std::string_view first, std::string_view second) override {
+    if (fd_ < 0) return not_open();
+    Status written = write_all(fd_, first, second);
+    if (!written.ok()) {
+      abandon();
+      return written;
+    }
+    write_out_.wrote(fd_, first.size() + second.size());
     return written;
   }
 
