@@ -362,6 +362,25 @@ TEST_F(PosixFileSystemTest, ALongReplacementComesOutWholeWhileTheDiskWritesItOut
   EXPECT_TRUE(bytes_of("lastcall.dat") == text);
 }
 
+TEST_F(PosixFileSystemTest, WriteBothPutsTheTwoInOrder) {
+  const std::string big(3 * 1024 * 1024 + 7, 'b');
+  const struct {
+    std::string first;
+    std::string second;
+  } cases[] = {{"", "second"}, {"first", ""}, {"", ""}, {"held\r\n", big}, {big, "x"}};
+  PosixFileSystem files(root_);
+  for (const auto& c : cases) {
+    auto file = files.open_output("log");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("[").ok());
+    ASSERT_TRUE((*file)->write_both(c.first, c.second).ok());
+    ASSERT_TRUE((*file)->write("]").ok());
+    ASSERT_TRUE((*file)->commit().ok());
+    EXPECT_TRUE(bytes_of("log") == "[" + c.first + c.second + "]")
+        << c.first.size() << " + " << c.second.size();
+  }
+}
+
 TEST_F(PosixFileSystemTest, AbandonedReplacementLeavesTheOldFile) {
   PosixFileSystem file_system(root_);
   for (const ReplacementCase& c : kReplacementCases) {
