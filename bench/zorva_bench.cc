@@ -355,9 +355,11 @@ Options parse(int argc, char** argv) {
 int rounds_for(const Options& options, long lines) {
   if (options.rounds) return *options.rounds;
   if (options.quick) return 3;
-  if (lines >= 1000000) return 7;
-  if (lines >= 100000) return 11;
-  return 31;
+  // A short call's median wants many rounds: a run of a millisecond or two meets
+  // the machine's noise in full, and 31 rounds left it a few hundredths astray.
+  if (lines >= 1000000) return 9;
+  if (lines >= 100000) return 21;
+  return 101;
 }
 
 }  // namespace
