@@ -11,9 +11,10 @@
 // screened-out call, and the atomic copy of the log and of a bulletin of its size.
 //
 // Every run starts from a fresh copy of the same board, made before the clock
-// starts. Within a round each command runs once, and every other round runs them
-// in the opposite order, so that machine noise and the writeback of earlier runs
-// fall on every command alike. The table gives medians, each case's ratio to its
+// starts, with the file system synced after it, so that no run pays for the
+// writeback of earlier ones. Within a round each command runs once, and every
+// other round runs them in the opposite order, so that machine noise falls on
+// every command alike. The table gives medians, each case's ratio to its
 // floor, and the peak memory of the zorva process alone: the child's own high-water
 // mark from wait4(), which the floors' figures show to be free of the parent's.
 //
