@@ -41,7 +41,7 @@ if(WIN32)
     src/platform/win32_terminal.cc
     src/platform/win32_text.cc)
   set(ZORVA_PLATFORM_TESTS
-    src/platform/win32_console_test.cc
+    src/platform/win32_terminal_test.cc
     src/platform/win32_file_system_test.cc
     src/platform/win32_text_test.cc
     tests/test_system_win32.cc
@@ -56,7 +56,7 @@ else()
     src/platform/posix_clock.cc
     src/platform/posix_file_system.cc
     src/platform/posix_keyboard.cc
-    src/platform/stdio_terminal.cc)
+    src/platform/posix_terminal.cc)
   # The escapes' tests read characters by POSIX locales.
   set(ZORVA_PLATFORM_TESTS
     src/platform/escaped_text_test.cc

@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/result.h"
 #include "text/text_reader.h"
+#include "text/text_to_number.h"
 
 namespace zorva::fuzz {
 namespace {

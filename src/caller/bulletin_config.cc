@@ -5,6 +5,7 @@
 
 #include "text/byte_order_mark.h"
 #include "text/text_reader.h"
+#include "text/text_to_number.h"
 
 namespace zorva {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/names.h"
 #include "text/byte_order_mark.h"
 #include "text/text_reader.h"
+#include "text/text_to_number.h"
 
 namespace zorva {
 

@@ -2,6 +2,8 @@
 // ends in "\n" alone as on every system. On a console, zorva's text shows in code
 // page 437 while it runs, and colours use the console's VT mode, or its own colour
 // calls where it has none.
+#include "platform/win32_terminal.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "platform/stdio_terminal.h"
-#include "platform/win32_console.h"
 #include "platform/win32_text.h"
 
 namespace zorva {

@@ -1,3 +1,5 @@
+#include "text/text_to_number.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -5,8 +7,6 @@
 #include <limits>
 #include <span>
 #include <string>
-
-#include "text/text_reader.h"
 
 namespace zorva {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32_console.h"
+#include "platform/win32_terminal.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

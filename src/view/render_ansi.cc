@@ -1,4 +1,4 @@
-#include "bulletin/render_ansi.h"
+#include "view/render_ansi.h"
 
 #include <utility>
 

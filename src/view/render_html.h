@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/display_codes.h"
+#include "view/display_codes.h"
 
 namespace zorva {
 

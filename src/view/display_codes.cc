@@ -1,4 +1,4 @@
-#include "bulletin/display_codes.h"
+#include "view/display_codes.h"
 
 #include "text/code_page_437.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "bulletin/display_codes.h"
+#include "view/display_codes.h"
 
 namespace zorva {
 

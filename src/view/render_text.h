@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bulletin/display_codes.h"
+#include "view/display_codes.h"
 
 namespace zorva {
 

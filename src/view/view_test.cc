@@ -1,4 +1,4 @@
-#include "run/view.h"
+#include "view/view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,3 @@
-#include "platform/stdio_terminal.h"
-
 #include <unistd.h>
 
 #include <clocale>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "platform/escaped_text.h"
+#include "platform/stdio_terminal.h"
 
 namespace zorva {
 namespace {

@@ -1,4 +1,4 @@
-#include "bulletin/display_codes.h"
+#include "view/display_codes.h"
 
 #include <gtest/gtest.h>
 

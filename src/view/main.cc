@@ -12,7 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/native.h"
 #include "platform/stdio_terminal.h"
-#include "run/view.h"
+#include "view/view.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -1,4 +1,4 @@
-#include "run/view.h"
+#include "view/view.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "bulletin/render_ansi.h"
-#include "bulletin/render_html.h"
-#include "bulletin/render_text.h"
-#include "bulletin/sauce.h"
 #include "platform/escaped_text.h"
+#include "view/render_ansi.h"
+#include "view/render_html.h"
+#include "view/render_text.h"
+#include "view/sauce.h"
 
 namespace zorva {
 namespace {

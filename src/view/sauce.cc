@@ -1,4 +1,4 @@
-#include "bulletin/sauce.h"
+#include "view/sauce.h"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "bulletin/display_codes.h"
-#include "bulletin/render_ansi.h"
-#include "bulletin/render_html.h"
-#include "bulletin/render_text.h"
-#include "bulletin/sauce.h"
+#include "view/display_codes.h"
+#include "view/render_ansi.h"
+#include "view/render_html.h"
+#include "view/render_text.h"
+#include "view/sauce.h"
 
 namespace zorva {
 namespace {

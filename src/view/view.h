@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/display_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
+#include "view/display_codes.h"
 
 namespace zorva {
 

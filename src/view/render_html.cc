@@ -1,4 +1,4 @@
-#include "bulletin/render_html.h"
+#include "view/render_html.h"
 
 namespace zorva {
 namespace {

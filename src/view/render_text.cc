@@ -1,4 +1,4 @@
-#include "bulletin/render_text.h"
+#include "view/render_text.h"
 
 namespace zorva {
 
