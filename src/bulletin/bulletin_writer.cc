@@ -68,10 +68,10 @@ std::string light_rule() { return std::string(kRuleLength, kLightRuleByte); }
 // Writes to a bulletin, passing every failed write over with the same context.
 class BulletinOutput {
  public:
-  BulletinOutput(Steps& steps, ColumnWriter& bulletin, std::string context)
-      : steps_(steps), bulletin_(bulletin), context_(std::move(context)) {}
+  BulletinOutput(Env& env, ColumnWriter& bulletin, std::string context)
+      : env_(env), bulletin_(bulletin), context_(std::move(context)) {}
 
-  Steps& steps() { return steps_; }
+  Env& env() { return env_; }
 
   void text(std::string_view text) { pass(bulletin_.write_text(text)); }
   void line(std::string_view text) { pass(bulletin_.write_line(text)); }
@@ -82,9 +82,9 @@ class BulletinOutput {
   void close() { pass(bulletin_.close()); }
 
  private:
-  void pass(const Status& status) { steps_.succeeded(status, context_); }
+  void pass(const Status& status) { env_.succeeded(status, context_); }
 
-  Steps& steps_;
+  Env& env_;
   ColumnWriter& bulletin_;
   std::string context_;
 };
@@ -166,13 +166,13 @@ class Records : public LineSink {
 
 // Copies the log line by line, so that a log of any length takes the same memory.
 void copy_records(BulletinOutput& out, std::string_view log_path) {
-  auto log = TextReader::open(out.steps().files, log_path);
-  if (!out.steps().succeeded(log, "cannot open " + std::string(log_path))) return;
+  auto log = TextReader::open(out.env().files, log_path);
+  if (!out.env().succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
   Records records(out);
   std::string_view line;
   while (!log->at_end()) {
-    if (!out.steps().succeeded(log->read_line_view(line), read_context)) continue;
+    if (!out.env().succeeded(log->read_line_view(line), read_context)) continue;
     records.take(line);
   }
   log->close();
@@ -190,12 +190,11 @@ void write_foot(BulletinOutput& out) {
 // Opens a replacement of the bulletin that the configuration names `path`, a
 // writer that path() names as the configuration does; on failure, a writer that
 // is not open.
-ColumnWriter open_bulletin(Steps& steps, std::string_view path,
-                           std::string_view which) {
-  auto file = steps.files.open_output(board_path(path));
+ColumnWriter open_bulletin(Env& env, std::string_view path, std::string_view which) {
+  auto file = env.files.open_output(board_path(path));
   const std::string context =
       "cannot open " + std::string(which) + ": " + std::string(path);
-  if (!steps.succeeded(file, context)) return ColumnWriter();
+  if (!env.succeeded(file, context)) return ColumnWriter();
   return ColumnWriter(std::move(*file), path);
 }
 
@@ -205,23 +204,21 @@ std::string write_context(std::string_view which, std::string_view path) {
 
 }  // namespace
 
-ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
+ColumnWriter begin_today_bulletin(Env& env, const BulletinConfig& config,
                                   std::string_view call_date) {
-  ColumnWriter bulletin = open_bulletin(steps, config.today_bulletin_path, kToday);
-  BulletinOutput out(steps, bulletin,
-                     write_context(kToday, config.today_bulletin_path));
+  ColumnWriter bulletin = open_bulletin(env, config.today_bulletin_path, kToday);
+  BulletinOutput out(env, bulletin, write_context(kToday, config.today_bulletin_path));
   HeadKind kind = kTodayHead;
   kind.title_width += call_date.size();
   write_head(out, config.board_name, kind, call_date);
   return bulletin;
 }
 
-void write_today_records(Steps& steps, ColumnWriter& bulletin,
-                         const BulletinConfig& config, std::string_view call_date,
-                         std::string_view log_path,
+void write_today_records(Env& env, ColumnWriter& bulletin, const BulletinConfig& config,
+                         std::string_view call_date, std::string_view log_path,
                          const std::function<bool(LineSink&)>& hand_over) {
   {
-    BulletinOutput out(steps, bulletin,
+    BulletinOutput out(env, bulletin,
                        write_context(kToday, config.today_bulletin_path));
     Records records(out);
     if (hand_over(records)) return;
@@ -231,36 +228,35 @@ void write_today_records(Steps& steps, ColumnWriter& bulletin,
   // first. (One that is not open takes nothing whatever happens.)
   if (bulletin.is_open()) {
     bulletin = ColumnWriter();  // gives up its temporary file first
-    bulletin = begin_today_bulletin(steps, config, call_date);
+    bulletin = begin_today_bulletin(env, config, call_date);
   }
-  write_bulletin_records(steps, bulletin, log_path);
+  write_bulletin_records(env, bulletin, log_path);
 }
 
-void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
+void write_bulletin_records(Env& env, ColumnWriter& bulletin,
                             std::string_view log_path) {
-  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
+  BulletinOutput out(env, bulletin, write_context(kToday, bulletin.path()));
   copy_records(out, log_path);
 }
 
-void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin) {
-  BulletinOutput out(steps, bulletin, write_context(kToday, bulletin.path()));
+void write_bulletin_foot(Env& env, ColumnWriter& bulletin) {
+  BulletinOutput out(env, bulletin, write_context(kToday, bulletin.path()));
   write_foot(out);
 }
 
-void end_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+void end_today_bulletin(Env& env, ColumnWriter& bulletin,
                         const BulletinConfig& config) {
-  BulletinOutput out(steps, bulletin,
-                     write_context(kToday, config.today_bulletin_path));
+  BulletinOutput out(env, bulletin, write_context(kToday, config.today_bulletin_path));
   if (is_on(config.pause_at_end)) out.line(kPause);
   out.close();
 }
 
-void write_yesterday_bulletin(Steps& steps, const BulletinConfig& config,
+void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path) {
-  steps.console.message({kYesterdayAnnouncement});
+  env.console.message({kYesterdayAnnouncement});
   const std::string& path = config.yesterday_bulletin_path;
-  ColumnWriter bulletin = open_bulletin(steps, path, kYesterday);
-  BulletinOutput out(steps, bulletin, write_context(kYesterday, path));
+  ColumnWriter bulletin = open_bulletin(env, path, kYesterday);
+  BulletinOutput out(env, bulletin, write_context(kYesterday, path));
   write_head(out, config.board_name, kYesterdayHead,
              stored_date.substr(0, kStoredDateLength));
   copy_records(out, log_path);

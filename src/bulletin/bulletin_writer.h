@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "caller/bulletin_config.h"
-#include "platform/steps.h"
+#include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
@@ -18,7 +18,7 @@ namespace zorva {
 // writes its head, dated `call_date` ("mm-dd"). The bulletin stays open; its new
 // contents take the old ones' place only when end_today_bulletin closes it. A
 // failed open gives a writer that is not open, so the later writes fail in turn.
-ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
+ColumnWriter begin_today_bulletin(Env& env, const BulletinConfig& config,
                                   std::string_view call_date);
 
 // Writes today's records into `bulletin` from the lines that `hand_over` gives
@@ -26,28 +26,26 @@ ColumnWriter begin_today_bulletin(Steps& steps, const BulletinConfig& config,
 // `log_path`; `hand_over` tells whether the lines it gave stand. When they do
 // not, an open bulletin begins again (its head first, dated `call_date`) and
 // takes its records from the log at `log_path`.
-void write_today_records(Steps& steps, ColumnWriter& bulletin,
-                         const BulletinConfig& config, std::string_view call_date,
-                         std::string_view log_path,
+void write_today_records(Env& env, ColumnWriter& bulletin, const BulletinConfig& config,
+                         std::string_view call_date, std::string_view log_path,
                          const std::function<bool(LineSink&)>& hand_over);
 
 // Copies every line of the caller log at `log_path` into today's `bulletin`, each
 // followed by its colour code ("@X0F" for the first, third, ... line, "@X0B" for
 // the others) and a line end. A missing log gives no lines.
-void write_bulletin_records(Steps& steps, ColumnWriter& bulletin,
+void write_bulletin_records(Env& env, ColumnWriter& bulletin,
                             std::string_view log_path);
 
 // Writes the foot that ends both bulletins, with its credit line, into today's
 // `bulletin`.
-void write_bulletin_foot(Steps& steps, ColumnWriter& bulletin);
+void write_bulletin_foot(Env& env, ColumnWriter& bulletin);
 
 // Writes "@PAUSE@" when pause_at_end is on, then closes today's bulletin.
-void end_today_bulletin(Steps& steps, ColumnWriter& bulletin,
-                        const BulletinConfig& config);
+void end_today_bulletin(Env& env, ColumnWriter& bulletin, const BulletinConfig& config);
 
 // Announces and writes yesterday's bulletin whole, from the log at `log_path`,
 // dated with the first five bytes of `stored_date`, and closes it.
-void write_yesterday_bulletin(Steps& steps, const BulletinConfig& config,
+void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path);
 
 }  // namespace zorva

@@ -107,10 +107,10 @@ std::string line_of(const std::string& text, int number) {
 
 // Today's bulletin written whole, as the run writes it.
 void write_today(Board& board, const BulletinConfig& config) {
-  ColumnWriter bulletin = begin_today_bulletin(board.steps, config, "07-14");
-  write_bulletin_records(board.steps, bulletin, kLogFile);
-  write_bulletin_foot(board.steps, bulletin);
-  end_today_bulletin(board.steps, bulletin, config);
+  ColumnWriter bulletin = begin_today_bulletin(board.env, config, "07-14");
+  write_bulletin_records(board.env, bulletin, kLogFile);
+  write_bulletin_foot(board.env, bulletin);
+  end_today_bulletin(board.env, bulletin, config);
 }
 
 // The failures passed over that are not the kGivenUp of writes after the first
@@ -125,8 +125,8 @@ std::vector<Error> first_failures(const RecordedFailures& failures) {
 
 TEST(BulletinWriterTest, TodaysHeadIsWrittenByteForByte) {
   Board board;
-  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
-  end_today_bulletin(board.steps, bulletin, blue_fern());
+  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
+  end_today_bulletin(board.env, bulletin, blue_fern());
 
   EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday);
   EXPECT_EQ(line_lengths(kBlueFernToday),
@@ -139,7 +139,7 @@ TEST(BulletinWriterTest, YesterdaysBulletinIsWrittenByteForByte) {
   board.files.add_file(kLogFile, "first caller\r\nsecond caller\r\n");
   BulletinConfig config = blue_fern();
   config.pause_at_end = "Y";  // only today's bulletin pauses
-  write_yesterday_bulletin(board.steps, config, "07-14-1995", kLogFile);
+  write_yesterday_bulletin(board.env, config, "07-14-1995", kLogFile);
 
   EXPECT_EQ(board.files.contents(kYesterdayFile),
             kBlueFernYesterday + "first caller@X0F\r\nsecond caller@X0B\r\n" + kFoot);
@@ -186,11 +186,11 @@ TEST(BulletinWriterTest, TitleIsCentredByTheBoardNamesLength) {
     config.board_name = std::string(c.name_length, 'B');
     std::string expected = spaces(c.spaces) + "@X0A" + config.board_name;
     if (c.today) {
-      ColumnWriter bulletin = begin_today_bulletin(board.steps, config, c.date);
-      end_today_bulletin(board.steps, bulletin, config);
+      ColumnWriter bulletin = begin_today_bulletin(board.env, config, c.date);
+      end_today_bulletin(board.env, bulletin, config);
       expected += " presents - @X0DWho Called Today? for @X0F" + c.date;
     } else {
-      write_yesterday_bulletin(board.steps, config, c.date, kLogFile);
+      write_yesterday_bulletin(board.env, config, c.date, kLogFile);
       expected += " presents - @X0DWho Called Yesterday? for @X0F" + c.date;
     }
     const std::string written =
@@ -253,7 +253,7 @@ TEST(BulletinWriterTest, FootEndsWithTheCreditLine) {
   Board board;
   auto writer = ColumnWriter::open_output(board.files, "FOOT.TXT");
   ASSERT_TRUE(writer.ok());
-  write_bulletin_foot(board.steps, *writer);
+  write_bulletin_foot(board.env, *writer);
   ASSERT_TRUE(writer->close().ok());
 
   EXPECT_EQ(board.files.contents("FOOT.TXT"), kFoot);
@@ -313,9 +313,9 @@ TEST(BulletinWriterTest, YesterdaysBulletinIsAnnouncedBeforeAnyFileIsOpened) {
   WatchedFileSystem files(terminal);
   FixedClock clock;
   RecordedFailures failures;
-  Steps steps{files, clock, console, failures};
+  Env env{files, clock, console, failures};
   files.add_file(kLogFile, "one\r\n");
-  write_yesterday_bulletin(steps, blue_fern(), "07-14-1995", kLogFile);
+  write_yesterday_bulletin(env, blue_fern(), "07-14-1995", kLogFile);
 
   EXPECT_EQ(files.shown_at_first_open,
             "Outputting bulletin for Who Called Yesterday?\n");
@@ -333,7 +333,7 @@ TEST(BulletinWriterTest, YesterdaysTitleShowsTheStoredDatesFirstFiveBytes) {
   };
   for (const auto& c : cases) {
     Board board;
-    write_yesterday_bulletin(board.steps, blue_fern(), c.stored, kLogFile);
+    write_yesterday_bulletin(board.env, blue_fern(), c.stored, kLogFile);
     // The title is centred as if every date had five bytes.
     EXPECT_EQ(line_of(board.files.contents(kYesterdayFile).value_or(""), 3),
               spaces(13) +
@@ -347,12 +347,12 @@ TEST(BulletinWriterTest, TodaysBulletinKeepsTheOldContentsUntilItIsEnded) {
   Board board;
   board.files.add_file(kTodayFile, "old bulletin\r\n");
   board.files.add_file(kLogFile, "one\r\n");
-  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
-  write_bulletin_records(board.steps, bulletin, kLogFile);
-  write_bulletin_foot(board.steps, bulletin);
+  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
+  write_bulletin_records(board.env, bulletin, kLogFile);
+  write_bulletin_foot(board.env, bulletin);
   EXPECT_EQ(board.files.contents(kTodayFile), "old bulletin\r\n");
 
-  end_today_bulletin(board.steps, bulletin, blue_fern());
+  end_today_bulletin(board.env, bulletin, blue_fern());
   EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday + "one@X0F\r\n" + kFoot);
   EXPECT_EQ(board.files.paths(), (std::vector<std::string>{kTodayFile, kLogFile}));
   EXPECT_TRUE(board.failures.errors.empty());
@@ -380,7 +380,7 @@ TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {
     if (c.today) {
       write_today(board, blue_fern());
     } else {
-      write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
+      write_yesterday_bulletin(board.env, blue_fern(), "07-14-1995", kLogFile);
     }
     EXPECT_EQ(board.files.contents(file), "old bulletin\r\n") << c.what;
     EXPECT_EQ(board.files.paths(), (std::vector<std::string>{file, kLogFile}))
@@ -402,7 +402,7 @@ TEST(BulletinWriterTest, WriteFailureNamesTheBulletinAsConfigured) {
     board.files.fail_write(kTodayFile, 100, {ErrorCode::kDiskFull, "disk full"});
     write_today(board, blue_fern());
     board.files.fail_write(kYesterdayFile, 100, {ErrorCode::kDiskFull, "disk full"});
-    write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
+    write_yesterday_bulletin(board.env, blue_fern(), "07-14-1995", kLogFile);
 
     EXPECT_EQ(first_failures(board.failures),
               (std::vector<Error>{
@@ -424,7 +424,7 @@ TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {
     if (today) {
       write_today(board, blue_fern());
     } else {
-      write_yesterday_bulletin(board.steps, blue_fern(), "07-14-1995", kLogFile);
+      write_yesterday_bulletin(board.env, blue_fern(), "07-14-1995", kLogFile);
     }
     const std::string which = today ? "today's bulletin: BULL\\TODAY.TXT"
                                     : "yesterday's bulletin: BULL\\YESTERDAY.TXT";

@@ -77,21 +77,20 @@ std::string log_line(const CallerEntry& entry) {
 // append is not synced: the rewrite that follows is synced and takes its place, so
 // a run that reports the call listed has it on the disk either way. When the log
 // is not rewritten, sync_append() puts the append on the disk.
-bool append_line(Steps& steps, std::string_view line) {
-  auto log = ColumnWriter::open_append(steps.files, kTodayLogPath);
+bool append_line(Env& env, std::string_view line) {
+  auto log = ColumnWriter::open_append(env.files, kTodayLogPath);
   const std::string context = log_context("cannot add the caller to today's log");
-  return steps.succeeded(log, context) &&
-         steps.succeeded(log->write_text(line), context) &&
-         steps.succeeded(log->close(), context);
+  return env.succeeded(log, context) && env.succeeded(log->write_text(line), context) &&
+         env.succeeded(log->close(), context);
 }
 
 // Puts the log as the append left it on the disk: the caller's line stays in it,
 // at the end, when no rewrite took the log's place.
-void sync_append(Steps& steps) {
-  auto log = steps.files.open_append(kTodayLogPath);
+void sync_append(Env& env) {
+  auto log = env.files.open_append(kTodayLogPath);
   const std::string context = log_context("cannot add the caller to today's log");
-  if (steps.succeeded(log, context) && steps.succeeded((*log)->sync(), context))
-    steps.succeeded((*log)->commit(), context);
+  if (env.succeeded(log, context) && env.succeeded((*log)->sync(), context))
+    env.succeeded((*log)->commit(), context);
 }
 
 // Opens the log for a read from its first byte.
@@ -134,11 +133,11 @@ std::string appended(std::string_view log, std::string_view line) {
 // missing or keeps a CR of its own. A log that cannot be read through is
 // reported, and gives the error.
 using MaybeLog = std::optional<std::string>;
-Result<MaybeLog> unix_log_appended(Steps& steps, std::string_view line) {
-  auto file = steps.files.open_input(kTodayLogPath);
+Result<MaybeLog> unix_log_appended(Env& env, std::string_view line) {
+  auto file = env.files.open_input(kTodayLogPath);
   if (!file && file.error().code == ErrorCode::kNotFound) return MaybeLog();
   const std::string context = log_context("cannot add the caller to today's log");
-  if (!steps.succeeded(file, context)) return file.error();
+  if (!env.succeeded(file, context)) return file.error();
   // A CR stays when no byte 26 stands before it, from which an append could
   // overwrite it, or when more bytes follow it than an append searches.
   std::string bytes;
@@ -151,7 +150,7 @@ Result<MaybeLog> unix_log_appended(Steps& steps, std::string_view line) {
   };
   while (!cr_stays()) {
     Result<std::size_t> got = (*file)->read(buffer);
-    if (!steps.succeeded(got, context)) return got.error();
+    if (!env.succeeded(got, context)) return got.error();
     if (*got == 0) break;
     if (first_cr == std::string::npos) {
       const std::size_t cr = std::string_view(buffer, *got).find('\r');
@@ -233,9 +232,7 @@ class RewriteWhileRead {
   void abandon() { new_log_.reset(); }
 
   // Called before each read of the log: the reader's block is about to change.
-  void before_read() {
-    read_before_start_.append(std::exchange(latest_read_, {}));
-  }
+  void before_read() { read_before_start_.append(std::exchange(latest_read_, {})); }
 
   // Writes all but the last held_ bytes read so far, `bytes` the latest. Before
   // the start, the latest read is kept as the view of the reader's block that it
@@ -279,7 +276,7 @@ class RewriteWhileRead {
   std::size_t held_;  // the new line's bytes, line end included
   std::unique_ptr<OutputFile> new_log_;
   std::string read_before_start_;  // read before the start, and then read over
-  std::string_view latest_read_;    // the reader's block, read before the start
+  std::string_view latest_read_;   // the reader's block, read before the start
   std::string tail_;  // the last bytes read, up to held_ of them, not yet written
   std::optional<Error> failure_;
   bool started_ = false;
@@ -319,19 +316,18 @@ std::unique_ptr<InputFile> RewriteWhileRead::tap(std::unique_ptr<InputFile> log)
 // with Unix line ends. When `first` is the line expected last, `newest_first` takes
 // it, then every line before the last as it is read; `rewrite` takes every byte
 // read.
-std::optional<ReadBack> read_back(Steps& steps, const OpenLog& open,
-                                  std::size_t added_crs,
+std::optional<ReadBack> read_back(Env& env, const OpenLog& open, std::size_t added_crs,
                                   std::optional<std::string_view> first,
                                   LineSink* newest_first,
                                   RewriteWhileRead* rewrite = nullptr) {
   const std::string context = log_context("cannot read back today's log");
   auto file = open();
-  if (!steps.succeeded(file, context)) return std::nullopt;
+  if (!env.succeeded(file, context)) return std::nullopt;
   std::unique_ptr<InputFile> input = std::move(*file);
   if (rewrite) input = rewrite->tap(std::move(input));
   auto log = TextReader::from_file(std::move(input), added_crs);
-  if (!steps.succeeded(log, context)) return std::nullopt;
-  if (rewrite && log->plain()) rewrite->start(steps.files);
+  if (!env.succeeded(log, context)) return std::nullopt;
+  if (rewrite && log->plain()) rewrite->start(env.files);
   const bool handing_over = first && newest_first;
   if (handing_over) newest_first->take(*first);
   ReadBack found;
@@ -341,7 +337,7 @@ std::optional<ReadBack> read_back(Steps& steps, const OpenLog& open,
       found.before_last += last.size() + 2;
       if (handing_over) newest_first->take(last);
     }
-    if (!steps.succeeded(log->read_line_view(last), context)) return std::nullopt;
+    if (!env.succeeded(log->read_line_view(last), context)) return std::nullopt;
     ++found.lines;
   }
   found.last_line.assign(last);
@@ -351,55 +347,55 @@ std::optional<ReadBack> read_back(Steps& steps, const OpenLog& open,
   // An append starts at a mark among the last bytes, or else at the end: data
   // that ends at a mark further from the end lies wholly before the new line.
   auto mark = log->mark_followed_by(kAppendSearchLength);
-  if (!steps.succeeded(mark, context)) return std::nullopt;
+  if (!env.succeeded(mark, context)) return std::nullopt;
   found.mark_before_new_line = *mark;
   return found;
 }
 
 // Rewrites a plain log: its last line, then the bytes before it as they are.
-bool rewrite_by_copy(Steps& steps, const OpenLog& open, const ReadBack& log,
+bool rewrite_by_copy(Env& env, const OpenLog& open, const ReadBack& log,
                      const std::string& context) {
   auto old_log = open();
-  if (!steps.succeeded(old_log, context)) return false;
-  auto new_log = steps.files.open_output(kTodayLogPath);
-  if (!steps.succeeded(new_log, context)) return false;
+  if (!env.succeeded(old_log, context)) return false;
+  auto new_log = env.files.open_output(kTodayLogPath);
+  if (!env.succeeded(new_log, context)) return false;
   OutputFile& out = **new_log;
-  return steps.succeeded(out.write(log.last_line + "\r\n"), context) &&
-         steps.succeeded(out.copy_from(**old_log, log.before_last), context) &&
-         steps.succeeded(out.sync(), context) && steps.succeeded(out.commit(), context);
+  return env.succeeded(out.write(log.last_line + "\r\n"), context) &&
+         env.succeeded(out.copy_from(**old_log, log.before_last), context) &&
+         env.succeeded(out.sync(), context) && env.succeeded(out.commit(), context);
 }
 
 // Rewrites the log with its last line first and the others after it in their
 // order. A line that cannot be read again abandons the rewrite. Whether the log
 // was rewritten.
-bool rewrite_newest_first(Steps& steps, const OpenLog& open, const ReadBack& log,
+bool rewrite_newest_first(Env& env, const OpenLog& open, const ReadBack& log,
                           std::size_t added_crs, RewriteWhileRead& made) {
   const std::string context = log_context("cannot rewrite today's log");
   if (log.mark_before_new_line) {
-    steps.succeeded(Status(Error{ErrorCode::kRefused,
-                                 "an end-of-file mark stands before the new line"}),
-                    context);
+    env.succeeded(Status(Error{ErrorCode::kRefused,
+                               "an end-of-file mark stands before the new line"}),
+                  context);
     return false;
   }
-  if (made.holds(log)) return steps.succeeded(made.commit(), context);
+  if (made.holds(log)) return env.succeeded(made.commit(), context);
   // Its temporary file goes before another rewrite takes the same name.
   made.abandon();
-  if (log.plain) return rewrite_by_copy(steps, open, log, context);
+  if (log.plain) return rewrite_by_copy(env, open, log, context);
   auto old_file = open();
-  if (!steps.succeeded(old_file, context)) return false;
+  if (!env.succeeded(old_file, context)) return false;
   auto old_log = TextReader::from_file(std::move(*old_file), added_crs);
-  if (!steps.succeeded(old_log, context)) return false;
-  auto new_log = ColumnWriter::open_output(steps.files, kTodayLogPath);
-  if (!steps.succeeded(new_log, context)) return false;
-  if (!steps.succeeded(new_log->write_line(log.last_line), context)) return false;
+  if (!env.succeeded(old_log, context)) return false;
+  auto new_log = ColumnWriter::open_output(env.files, kTodayLogPath);
+  if (!env.succeeded(new_log, context)) return false;
+  if (!env.succeeded(new_log->write_line(log.last_line), context)) return false;
   std::string line;
   for (std::size_t number = 1; number < log.lines; ++number) {
-    if (!steps.succeeded(old_log->read_line(line), context)) return false;
-    if (!steps.succeeded(new_log->write_line(line), context)) return false;
+    if (!env.succeeded(old_log->read_line(line), context)) return false;
+    if (!env.succeeded(new_log->write_line(line), context)) return false;
   }
   old_log->close();
-  return steps.succeeded(new_log->sync(), context) &&
-         steps.succeeded(new_log->close(), context);
+  return env.succeeded(new_log->sync(), context) &&
+         env.succeeded(new_log->close(), context);
 }
 
 }  // namespace
@@ -426,8 +422,8 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   return result.take();
 }
 
-bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first) {
-  steps.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
+bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
+  env.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
   const std::string line = log_line(entry);
   const auto added_crs =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
@@ -435,7 +431,7 @@ bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first) {
   // and not yet rewritten: it is not appended to, but changes in one replacement,
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
-  Result<MaybeLog> unix_log = unix_log_appended(steps, line);
+  Result<MaybeLog> unix_log = unix_log_appended(env, line);
   if (!unix_log) return false;
   const bool unix_ends = unix_log->has_value();
   const OpenLog open =
@@ -443,31 +439,31 @@ bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first) {
           ? OpenLog([&bytes = **unix_log]() -> Result<std::unique_ptr<InputFile>> {
               return std::unique_ptr<InputFile>(std::make_unique<BytesFile>(bytes));
             })
-          : OpenLog([&steps] { return steps.files.open_input(kTodayLogPath); });
-  const bool appended = unix_ends || append_line(steps, line);
+          : OpenLog([&env] { return env.files.open_input(kTodayLogPath); });
+  const bool appended = unix_ends || append_line(env, line);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
   // A log that reads as it stands is rewritten from the same reads.
   RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
-      appended ? read_back(steps, open, added_crs, last_line_of(line), newest_first,
+      appended ? read_back(env, open, added_crs, last_line_of(line), newest_first,
                            unix_ends ? nullptr : &rewrite)
-               : read_back(steps, open, 0, std::nullopt, nullptr);
+               : read_back(env, open, 0, std::nullopt, nullptr);
   // A log that took the line reads back at least that line, unless a mark stands
   // before it; the rewrite refuses that log.
-  const bool rewritten =
-      appended && log && (log->lines > 0 || log->mark_before_new_line) &&
-      rewrite_newest_first(steps, open, *log, added_crs, rewrite);
-  if (appended && !unix_ends && !rewritten) sync_append(steps);
+  const bool rewritten = appended && log &&
+                         (log->lines > 0 || log->mark_before_new_line) &&
+                         rewrite_newest_first(env, open, *log, added_crs, rewrite);
+  if (appended && !unix_ends && !rewritten) sync_append(env);
   return rewritten && log->handed_over;
 }
 
-void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+void add_call_to_today_bulletin(Env& env, ColumnWriter& bulletin,
                                 const BulletinConfig& config,
                                 const CallerEntry& entry) {
-  write_today_records(steps, bulletin, config, entry.call_date, kTodayLogPath,
-                      [&](LineSink& lines) { return add_call(steps, entry, &lines); });
+  write_today_records(env, bulletin, config, entry.call_date, kTodayLogPath,
+                      [&](LineSink& lines) { return add_call(env, entry, &lines); });
 }
 
 }  // namespace zorva

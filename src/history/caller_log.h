@@ -6,7 +6,7 @@
 
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
-#include "platform/steps.h"
+#include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
@@ -33,12 +33,12 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 // is known only at the end: add_call gives true when the log now holds exactly
 // the lines handed over, and false when they are to be dropped (none may have
 // been handed over then).
-bool add_call(Steps& steps, const CallerEntry& entry, LineSink* newest_first = nullptr);
+bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first = nullptr);
 
 // Adds the caller to today's log (add_call), then copies the log's lines into
 // today's `bulletin` as write_bulletin_records does; the lines come from the
 // log's read-back where they can, so that the log is read once less.
-void add_call_to_today_bulletin(Steps& steps, ColumnWriter& bulletin,
+void add_call_to_today_bulletin(Env& env, ColumnWriter& bulletin,
                                 const BulletinConfig& config, const CallerEntry& entry);
 
 }  // namespace zorva

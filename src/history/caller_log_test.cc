@@ -115,7 +115,7 @@ class AddCallTest : public testing::Test, protected InMemoryRun {
     return entry;
   }
 
-  void add(const std::string& name) { add_call(steps, caller(name)); }
+  void add(const std::string& name) { add_call(env, caller(name)); }
 };
 
 TEST_F(AddCallTest, TheFirstCallCreatesTheLogAndIsAnnounced) {
@@ -190,7 +190,7 @@ TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
   for (const auto& c : cases) {
     InMemoryRun board;
     board.files.add_file(kLog, c.old_log);
-    add_call(board.steps, caller("NEW"));
+    add_call(board.env, caller("NEW"));
     EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
     EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
     ASSERT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused})
@@ -216,7 +216,7 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
   };
   InMemoryRun healthy;
   healthy.files.add_file(kLog, old_log);
-  add_call(healthy.steps, caller("NEW"));
+  add_call(healthy.env, caller("NEW"));
   ASSERT_EQ(healthy.files.contents(kLog), rewritten);
   const std::vector<std::string> operations = healthy.files.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
@@ -225,7 +225,7 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
     board.files.add_file(kLog, old_log);
     board.files.fail_operation(static_cast<int>(failing),
                                {ErrorCode::kIoError, "Input/output error"});
-    add_call(board.steps, caller("NEW"));
+    add_call(board.env, caller("NEW"));
     expect_whole(board, what);
     EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kIoError})
         << what;
@@ -238,7 +238,7 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
       InMemoryRun board;
       board.files.add_file(kLog, old_log);
       board.files.stop_after(stop);
-      add_call(board.steps, caller("NEW"));
+      add_call(board.env, caller("NEW"));
       if (power_cut) board.files.power_cut();
       expect_whole(board, what);
     }
@@ -273,7 +273,7 @@ TEST_F(AddCallTest, OddBytesFarIntoALongLogAreRewrittenAsTheyRead) {
   for (const auto& c : cases) {
     InMemoryRun board;
     board.files.add_file(kLog, c.old_log);
-    add_call(board.steps, caller("NEW"));
+    add_call(board.env, caller("NEW"));
     EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
     EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
     EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{}) << c.what;
@@ -327,7 +327,7 @@ TEST_F(AddCallTest, ALogThatDoesNotReadBackWholeIsNotRewritten) {
     if (c.fail_read) {
       board.files.fail_read(kLog, 100, Error{ErrorCode::kIoError, "I/O error"});
     }
-    add_call(board.steps, caller("NEW"));
+    add_call(board.env, caller("NEW"));
     // The line was appended, and put on the disk; nothing moved.
     EXPECT_EQ(board.files.contents(kLog), c.log + line_of("NEW")) << c.what;
     EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{c.code}) << c.what;
@@ -386,10 +386,10 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
   entry.display_name = "NEW";
   entry.call_date = "07-14";
   entry.level_label = "Member";
-  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
-  add_call_to_today_bulletin(board.steps, bulletin, blue_fern(), entry);
-  write_bulletin_foot(board.steps, bulletin);
-  end_today_bulletin(board.steps, bulletin, blue_fern());
+  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
+  add_call_to_today_bulletin(board.env, bulletin, blue_fern(), entry);
+  write_bulletin_foot(board.env, bulletin);
+  end_today_bulletin(board.env, bulletin, blue_fern());
   return board.files.contents(kTodayFile).value_or("(none)");
 }
 
@@ -397,10 +397,10 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
 std::string bulletin_of(const std::string& log) {
   Board board;
   board.files.add_file(kLog, log);
-  ColumnWriter bulletin = begin_today_bulletin(board.steps, blue_fern(), "07-14");
-  write_bulletin_records(board.steps, bulletin, kLog);
-  write_bulletin_foot(board.steps, bulletin);
-  end_today_bulletin(board.steps, bulletin, blue_fern());
+  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
+  write_bulletin_records(board.env, bulletin, kLog);
+  write_bulletin_foot(board.env, bulletin);
+  end_today_bulletin(board.env, bulletin, blue_fern());
   return board.files.contents(kTodayFile).value_or("(none)");
 }
 

@@ -21,10 +21,10 @@ bool is_node_character(char c) {
 
 // Reads the next item into `field`, which keeps its value when the read fails;
 // whether the read failed for another reason than the end of the data.
-bool read_item(Steps& steps, TextReader& file, std::string& field,
+bool read_item(Env& env, TextReader& file, std::string& field,
                const std::string& context) {
   auto item = file.read_text_item();
-  if (steps.succeeded(item, context)) field = std::move(*item);
+  if (env.succeeded(item, context)) field = std::move(*item);
   return !item.ok() && item.error().code != ErrorCode::kPastEnd;
 }
 
@@ -33,17 +33,17 @@ enum class Durability { kMayBeLost, kSynced };
 
 // Replaces the file at `path` with `lines`, each ended by CR LF; whether the file
 // took them.
-bool write_lines(Steps& steps, std::string_view path,
+bool write_lines(Env& env, std::string_view path,
                  std::initializer_list<std::string_view> lines, Durability durability,
                  const std::string& context) {
-  auto file = ColumnWriter::open_output(steps.files, path);
-  if (!steps.succeeded(file, context)) return false;
+  auto file = ColumnWriter::open_output(env.files, path);
+  if (!env.succeeded(file, context)) return false;
   for (std::string_view line : lines) {
-    if (!steps.succeeded(file->write_line(line), context)) return false;
+    if (!env.succeeded(file->write_line(line), context)) return false;
   }
-  if (durability == Durability::kSynced && !steps.succeeded(file->sync(), context))
+  if (durability == Durability::kSynced && !env.succeeded(file->sync(), context))
     return false;
-  return steps.succeeded(file->close(), context);
+  return env.succeeded(file->close(), context);
 }
 
 // How many of the first bytes of "date.dat" tell whether it holds exactly a date
@@ -105,15 +105,15 @@ Result<std::pair<std::string, std::unique_ptr<InputFile>>> first_bytes(
 }
 
 // The date line that a listed run records.
-std::string date_line(Steps& steps) { return date_text(steps.clock.now()) + "\r\n"; }
+std::string date_line(Env& env) { return date_text(env.clock.now()) + "\r\n"; }
 
 // Opens "date.dat" for its items, and tells whether it holds exactly today's date.
-Result<TextReader> open_date_file(Steps& steps, DayState& day) {
-  auto file = steps.files.open_input(kDatePath);
+Result<TextReader> open_date_file(Env& env, DayState& day) {
+  auto file = env.files.open_input(kDatePath);
   if (!file.ok()) return file.error();
   auto read = first_bytes(std::move(*file));
   if (!read.ok()) return read.error();
-  day.today_recorded = read->first == date_line(steps);
+  day.today_recorded = read->first == date_line(env);
   return TextReader::from_file(std::move(read->second));
 }
 
@@ -131,20 +131,20 @@ std::optional<std::string> node_file_path(std::string_view node) {
   return "last" + std::string(node) + ".dat";
 }
 
-DayState read_day_state(Steps& steps, const DoorInfo& door,
+DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file) {
   DayState day;
   const std::string& node = door.line(DoorLine::kNode);
   if (std::optional<std::string> path = node_file_path(node)) {
     const std::string context = file_context("cannot read the node's last call", *path);
-    auto last_call = TextReader::open(steps.files, *path);
-    if (steps.succeeded(last_call, context)) {
-      read_item(steps, *last_call, day.last_name, context);
-      read_item(steps, *last_call, day.last_time, context);
+    auto last_call = TextReader::open(env.files, *path);
+    if (env.succeeded(last_call, context)) {
+      read_item(env, *last_call, day.last_name, context);
+      read_item(env, *last_call, day.last_time, context);
       last_call->close();
     }
   } else {
-    steps.failures.pass_over(
+    env.failures.pass_over(
         Error{ErrorCode::kRefused,
               "not a name of up to 8 letters, digits, \"-\" or \"_\""}
             .within("cannot keep the node's last call: node \"" + node + "\""));
@@ -152,41 +152,41 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
 
   const std::string context =
       file_context("cannot read the date of the last call", kDatePath);
-  auto stored = open_date_file(steps, day);
-  if (steps.succeeded(stored, context)) {
+  auto stored = open_date_file(env, day);
+  if (env.succeeded(stored, context)) {
     date_file = std::move(*stored);
-    day.unsettled = read_item(steps, *date_file, day.stored_date, context);
+    day.unsettled = read_item(env, *date_file, day.stored_date, context);
   } else {
     day.unsettled = stored.error().code != ErrorCode::kNotFound;
   }
   return day;
 }
 
-void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day) {
-  if (!record_date(steps, day)) {
+void roll_over_day(Env& env, const BulletinConfig& config, DayState& day) {
+  if (!record_date(env, day)) {
     day.unsettled = true;
     return;
   }
-  steps.console.message({"Copying today's data to yesterday's data."});
-  steps.succeeded(
-      steps.files.rename(kTodayLogPath, kYesterdayLogPath),
+  env.console.message({"Copying today's data to yesterday's data."});
+  env.succeeded(
+      env.files.rename(kTodayLogPath, kYesterdayLogPath),
       "cannot turn today's log into yesterday's: " + std::string(kTodayLogPath));
-  write_yesterday_bulletin(steps, config, day.stored_date, kYesterdayLogPath);
+  write_yesterday_bulletin(env, config, day.stored_date, kYesterdayLogPath);
 }
 
-bool record_date(Steps& steps, DayState& day) {
+bool record_date(Env& env, DayState& day) {
   if (day.today_recorded) return true;
-  const std::string today = date_text(steps.clock.now());
+  const std::string today = date_text(env.clock.now());
   day.today_recorded =
-      write_lines(steps, kDatePath, {today}, Durability::kSynced,
+      write_lines(env, kDatePath, {today}, Durability::kSynced,
                   file_context("cannot record the date of the call", kDatePath));
   return day.today_recorded;
 }
 
-void record_call(Steps& steps, const DoorInfo& door) {
+void record_call(Env& env, const DoorInfo& door) {
   std::optional<std::string> path = node_file_path(door.line(DoorLine::kNode));
   if (!path) return;
-  write_lines(steps, *path,
+  write_lines(env, *path,
               {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime)},
               Durability::kMayBeLost,
               file_context("cannot record the node's last call", *path));

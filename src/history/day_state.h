@@ -10,7 +10,7 @@
 
 #include "caller/bulletin_config.h"
 #include "caller/door_info.h"
-#include "platform/steps.h"
+#include "platform/env.h"
 #include "text/text_reader.h"
 
 namespace zorva {
@@ -41,7 +41,7 @@ std::optional<std::string> node_file_path(std::string_view node);
 // Reads the node's last-call file and "date.dat" as delimited items. "date.dat" is
 // left open in `date_file` (when it could be opened) until the caller closes it
 // after the rollover. A node that names no file is passed over as refused.
-DayState read_day_state(Steps& steps, const DoorInfo& door,
+DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file);
 
 // Starts a new day: records today's date first, and only once that succeeded turns
@@ -49,14 +49,14 @@ DayState read_day_state(Steps& steps, const DoorInfo& door,
 // when it fails for any reason but its absence) and writes yesterday's bulletin
 // from it, dated with the stored date. When the date cannot be recorded, the day
 // becomes unsettled and today's log stays as it is.
-void roll_over_day(Steps& steps, const BulletinConfig& config, DayState& day);
+void roll_over_day(Env& env, const BulletinConfig& config, DayState& day);
 
 // Writes today's date into "date.dat", synced, unless it holds exactly that already;
 // whether "date.dat" holds it now.
-bool record_date(Steps& steps, DayState& day);
+bool record_date(Env& env, DayState& day);
 
 // Writes the caller's full name and time of call into the node's last-call file.
 // A node that names no file is skipped; read_day_state has reported it.
-void record_call(Steps& steps, const DoorInfo& door);
+void record_call(Env& env, const DoorInfo& door);
 
 }  // namespace zorva

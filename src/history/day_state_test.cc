@@ -41,7 +41,7 @@ class DayStateTest : public testing::Test, protected InMemoryRun {
     DoorInfo door;
     door.lines[static_cast<int>(DoorLine::kNode) - 1] = node;
     std::optional<TextReader> date_file;
-    DayState day = read_day_state(steps, door, date_file);
+    DayState day = read_day_state(env, door, date_file);
     date_file_open_ = date_file.has_value();
     return day;
   }
@@ -149,7 +149,7 @@ TEST_F(DayStateTest, ANodeThatNamesNoFileIsRefusedAndNeverOpened) {
 
   DoorInfo door;
   door.lines[static_cast<int>(DoorLine::kNode) - 1] = "../x";
-  record_call(steps, door);
+  record_call(env, door);
   EXPECT_EQ(files.paths(), std::vector<std::string>{"date.dat"});
 }
 
@@ -161,9 +161,9 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   files.add_file("last12.dat", "OLD\r\nCALL\r\n");
   clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
-  record_call(steps, door);
+  record_call(env, door);
   DayState day;
-  record_date(steps, day);
+  record_date(env, day);
   EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
   EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
@@ -177,7 +177,7 @@ TEST_F(DayStateTest, TheRolloverRenamesTodaysLogOntoYesterdays) {
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
   DayState day{"", "", "07-14-1995"};
-  roll_over_day(steps, config, day);
+  roll_over_day(env, config, day);
   EXPECT_EQ(terminal.out,
             "Copying today's data to yesterday's data.\n"
             "Outputting bulletin for Who Called Yesterday?\n");
@@ -195,7 +195,7 @@ TEST_F(DayStateTest, ARolloverWithoutTodaysLogKeepsYesterdays) {
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
   DayState day;
-  roll_over_day(steps, config, day);
+  roll_over_day(env, config, day);
   EXPECT_EQ(files.contents("yestcall.dat"), "the day before\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{ErrorCode::kNotFound});
 }
@@ -208,7 +208,7 @@ TEST_F(DayStateTest, ARolloverThatCannotRecordTheDayLeavesBothLogs) {
   config.yesterday_bulletin_path = "YESTERDY.TXT";
 
   DayState day{"", "", "07-14-1995"};
-  roll_over_day(steps, config, day);
+  roll_over_day(env, config, day);
   EXPECT_TRUE(day.unsettled);
   EXPECT_EQ(terminal.out, "");
   EXPECT_EQ(files.paths(), (std::vector<std::string>{"lastcall.dat", "yestcall.dat"}));

@@ -7,8 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/env.h"
 #include "platform/memory_file_system.h"
-#include "platform/steps.h"
 
 namespace zorva {
 
@@ -57,7 +57,7 @@ struct InMemoryRun {
   CaptureTerminal terminal;
   Console console{terminal};
   RecordedFailures failures;
-  Steps steps{files, clock, console, failures};
+  Env env{files, clock, console, failures};
 };
 
 }  // namespace zorva

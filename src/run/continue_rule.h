@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/env.h"
 #include "platform/result.h"
-#include "platform/steps.h"
 
 namespace zorva {
 

@@ -15,8 +15,8 @@
 #include "history/caller_log.h"
 #include "history/day_state.h"
 #include "platform/clock.h"
+#include "platform/env.h"
 #include "platform/names.h"
-#include "platform/steps.h"
 #include "run/continue_rule.h"
 
 namespace zorva {
@@ -73,8 +73,7 @@ std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
 // Removes what a killed run may have left beside the files this run writes. A
 // bulletin path that can name no file is passed over: opening the bulletin reports
 // it, in a run that writes the bulletin.
-void remove_leftovers(Steps& steps, const BulletinConfig& config,
-                      const DoorInfo& door) {
+void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
                                       std::string(kTodayLogPath),
@@ -84,19 +83,19 @@ void remove_leftovers(Steps& steps, const BulletinConfig& config,
   }
   for (const std::string& path : written) {
     if (path.empty() || path.ends_with('/')) continue;
-    steps.succeeded(steps.files.remove_leftover(path),
-                    "cannot remove an unfinished file beside " + path);
+    env.succeeded(env.files.remove_leftover(path),
+                  "cannot remove an unfinished file beside " + path);
   }
 }
 
 // The data-file phase: the state of the day, and its rollover when the date has
 // changed since the last listed call.
-DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
+DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
-  DayState day = read_day_state(steps, door, date_file);
-  if (!day.unsettled && date_text(steps.clock.now()) != day.stored_date) {
-    roll_over_day(steps, config, day);
+  DayState day = read_day_state(env, door, date_file);
+  if (!day.unsettled && date_text(env.clock.now()) != day.stored_date) {
+    roll_over_day(env, config, day);
   }
   if (date_file) date_file->close();
   return day;
@@ -105,15 +104,15 @@ DayState bring_day_up_to_date(Steps& steps, const BulletinConfig& config,
 // Lists the caller: the date of the call recorded first (unless the day is
 // unsettled, or already recorded), then the caller's line in today's log and
 // today's bulletin rewritten from the log.
-void list_caller(Steps& steps, const BulletinConfig& config, const DoorInfo& door,
+void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
-  if (!day.unsettled) record_date(steps, day);
-  CallerEntry entry = make_caller_entry(door, config, steps.clock);
-  ColumnWriter bulletin = begin_today_bulletin(steps, config, entry.call_date);
-  add_call_to_today_bulletin(steps, bulletin, config, entry);
-  write_bulletin_foot(steps, bulletin);
-  record_call(steps, door);
-  end_today_bulletin(steps, bulletin, config);
+  if (!day.unsettled) record_date(env, day);
+  CallerEntry entry = make_caller_entry(door, config, env.clock);
+  ColumnWriter bulletin = begin_today_bulletin(env, config, entry.call_date);
+  add_call_to_today_bulletin(env, bulletin, config, entry);
+  write_bulletin_foot(env, bulletin);
+  record_call(env, door);
+  end_today_bulletin(env, bulletin, config);
 }
 
 void show_banner(Console& console) {
@@ -138,11 +137,11 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     // Every date and time of the run comes from one instant: a run that straddles
     // midnight belongs wholly to the day it began in.
     FixedClock instant(platform.clock.now());
-    Steps steps{platform.files, instant, console, rule};
-    remove_leftovers(steps, config, door);
-    DayState day = bring_day_up_to_date(steps, config, door);
+    Env env{platform.files, instant, console, rule};
+    remove_leftovers(env, config, door);
+    DayState day = bring_day_up_to_date(env, config, door);
     if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
-      list_caller(steps, config, door, day);
+      list_caller(env, config, door, day);
     }
   }
 

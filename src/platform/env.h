@@ -23,7 +23,9 @@ class StepFailures {
   virtual void pass_over(const Error& error) = 0;
 };
 
-struct Steps {
+// The run's environment as its phases see it: its files, its clock, its console,
+// and where each failed step goes.
+struct Env {
   FileSystem& files;
   Clock& clock;
   Console& console;
