@@ -24,7 +24,8 @@ std::string exact(float level) {
   return text;
 }
 
-// `config` as a file of quoted text items and exact numbers; item 12 is empty.
+// `config` as a file of quoted text items and exact numbers, items 25 to 27
+// included; item 12 is empty.
 std::string written_out(const BulletinConfig& config) {
   std::string file;
   for (const std::string* text :
@@ -38,6 +39,9 @@ std::string written_out(const BulletinConfig& config) {
   for (const LevelName& level : config.level_names) {
     file += quoted(level.label) + exact(level.level);
   }
+  file += quoted(config.last_callers_path);
+  file += std::to_string(config.last_callers_count) + "\r\n";
+  file += std::to_string(config.history_days) + "\r\n";
   return file;
 }
 
@@ -45,7 +49,7 @@ std::string written_out(const BulletinConfig& config) {
 bool holds_quote(const BulletinConfig& config) {
   std::size_t quotes = 0;
   for (char c : written_out(config)) quotes += c == '"';
-  return quotes != 2 * (12 + 6);
+  return quotes != 2 * (12 + 6 + 1);
 }
 
 }  // namespace

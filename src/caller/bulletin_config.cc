@@ -1,5 +1,7 @@
 #include "caller/bulletin_config.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +20,45 @@ Error item_error(const Error& error, int item) {
     return {error.code, what + " missing"};
   }
   return error.within(what);
+}
+
+// The value of a count item (26 or 27): a whole number, blanks around it allowed,
+// or nothing for an empty item; fails for any other text.
+Result<std::optional<long>> count_item(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::optional<long>();
+  text = text.substr(start, text.find_last_not_of(" \t") - start + 1);
+  if (text.size() > 9 || !std::all_of(text.begin(), text.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; })) {
+    return Error{ErrorCode::kRefused, "not a whole number"};
+  }
+  return std::optional<long>(std::stol(std::string(text)));
+}
+
+// Reads items 25 to 27 into `config`; leaves them at their defaults when what
+// follows item 24 is not such items but notes. Fails when the file cannot be read.
+Status read_optional_items(TextReader& reader, BulletinConfig& config) {
+  std::string items[3];
+  int count = 0;
+  for (; count < 3 && !reader.at_end(); ++count) {
+    auto value = reader.read_text_item();
+    if (!value && value.error().code == ErrorCode::kTooLong) return {};
+    if (!value) return item_error(value.error(), 25 + count);
+    items[count] = std::move(*value);
+  }
+  std::optional<long> numbers[2];
+  for (int i = 1; i < count; ++i) {
+    auto number = count_item(items[i]);
+    if (!number) return {};
+    numbers[i - 1] = *number;
+  }
+  config.last_callers_path = std::move(items[0]);
+  if (numbers[0] && *numbers[0] >= 1 && *numbers[0] <= kMaxLastCallers)
+    config.last_callers_count = static_cast<int>(*numbers[0]);
+  if (numbers[1])
+    config.history_days =
+        static_cast<int>(std::min<long>(*numbers[1], kMaxHistoryDays));
+  return {};
 }
 
 }  // namespace
@@ -66,6 +107,8 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
     if (!level) return item_error(level.error(), item).within(context);
     entry.level = *level;
   }
+  if (Status optional = read_optional_items(*reader, config); !optional)
+    return optional.error().within(context);
   return config;
 }
 

@@ -1,6 +1,7 @@
 // The configuration file: 24 delimited items that tell zorva where the board's
 // files are, what the board is called, whom to leave out of the lists and what
-// to call six security levels. doc/files.md describes it for sysops.
+// to call six security levels, and three optional ones for the history beyond
+// yesterday. doc/files.md describes it for sysops.
 #pragma once
 
 #include <array>
@@ -11,6 +12,12 @@
 #include "platform/result.h"
 
 namespace zorva {
+
+// How many callers the "Last Callers" bulletin lists when item 26 does not say,
+// and the most days of logs that item 27 may keep.
+inline constexpr int kDefaultLastCallers = 10;
+inline constexpr int kMaxLastCallers = 99;
+inline constexpr int kMaxHistoryDays = 3660;
 
 // The text shown for one security level.
 struct LevelName {
@@ -36,6 +43,10 @@ struct BulletinConfig {
   std::string excluded_name_3;  // item 11: a third one
   // Item 12 is read and not kept: it only holds the place of the items after it.
   std::array<LevelName, 6> level_names;  // items 13 to 24, label and level in turn
+  // Optional items; a file that ends after item 24 keeps their defaults.
+  std::string last_callers_path{};  // item 25: "Last Callers"; empty: none kept
+  int last_callers_count = kDefaultLastCallers;  // item 26: 1 to 99 callers listed
+  int history_days = 0;  // item 27: days of logs kept in "history"; 0: none
 
   bool operator==(const BulletinConfig&) const = default;
 };
@@ -43,10 +54,13 @@ struct BulletinConfig {
 // Whether a flag item is on: exactly the one capital letter Y.
 inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
-// Reads the first 24 items of the configuration file at `path`; whatever follows
-// them is not read. Fails when the file cannot be opened, ends before item 24, or
-// holds a number item that does not fit a single-precision level; the error names
-// the file and the item.
+// Reads the first 24 items of the configuration file at `path`, then up to three
+// optional ones; whatever follows item 27 is not read. Fails when the file cannot
+// be opened, ends before item 24, or holds a number item that does not fit a
+// single-precision level; the error names the file and the item. What follows item
+// 24 counts as items 25 to 27 only when items 26 and 27, where the file has them,
+// are whole numbers (or empty) and none is too long: otherwise it is a note, as
+// files written for earlier versions keep there, and changes nothing.
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

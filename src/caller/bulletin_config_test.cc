@@ -97,6 +97,49 @@ TEST(BulletinConfigTest, ReadsEveryLayoutOfTheSameItemsAlike) {
   }
 }
 
+TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
+  const std::string notes =
+      "Nothing below the 24th item is read: notes may go here.\r\n"
+      "Items 1 to 3: the door information file and the two bulletins, from zorva's "
+      "data directory.\r\n"
+      "See man zorva and doc/files.md.\r\n";
+  const struct {
+    const char* what;
+    std::string after_24;
+    std::string path;
+    int count;
+    int days;
+  } cases[] = {
+      {"none", "", "", 10, 0},
+      {"a path alone", "CALLERS.TXT\r\n", "CALLERS.TXT", 10, 0},
+      {"all three", "CALLERS.TXT\r\n20\r\n30\r\n", "CALLERS.TXT", 20, 30},
+      {"on one line, blanks around the numbers", "CALLERS.TXT, 5 ,  7\r\n",
+       "CALLERS.TXT", 5, 7},
+      {"notes after item 27 are not read", "CALLERS.TXT\r\n20\r\n30\r\n" + notes,
+       "CALLERS.TXT", 20, 30},
+      {"an empty path keeps none", "\r\n20\r\n30\r\n", "", 20, 30},
+      {"empty counts", "CALLERS.TXT\r\n\r\n\r\n", "CALLERS.TXT", 10, 0},
+      {"no callers asked for", "CALLERS.TXT\r\n0\r\n0\r\n", "CALLERS.TXT", 10, 0},
+      {"the most of each", "CALLERS.TXT\r\n99\r\n3660\r\n", "CALLERS.TXT", 99, 3660},
+      {"more than the most", "CALLERS.TXT\r\n100\r\n99999\r\n", "CALLERS.TXT", 10,
+       3660},
+      // What earlier versions invited sysops to write below item 24 is no item.
+      {"notes", notes, "", 10, 0},
+      {"a count that is a word", "CALLERS.TXT\r\nten\r\n30\r\n", "", 10, 0},
+      {"a count with a sign", "CALLERS.TXT\r\n-5\r\n", "", 10, 0},
+      {"a note too long to be an item", std::string(40000, 'x') + "\r\n", "", 10, 0},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(join(typical_lines()) + c.after_24);
+    ASSERT_TRUE(config.ok()) << c.what << ": " << config.error().message;
+    BulletinConfig expected = typical_config();
+    expected.last_callers_path = c.path;
+    expected.last_callers_count = c.count;
+    expected.history_days = c.days;
+    EXPECT_EQ(*config, expected) << c.what;
+  }
+}
+
 TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
   auto lines = typical_lines();
   lines[4] = "Blue, Fern";
