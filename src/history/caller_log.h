@@ -6,15 +6,12 @@
 
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
+#include "history/log_paths.h"
 #include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
 namespace zorva {
-
-// Today's caller log and yesterday's, beside the program's other data files.
-inline constexpr std::string_view kTodayLogPath = "lastcall.dat";
-inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
 
 // Writes the caller's log line, line end included, on `writer` at column 1: the
 // display name, then the city, the times, the speed, the number of calls, the

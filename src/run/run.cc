@@ -14,6 +14,7 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
+#include "history/log_paths.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/names.h"
