@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "bulletin/bulletin_writer.h"
 #include "history/log_rewrite.h"
 
 namespace zorva {
@@ -142,13 +141,6 @@ bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
                          rewrite_newest_first(env, open, *log, added_crs, rewrite);
   if (appended && !unix_ends && !rewritten) sync_append(env);
   return rewritten && log->handed_over;
-}
-
-void add_call_to_today_bulletin(Env& env, ColumnWriter& bulletin,
-                                const BulletinConfig& config,
-                                const CallerEntry& entry) {
-  write_today_records(env, bulletin, config, entry.call_date, kTodayLogPath,
-                      [&](LineSink& lines) { return add_call(env, entry, &lines); });
 }
 
 }  // namespace zorva
