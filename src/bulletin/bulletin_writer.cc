@@ -65,13 +65,12 @@ constexpr std::string_view kYesterday = "yesterday's bulletin";
 std::string heavy_rule() { return std::string(kRuleLength, kHeavyRuleByte); }
 std::string light_rule() { return std::string(kRuleLength, kLightRuleByte); }
 
-// Writes to a bulletin, passing every failed write over with the same context.
+// Writes to a bulletin, passing every failed write over with the same context,
+// which must outlive it.
 class BulletinOutput {
  public:
-  BulletinOutput(Env& env, ColumnWriter& bulletin, std::string context)
-      : env_(env), bulletin_(bulletin), context_(std::move(context)) {}
-
-  Env& env() { return env_; }
+  BulletinOutput(Env& env, ColumnWriter& bulletin, std::string_view context)
+      : env_(env), bulletin_(bulletin), context_(context) {}
 
   void text(std::string_view text) { pass(bulletin_.write_text(text)); }
   void line(std::string_view text) { pass(bulletin_.write_line(text)); }
@@ -86,7 +85,7 @@ class BulletinOutput {
 
   Env& env_;
   ColumnWriter& bulletin_;
-  std::string context_;
+  std::string_view context_;
 };
 
 // What sets the heads of the two bulletins apart.
@@ -143,42 +142,39 @@ void write_head(BulletinOutput& out, std::string_view board_name, const HeadKind
   out.line(std::string(kHeadingsColour) + light_rule() + std::string(kRecordsColour));
 }
 
-// Writes each line it takes as the next record line: the line's bytes and its
-// colour code, as one line.
+// The colour code that ends record `number`, counted from 0.
+std::string_view record_end(std::size_t number) {
+  return number % 2 == 0 ? kOddRecordEnd : kEvenRecordEnd;
+}
+
+// Writes each line it takes as the next record: the line's bytes and its colour
+// code, as one line.
 class Records : public LineSink {
  public:
   explicit Records(BulletinOutput& out) : out_(out) {}
 
-  void take(std::string_view line) override {
-    out_.line(line, odd_ ? kOddRecordEnd : kEvenRecordEnd);
-    odd_ = !odd_;
-    taken_ = true;
-  }
-
-  // Whether any line was taken.
-  bool taken() const { return taken_; }
+  void take(std::string_view line) override { out_.line(line, record_end(taken_++)); }
 
  private:
   BulletinOutput& out_;
-  bool odd_ = true;
-  bool taken_ = false;
+  std::size_t taken_ = 0;
 };
 
-// Copies the log line by line, so that a log of any length takes the same memory.
-void copy_records(BulletinOutput& out, std::string_view log_path) {
-  auto log = TextReader::open(out.env().files, log_path);
-  if (!out.env().succeeded(log, "cannot open " + std::string(log_path))) return;
+// Hands the lines of the log at `log_path` to `records` one by one, so that a log
+// of any length takes the same memory. A line that cannot be read is passed over.
+void copy_lines(Env& env, std::string_view log_path, LineSink& records) {
+  auto log = TextReader::open(env.files, log_path);
+  if (!env.succeeded(log, "cannot open " + std::string(log_path))) return;
   const std::string read_context = "cannot read " + std::string(log_path);
-  Records records(out);
   std::string_view line;
   while (!log->at_end()) {
-    if (!out.env().succeeded(log->read_line_view(line), read_context)) continue;
+    if (!env.succeeded(log->read_line_view(line), read_context)) continue;
     records.take(line);
   }
   log->close();
 }
 
-void write_foot(BulletinOutput& out) {
+void write_bulletin_foot(BulletinOutput& out) {
   out.line("");
   out.line(std::string(kRuleColour) + heavy_rule());
   out.tab(kCreditColumn);
@@ -204,50 +200,49 @@ std::string write_context(std::string_view which, std::string_view path) {
 
 }  // namespace
 
-ColumnWriter begin_today_bulletin(Env& env, const BulletinConfig& config,
-                                  std::string_view call_date) {
-  ColumnWriter bulletin = open_bulletin(env, config.today_bulletin_path, kToday);
-  BulletinOutput out(env, bulletin, write_context(kToday, config.today_bulletin_path));
+TodayBulletin::TodayBulletin(Env& env, const BulletinConfig& config,
+                             std::string_view call_date)
+    : env_(env),
+      path_(config.today_bulletin_path),
+      board_name_(config.board_name),
+      pause_at_end_(is_on(config.pause_at_end)),
+      call_date_(call_date),
+      context_(write_context(kToday, path_)) {
+  begin();
+}
+
+void TodayBulletin::begin() {
+  bulletin_ = open_bulletin(env_, path_, kToday);
+  BulletinOutput out(env_, bulletin_, context_);
   HeadKind kind = kTodayHead;
-  kind.title_width += call_date.size();
-  write_head(out, config.board_name, kind, call_date);
-  return bulletin;
+  kind.title_width += call_date_.size();
+  write_head(out, board_name_, kind, call_date_);
 }
 
-void write_today_records(Env& env, ColumnWriter& bulletin, const BulletinConfig& config,
-                         std::string_view call_date, std::string_view log_path,
-                         const std::function<bool(LineSink&)>& hand_over) {
-  {
-    BulletinOutput out(env, bulletin,
-                       write_context(kToday, config.today_bulletin_path));
-    Records records(out);
-    if (hand_over(records)) return;
-    if (!records.taken()) return copy_records(out, log_path);
-  }
-  // The lines taken are not the log's: an open bulletin starts again, its head
+void TodayBulletin::take(std::string_view line) {
+  BulletinOutput out(env_, bulletin_, context_);
+  out.line(line, record_end(records_++));
+}
+
+void TodayBulletin::copy_records(std::string_view log_path) {
+  // The records taken are not the log's: an open bulletin starts again, its head
   // first. (One that is not open takes nothing whatever happens.)
-  if (bulletin.is_open()) {
-    bulletin = ColumnWriter();  // gives up its temporary file first
-    bulletin = begin_today_bulletin(env, config, call_date);
+  if (records_ > 0 && bulletin_.is_open()) {
+    bulletin_ = ColumnWriter();  // gives up its temporary file first
+    begin();
   }
-  write_bulletin_records(env, bulletin, log_path);
+  records_ = 0;
+  copy_lines(env_, log_path, *this);
 }
 
-void write_bulletin_records(Env& env, ColumnWriter& bulletin,
-                            std::string_view log_path) {
-  BulletinOutput out(env, bulletin, write_context(kToday, bulletin.path()));
-  copy_records(out, log_path);
+void TodayBulletin::write_foot() {
+  BulletinOutput out(env_, bulletin_, context_);
+  write_bulletin_foot(out);
 }
 
-void write_bulletin_foot(Env& env, ColumnWriter& bulletin) {
-  BulletinOutput out(env, bulletin, write_context(kToday, bulletin.path()));
-  write_foot(out);
-}
-
-void end_today_bulletin(Env& env, ColumnWriter& bulletin,
-                        const BulletinConfig& config) {
-  BulletinOutput out(env, bulletin, write_context(kToday, config.today_bulletin_path));
-  if (is_on(config.pause_at_end)) out.line(kPause);
+void TodayBulletin::end() {
+  BulletinOutput out(env_, bulletin_, context_);
+  if (pause_at_end_) out.line(kPause);
   out.close();
 }
 
@@ -256,11 +251,13 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
   env.console.message({kYesterdayAnnouncement});
   const std::string& path = config.yesterday_bulletin_path;
   ColumnWriter bulletin = open_bulletin(env, path, kYesterday);
-  BulletinOutput out(env, bulletin, write_context(kYesterday, path));
+  const std::string context = write_context(kYesterday, path);
+  BulletinOutput out(env, bulletin, context);
   write_head(out, config.board_name, kYesterdayHead,
              stored_date.substr(0, kStoredDateLength));
-  copy_records(out, log_path);
-  write_foot(out);
+  Records records(out);
+  copy_lines(env, log_path, records);
+  write_bulletin_foot(out);
   out.close();
 }
 

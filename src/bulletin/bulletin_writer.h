@@ -4,7 +4,8 @@
 // board's "@" display codes as plain text. doc/files.md shows their layout.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "caller/bulletin_config.h"
@@ -14,34 +15,47 @@
 
 namespace zorva {
 
-// Opens today's bulletin as a replacement of the file at today_bulletin_path and
-// writes its head, dated `call_date` ("mm-dd"). The bulletin stays open; its new
-// contents take the old ones' place only when end_today_bulletin closes it. A
-// failed open gives a writer that is not open, so the later writes fail in turn.
-ColumnWriter begin_today_bulletin(Env& env, const BulletinConfig& config,
-                                  std::string_view call_date);
+// Today's bulletin, written in this order: its head on construction, its records,
+// its foot, its end. The records are the caller log's lines, taken one by one (so
+// that a read of the log can hand them over as it goes) or copied from the log.
+// It is written as a replacement: the old bulletin keeps its place until end()
+// closes this one. A failed write is passed over and the old bulletin then stays;
+// when the replacement cannot be opened, each later write fails in turn.
+class TodayBulletin : public LineSink {
+ public:
+  // Opens a replacement of the file at today_bulletin_path and writes the head,
+  // dated `call_date` ("mm-dd"). `env` must outlive the bulletin.
+  TodayBulletin(Env& env, const BulletinConfig& config, std::string_view call_date);
 
-// Writes today's records into `bulletin` from the lines that `hand_over` gives
-// the sink it is handed, as write_bulletin_records would from the log at
-// `log_path`; `hand_over` tells whether the lines it gave stand. When they do
-// not, an open bulletin begins again (its head first, dated `call_date`) and
-// takes its records from the log at `log_path`.
-void write_today_records(Env& env, ColumnWriter& bulletin, const BulletinConfig& config,
-                         std::string_view call_date, std::string_view log_path,
-                         const std::function<bool(LineSink&)>& hand_over);
+  // Writes `line` as the next record: its bytes, its colour code ("@X0F" for the
+  // first, third, ... record, "@X0B" for the others) and a line end.
+  void take(std::string_view line) override;
 
-// Copies every line of the caller log at `log_path` into today's `bulletin`, each
-// followed by its colour code ("@X0F" for the first, third, ... line, "@X0B" for
-// the others) and a line end. A missing log gives no lines.
-void write_bulletin_records(Env& env, ColumnWriter& bulletin,
-                            std::string_view log_path);
+  // Writes every line of the caller log at `log_path` as a record; a missing log
+  // gives none. Records taken before are dropped: an open bulletin begins again,
+  // its head first.
+  void copy_records(std::string_view log_path);
 
-// Writes the foot that ends both bulletins, with its credit line, into today's
-// `bulletin`.
-void write_bulletin_foot(Env& env, ColumnWriter& bulletin);
+  // Writes the foot, with its credit line.
+  void write_foot();
 
-// Writes "@PAUSE@" when pause_at_end is on, then closes today's bulletin.
-void end_today_bulletin(Env& env, ColumnWriter& bulletin, const BulletinConfig& config);
+  // Writes "@PAUSE@" when pause_at_end is on, then closes the bulletin, whose new
+  // contents take the old ones' place.
+  void end();
+
+ private:
+  // Opens the replacement and writes the head.
+  void begin();
+
+  Env& env_;
+  std::string path_;  // as the configuration names it
+  std::string board_name_;
+  bool pause_at_end_;
+  std::string call_date_;
+  std::string context_;      // of a failed write
+  ColumnWriter bulletin_;    // not open when its open failed
+  std::size_t records_ = 0;  // taken since the head
+};
 
 // Announces and writes yesterday's bulletin whole, from the log at `log_path`,
 // dated with the first five bytes of `stored_date`, and closes it.

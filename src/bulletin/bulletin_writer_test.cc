@@ -107,10 +107,10 @@ std::string line_of(const std::string& text, int number) {
 
 // Today's bulletin written whole, as the run writes it.
 void write_today(Board& board, const BulletinConfig& config) {
-  ColumnWriter bulletin = begin_today_bulletin(board.env, config, "07-14");
-  write_bulletin_records(board.env, bulletin, kLogFile);
-  write_bulletin_foot(board.env, bulletin);
-  end_today_bulletin(board.env, bulletin, config);
+  TodayBulletin bulletin(board.env, config, "07-14");
+  bulletin.copy_records(kLogFile);
+  bulletin.write_foot();
+  bulletin.end();
 }
 
 // The failures passed over that are not the kGivenUp of writes after the first
@@ -125,8 +125,8 @@ std::vector<Error> first_failures(const RecordedFailures& failures) {
 
 TEST(BulletinWriterTest, TodaysHeadIsWrittenByteForByte) {
   Board board;
-  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
-  end_today_bulletin(board.env, bulletin, blue_fern());
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  bulletin.end();
 
   EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday);
   EXPECT_EQ(line_lengths(kBlueFernToday),
@@ -186,8 +186,8 @@ TEST(BulletinWriterTest, TitleIsCentredByTheBoardNamesLength) {
     config.board_name = std::string(c.name_length, 'B');
     std::string expected = spaces(c.spaces) + "@X0A" + config.board_name;
     if (c.today) {
-      ColumnWriter bulletin = begin_today_bulletin(board.env, config, c.date);
-      end_today_bulletin(board.env, bulletin, config);
+      TodayBulletin bulletin(board.env, config, c.date);
+      bulletin.end();
       expected += " presents - @X0DWho Called Today? for @X0F" + c.date;
     } else {
       write_yesterday_bulletin(board.env, config, c.date, kLogFile);
@@ -251,12 +251,11 @@ TEST(BulletinWriterTest, MissingLogGivesTheHeadThenTheFoot) {
 
 TEST(BulletinWriterTest, FootEndsWithTheCreditLine) {
   Board board;
-  auto writer = ColumnWriter::open_output(board.files, "FOOT.TXT");
-  ASSERT_TRUE(writer.ok());
-  write_bulletin_foot(board.env, *writer);
-  ASSERT_TRUE(writer->close().ok());
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  bulletin.write_foot();
+  bulletin.end();
 
-  EXPECT_EQ(board.files.contents("FOOT.TXT"), kFoot);
+  EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday + kFoot);
   EXPECT_EQ(line_lengths(kFoot), (std::vector<std::size_t>{0, 83, 67, 83, 4}));
   EXPECT_TRUE(board.failures.errors.empty());
 }
@@ -347,15 +346,70 @@ TEST(BulletinWriterTest, TodaysBulletinKeepsTheOldContentsUntilItIsEnded) {
   Board board;
   board.files.add_file(kTodayFile, "old bulletin\r\n");
   board.files.add_file(kLogFile, "one\r\n");
-  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
-  write_bulletin_records(board.env, bulletin, kLogFile);
-  write_bulletin_foot(board.env, bulletin);
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  bulletin.copy_records(kLogFile);
+  bulletin.write_foot();
   EXPECT_EQ(board.files.contents(kTodayFile), "old bulletin\r\n");
 
-  end_today_bulletin(board.env, bulletin, blue_fern());
+  bulletin.end();
   EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday + "one@X0F\r\n" + kFoot);
   EXPECT_EQ(board.files.paths(), (std::vector<std::string>{kTodayFile, kLogFile}));
   EXPECT_TRUE(board.failures.errors.empty());
+}
+
+TEST(BulletinWriterTest, RecordsTakenStandUnlessTheLogsAreCopied) {
+  const struct {
+    const char* what;
+    std::vector<std::string> taken;
+    bool copied;
+    std::string records;
+  } cases[] = {
+      {"taken only",
+       {"one", "two", "three"},
+       false,
+       "one@X0F\r\ntwo@X0B\r\nthree@X0F\r\n"},
+      {"copied only", {}, true, "one@X0F\r\ntwo@X0B\r\n"},
+      // The bulletin begins again: one head, the colours from the first record.
+      {"taken, then copied",
+       {"stale", "lines", "here"},
+       true,
+       "one@X0F\r\ntwo@X0B\r\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.files.add_file(kTodayFile, "old bulletin\r\n");
+    board.files.add_file(kLogFile, "one\r\ntwo\r\n");
+    TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+    for (const std::string& line : c.taken) bulletin.take(line);
+    if (c.copied) bulletin.copy_records(kLogFile);
+    bulletin.write_foot();
+    EXPECT_EQ(board.files.contents(kTodayFile), "old bulletin\r\n") << c.what;
+    bulletin.end();
+    EXPECT_EQ(board.files.contents(kTodayFile), kBlueFernToday + c.records + kFoot)
+        << c.what;
+    EXPECT_EQ(board.files.paths(), (std::vector<std::string>{kTodayFile, kLogFile}))
+        << c.what;
+    EXPECT_TRUE(board.failures.errors.empty()) << c.what;
+  }
+}
+
+TEST(BulletinWriterTest, ABulletinThatCannotBeginAgainLeavesTheOldOne) {
+  Board board;
+  board.files.add_file(kTodayFile, "old bulletin\r\n");
+  board.files.add_file(kLogFile, "one\r\n");
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  bulletin.take("stale");
+  board.files.fail_create(kTodayFile, {ErrorCode::kAccessDenied, "Permission denied"});
+  bulletin.copy_records(kLogFile);
+  bulletin.write_foot();
+  bulletin.end();
+
+  EXPECT_EQ(board.files.contents(kTodayFile), "old bulletin\r\n");
+  EXPECT_EQ(board.files.paths(), (std::vector<std::string>{kTodayFile, kLogFile}));
+  EXPECT_EQ(first_failures(board.failures),
+            (std::vector<Error>{{ErrorCode::kAccessDenied,
+                                 "cannot open today's bulletin: BULL\\TODAY.TXT: "
+                                 "Permission denied"}}));
 }
 
 TEST(BulletinWriterTest, FailedWriteLeavesTheOldBulletinWhole) {

@@ -4,41 +4,31 @@
 
 #include <string_view>
 
-#include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
+#include "history/log_paths.h"
 #include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
 namespace zorva {
 
-// Today's caller log and yesterday's, beside the program's other data files.
-inline constexpr std::string_view kTodayLogPath = "lastcall.dat";
-inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
-
 // Writes the caller's log line, line end included, on `writer` at column 1: the
 // display name, then the city, the times, the speed, the number of calls, the
 // node and the level label at their fixed columns. Gives the first failure.
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 
-// Announces the caller on the console, appends the caller's line to today's log
-// and rewrites the log with that line first. The rewrite is made only from a whole
-// read-back of a log that took the line: when the append or the read-back fails,
-// the log stays as it was. A log with Unix line ends (no CR) is not appended to:
-// it is replaced once, with the line first and its own lines after it with CR LF,
-// or else left as it was.
+// Announces the caller on the console and puts the caller's line first in today's
+// log: appends it, reads the log back whole and rewrites it with the line first.
+// A line that cannot be appended leaves the log as it was; a failed read-back or
+// rewrite leaves the line appended at the end, on the disk. A log with Unix line
+// ends (no CR) is not appended to: it is replaced once, with the line first and
+// its own lines after it with CR LF, or else left as it was.
 //
-// With `newest_first`, the read-back also hands it the lines of the log as the
-// rewrite is to put them, so that they need not be read again. Whether they stand
-// is known only at the end: add_call gives true when the log now holds exactly
-// the lines handed over, and false when they are to be dropped (none may have
-// been handed over then).
+// With `newest_first`, the read-back hands it the log's lines as the rewritten log
+// holds them, newest first, so that the log need not be read again for them.
+// add_call gives true when the log now holds exactly the lines handed over, and
+// false when they are to be dropped (some, or none, were handed over): the log's
+// lines must then be read from the log.
 bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first = nullptr);
-
-// Adds the caller to today's log (add_call), then copies the log's lines into
-// today's `bulletin` as write_bulletin_records does; the lines come from the
-// log's read-back where they can, so that the log is read once less.
-void add_call_to_today_bulletin(Env& env, ColumnWriter& bulletin,
-                                const BulletinConfig& config, const CallerEntry& entry);
 
 }  // namespace zorva

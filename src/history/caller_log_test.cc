@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulletin/bulletin_writer.h"
@@ -280,6 +281,49 @@ TEST_F(AddCallTest, OddBytesFarIntoALongLogAreRewrittenAsTheyRead) {
   }
 }
 
+// Keeps every line it takes.
+class KeptLines : public LineSink {
+ public:
+  void take(std::string_view line) override { lines.emplace_back(line); }
+
+  std::vector<std::string> lines;
+};
+
+TEST_F(AddCallTest, TheLinesHandedOverStandOnlyWhenTheLogHoldsThem) {
+  std::string long_log;
+  for (int i = 0; i < 2000; ++i) long_log += line_of("CALLER " + std::to_string(i));
+  const struct {
+    const char* what;
+    std::string old_log;
+    bool fill_disk;  // the rewrite fills the disk
+    bool stand;
+  } cases[] = {
+      {"a log of lines and line ends", line_of("OLDER") + line_of("OLDEST"), false,
+       true},
+      {"a long one", long_log, false, true},
+      {"NUL bytes", "O\0LD\r\n"s, false, false},
+      {"LF line ends", "OLDER\nOLD\n", false, false},
+      {"a last line without a line end", "OLDER\r\nOLD", false, false},
+      {"a mark before the new line", "\x1a" + std::string(126, 'y') + "\r\n", false,
+       false},
+      {"a rewrite that fills the disk", line_of("OLDER"), true, false},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.old_log);
+    if (c.fill_disk) {
+      board.files.fail_write(kLog, 100, {ErrorCode::kDiskFull, "disk full"});
+    }
+    KeptLines handed;
+    EXPECT_EQ(add_call(board.env, caller("NEW"), &handed), c.stand) << c.what;
+    if (!c.stand) continue;
+    std::string log;
+    for (const std::string& line : handed.lines) log += line + "\r\n";
+    EXPECT_EQ(log, line_of("NEW") + c.old_log) << c.what;
+    EXPECT_EQ(board.files.contents(kLog), log) << c.what;
+  }
+}
+
 TEST_F(AddCallTest, AFailedAppendLeavesTheLogAsItWas) {
   files.add_file(kLog, line_of("OLDER") + line_of("OLDEST"));
   files.fail_create(kLog, Error{ErrorCode::kAccessDenied, "Permission denied"});
@@ -386,10 +430,10 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
   entry.display_name = "NEW";
   entry.call_date = "07-14";
   entry.level_label = "Member";
-  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
-  add_call_to_today_bulletin(board.env, bulletin, blue_fern(), entry);
-  write_bulletin_foot(board.env, bulletin);
-  end_today_bulletin(board.env, bulletin, blue_fern());
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  if (!add_call(board.env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  bulletin.write_foot();
+  bulletin.end();
   return board.files.contents(kTodayFile).value_or("(none)");
 }
 
@@ -397,10 +441,10 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
 std::string bulletin_of(const std::string& log) {
   Board board;
   board.files.add_file(kLog, log);
-  ColumnWriter bulletin = begin_today_bulletin(board.env, blue_fern(), "07-14");
-  write_bulletin_records(board.env, bulletin, kLog);
-  write_bulletin_foot(board.env, bulletin);
-  end_today_bulletin(board.env, bulletin, blue_fern());
+  TodayBulletin bulletin(board.env, blue_fern(), "07-14");
+  bulletin.copy_records(kLog);
+  bulletin.write_foot();
+  bulletin.end();
   return board.files.contents(kTodayFile).value_or("(none)");
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bulletin/bulletin_writer.h"
-#include "history/caller_log.h"
+#include "history/log_paths.h"
 #include "text/column_writer.h"
 
 namespace zorva {

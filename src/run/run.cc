@@ -14,6 +14,7 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
+#include "history/log_paths.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/names.h"
@@ -102,17 +103,20 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 }
 
 // Lists the caller: the date of the call recorded first (unless the day is
-// unsettled, or already recorded), then the caller's line in today's log and
-// today's bulletin rewritten from the log.
+// unsettled, or already recorded), then the caller's line in today's log, today's
+// bulletin written from the log, and the node's last call, before the new bulletin
+// takes the old one's place.
 void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
   if (!day.unsettled) record_date(env, day);
   CallerEntry entry = make_caller_entry(door, config, env.clock);
-  ColumnWriter bulletin = begin_today_bulletin(env, config, entry.call_date);
-  add_call_to_today_bulletin(env, bulletin, config, entry);
-  write_bulletin_foot(env, bulletin);
+  TodayBulletin bulletin(env, config, entry.call_date);
+  // The log's read-back hands its lines to the bulletin, so that the log is read
+  // once; only lines that do not stand make the bulletin copy them from the log.
+  if (!add_call(env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  bulletin.write_foot();
   record_call(env, door);
-  end_today_bulletin(env, bulletin, config);
+  bulletin.end();
 }
 
 void show_banner(Console& console) {

@@ -165,6 +165,22 @@ TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
   EXPECT_NE(yesterday.find("@X0B\r\n\r\n@X04"), std::string::npos);
 }
 
+TEST_F(RunTest, AListedCallReadsTheLogOnceForTheLogAndTheBulletin) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  clock_.time.minute = 40;
+  const int opens = files_.open_count("lastcall.dat");
+  ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  // A look at its first bytes for its line ends, then the one read-back whose
+  // lines go to both the rewritten log and the bulletin.
+  EXPECT_EQ(files_.open_count("lastcall.dat") - opens, 2);
+  const std::string early = log_line("EARLY BIRD", "14:40", "1");
+  const std::string owl = log_line("NIGHT OWL");
+  EXPECT_NE(file("TODAY.TXT")
+                .find(early.substr(0, early.size() - 2) + "@X0F\r\n" +
+                      owl.substr(0, owl.size() - 2) + "@X0B\r\n\r\n"),
+            std::string::npos);
+}
+
 TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const auto before = snapshot();
