@@ -283,6 +283,35 @@ TEST_F(RunLastCallersTest, AFailedStepIsReportedAndTheRunGoesOn) {
   }
 }
 
+TEST_F(RunLastCallersTest, ACallInTheLogIsKeptOnceItsKilledRunIsRunAgain) {
+  auto fill = [](MemoryFileSystem& files) {
+    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", "07-14-1995\r\n");
+    files.add_file("lastcall.dat", kept("", "OLDER").substr(1));
+  };
+  MemoryFileSystem healthy;
+  fill(healthy);
+  ASSERT_EQ(run({healthy, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+  const std::string call = kept("07-14-1995", "NIGHT OWL");
+  for (int stop = 0; stop <= healthy.changes(); ++stop) {
+    MemoryFileSystem files;
+    fill(files);
+    files.stop_after(stop);
+    CaptureTerminal terminal;
+    run({files, clock_, terminal}, "board.cfg");
+    // The board runs zorva for the call again: a repeat if the node's file says so.
+    files.restart();
+    run({files, clock_, terminal}, "board.cfg");
+    const std::string log = files.contents("lastcall.dat").value_or("");
+    const std::string callers = files.contents(kCallers).value_or("");
+    EXPECT_EQ(log.find(call.substr(11)) != std::string::npos,
+              callers.find(call) != std::string::npos)
+        << "killed after " << stop << " changes: log " << log << ", callers.dat "
+        << callers;
+  }
+}
+
 TEST_F(RunLastCallersTest, LeftoversOfAKilledRunAreRemoved) {
   files_.add_file("date.dat", "07-14-1995\r\n");
   files_.add_file(kCallers, kept("07-13-1995", "OLDER"));
