@@ -99,23 +99,43 @@ class ViewToolsTest : public testing::Test {
     for (const char* name : {"DOOR.SYS", "zorva.cfg"}) {
       fs::copy_file(kSource / "examples/board" / name, dir_ / name);
     }
-    // libfaketime is preloaded directly, never through the faketime program,
-    // whose entries in shared memory collide with later runs; a sanitized zorva
-    // must then not insist that its own runtime comes first.
     const std::string faketime = ZORVA_LIBFAKETIME;
     if (faketime.empty()) {
       if (std::getenv("ZORVA_VIEW_TOOLS_REQUIRED") != nullptr)
         FAIL() << "libfaketime is not installed";
       GTEST_SKIP() << "libfaketime is not installed; .ci/view installs it";
     }
-    CommandResult board = run(
-        "cd " + shell_quoted(dir_.string()) +
-        " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
-        " LD_PRELOAD=" +
-        shell_quoted(faketime) + " FAKETIME='2026-12-21 20:15:00' " +
-        shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
-    ASSERT_EQ(board.status, 0) << "zorva did not write the example bulletin";
+    ASSERT_EQ(run_zorva("zorva.cfg", "2026-12-21 20:15:00"), 0)
+        << "zorva did not write the example bulletin";
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));
+  }
+
+  // Runs zorva in the board's directory with `config` at the local time `time`
+  // ("2026-12-21 20:15:00"); gives its exit status. libfaketime is preloaded
+  // directly, never through the faketime program, whose entries in shared memory
+  // collide with later runs; a sanitized zorva must then not insist that its own
+  // runtime comes first.
+  int run_zorva(const std::string& config, const std::string& time) {
+    return run("cd " + shell_quoted(dir_.string()) +
+               " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+               "verify_asan_link_order=0\" LD_PRELOAD=" +
+               shell_quoted(ZORVA_LIBFAKETIME) + " FAKETIME=" + shell_quoted(time) +
+               " " + shell_quoted(ZORVA_BINARY) + " " + shell_quoted(config) +
+               " >/dev/null")
+        .status;
+  }
+
+  // Writes the example board's DOOR.SYS for a call by `name` at `time` ("hh:mm").
+  void write_door(const std::string& name, const std::string& time) {
+    std::string door = read_file(kSource / "examples/board/DOOR.SYS");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end;
+         (end = door.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(door.substr(start, end - start));
+    lines.at(9) = name;
+    lines.at(43) = time;
+    std::ofstream out(dir_ / "DOOR.SYS", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
   }
 
   void TearDown() override {
@@ -254,6 +274,33 @@ TEST_F(ViewToolsTest, TerminalShowsTheBulletinInItsColours) {
   std::string shown =
       join(screen.text) + join(screen.foreground) + join(screen.background);
   std::string expected = read_file(kSource / "tests/data/view/today-screen.txt");
+  EXPECT_TRUE(shown == expected) << "tmux shows:\n"
+                                 << shown << "\nexpected:\n"
+                                 << expected;
+}
+
+// The example board's configuration with a Last Callers bulletin, after calls on
+// two days: the bulletin fits the terminal's 80 columns, in the colours of
+// today's.
+TEST_F(ViewToolsTest, TerminalShowsTheLastCallersBulletinInItsColours) {
+  NEED_PROGRAM("tmux");
+  std::string config = read_file(kSource / "examples/board/zorva.cfg");
+  std::size_t end = 0;
+  for (int item = 0; item < 24; ++item) end = config.find("\r\n", end) + 2;
+  std::ofstream(dir_ / "callers.cfg", std::ios::binary)
+      << config.substr(0, end) << "CALLERS.TXT\r\n10\r\n";
+  write_door("EARLY BIRD", "21:40");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-21 21:52:00"), 0);
+  write_door("MORNING DOVE", "08:05");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-22 08:31:00"), 0);
+  start_in_tmux(shell_quoted(kView) + " --terminal CALLERS.TXT");
+  ASSERT_EQ(run(wait_until_shown()).status, 0);
+  CommandResult capture = run(tmux() + " capture-pane -p -e");
+  ASSERT_EQ(capture.status, 0);
+  Screen screen = read_capture(capture.out);
+  std::string shown =
+      join(screen.text) + join(screen.foreground) + join(screen.background);
+  std::string expected = read_file(kSource / "tests/data/view/last-callers-screen.txt");
   EXPECT_TRUE(shown == expected) << "tmux shows:\n"
                                  << shown << "\nexpected:\n"
                                  << expected;
