@@ -604,35 +604,30 @@ TEST(BulletinWriterTest, LastCallersRecordsShowTheDateWhereTheLogShowsTheTimeLef
 
 TEST(BulletinWriterTest, LastCallersBulletinThatCannotBeWrittenStaysAsItWas) {
   const struct {
-    const char* what;
-    bool create_fails;
-    Error error;
+    bool create_fails;  // else the disk fills
+    ErrorCode code;
     std::string message;
   } cases[] = {
-      {"cannot be created",
-       true,
-       {ErrorCode::kAccessDenied, "Permission denied"},
-       "cannot open the Last Callers bulletin: BULL\\CALLERS.TXT: Permission denied"},
-      {"fills the disk",
-       false,
-       {ErrorCode::kDiskFull, "disk full"},
-       "cannot write the Last Callers bulletin: BULL\\CALLERS.TXT: disk full"},
+      {true, ErrorCode::kAccessDenied,
+       "cannot open the Last Callers bulletin: BULL\\CALLERS.TXT: the reason"},
+      {false, ErrorCode::kDiskFull,
+       "cannot write the Last Callers bulletin: BULL\\CALLERS.TXT: the reason"},
   };
   for (const auto& c : cases) {
     Board board;
     board.files.add_file(kCallersFile, "old bulletin\r\n");
+    const Error error{c.code, "the reason"};
     if (c.create_fails) {
-      board.files.fail_create(kCallersFile, c.error);
+      board.files.fail_create(kCallersFile, error);
     } else {
-      board.files.fail_write(kCallersFile, 100, c.error);
+      board.files.fail_write(kCallersFile, 100, error);
     }
     write_last_callers_bulletin(board.env, with_last_callers(),
                                 {{"07-14-1995", call_line("NIGHT OWL")}});
-    EXPECT_EQ(board.files.contents(kCallersFile), "old bulletin\r\n") << c.what;
-    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kCallersFile}) << c.what;
+    EXPECT_EQ(board.files.contents(kCallersFile), "old bulletin\r\n") << c.message;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kCallersFile}) << c.message;
     EXPECT_EQ(first_failures(board.failures),
-              (std::vector<Error>{{c.error.code, c.message}}))
-        << c.what;
+              (std::vector<Error>{{c.code, c.message}}));
   }
 }
 

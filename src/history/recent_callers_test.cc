@@ -205,27 +205,24 @@ TEST(AddToRecentCallersTest, NothingIsReadOrWrittenWithoutTheBulletin) {
 }
 
 TEST(AddToRecentCallersTest, WhenCallersDatFailsBothFilesStayAsTheyWere) {
-  const Error io{ErrorCode::kIoError, "Input/output error"};
-  const Error full{ErrorCode::kDiskFull, "No space left on device"};
-  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const Error failure{ErrorCode::kIoError, "the reason"};
   const struct {
     const char* what;
-    std::function<void(MemoryFileSystem&)> fail;
-    Error error;
+    std::function<void(MemoryFileSystem&, const Error&)> fail;
+    std::string message;
   } cases[] = {
       {"an open refused",
-       [&](MemoryFileSystem& f) { f.fail_open(kCallers, io); },
-       {io.code, "cannot read the last callers: callers.dat: Input/output error"}},
+       [](MemoryFileSystem& f, const Error& e) { f.fail_open(kCallers, e); },
+       "cannot read the last callers: callers.dat: the reason"},
       {"a read refused part-way",
-       [&](MemoryFileSystem& f) { f.fail_read(kCallers, 100, io); },
-       {io.code, "cannot read the last callers: callers.dat: Input/output error"}},
-      {"a read-only file",
-       [&](MemoryFileSystem& f) { f.fail_create(kCallers, denied); },
-       {denied.code, "cannot keep the last callers: callers.dat: Permission denied"}},
+       [](MemoryFileSystem& f, const Error& e) { f.fail_read(kCallers, 100, e); },
+       "cannot read the last callers: callers.dat: the reason"},
+      {"a file that cannot be replaced",
+       [](MemoryFileSystem& f, const Error& e) { f.fail_create(kCallers, e); },
+       "cannot keep the last callers: callers.dat: the reason"},
       {"a full disk",
-       [&](MemoryFileSystem& f) { f.fail_write(kCallers, 100, full); },
-       {full.code,
-        "cannot keep the last callers: callers.dat: No space left on device"}},
+       [](MemoryFileSystem& f, const Error& e) { f.fail_write(kCallers, 100, e); },
+       "cannot keep the last callers: callers.dat: the reason"},
   };
   const std::string old_file =
       line_of("ONE") + line_of("TWO") + line_of("THREE") + line_of("FOUR");
@@ -233,7 +230,7 @@ TEST(AddToRecentCallersTest, WhenCallersDatFailsBothFilesStayAsTheyWere) {
     Board board;
     board.files.add_file(kCallers, old_file);
     board.files.add_file(kBulletin, "old bulletin\r\n");
-    c.fail(board.files);
+    c.fail(board.files, failure);
     board.add("NEW");
     EXPECT_EQ(board.files.contents(kCallers), old_file) << c.what;
     EXPECT_EQ(board.files.contents(kBulletin), "old bulletin\r\n") << c.what;
@@ -242,7 +239,7 @@ TEST(AddToRecentCallersTest, WhenCallersDatFailsBothFilesStayAsTheyWere) {
     std::vector<Error> failures;
     for (const Error& error : board.failures.errors)
       if (error.code != ErrorCode::kGivenUp) failures.push_back(error);
-    EXPECT_EQ(failures, std::vector<Error>{c.error}) << c.what;
+    EXPECT_EQ(failures, (std::vector<Error>{{failure.code, c.message}})) << c.what;
   }
 }
 
