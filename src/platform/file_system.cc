@@ -19,9 +19,9 @@ Status OutputFile::write_both(std::string_view first, std::string_view second) {
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
   auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   while (length > 0) {
-    Result<std::size_t> got =
-        from.read({block.get(),
-                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
+    Result<std::size_t> got = from.read(
+        {block.get(),
+         static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
     if (!got) return got.error();
     if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
     if (Status written = write({block.get(), *got}); !written) return written;
@@ -46,5 +46,11 @@ Error lock_timeout(std::chrono::milliseconds wait) {
   }
   return {ErrorCode::kLockTimeout, reason};
 }
+
+Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
+
+Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
+
+Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
 
 }  // namespace zorva

@@ -144,6 +144,19 @@ std::uint64_t append_start(std::uint64_t size, std::string_view tail);
 // kLockTimeout, "held by another run for 30 seconds".
 Error lock_timeout(std::chrono::milliseconds wait);
 
+// The failures that every file system gives in the same words.
+
+// A directory, FIFO, socket or device where zorva reads or writes a file:
+// kAccessDenied, "not a regular file".
+Error not_regular();
+
+// An empty path: kBadName, "empty file name".
+Error empty_name();
+
+// A file used after it was closed (a write after the commit, a read after the
+// close): kNotOpen, "the file is closed".
+Error not_open();
+
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
 

@@ -76,9 +76,6 @@ std::string parent_of(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-// A FIFO, socket, device or directory where zorva reads or writes a file.
-Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
-
 // What the file system's refusal `error_number` means to zorva. A missing file is
 // taken for a missing directory: a write creates the file, so only the directory
 // can be missing.
@@ -152,10 +149,6 @@ Error with_drive_letter_hint(Error error, std::string_view path) {
   }
   return error;
 }
-
-Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
-
-Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
 
 void close_quietly(int& fd) {
   if (fd >= 0) close(std::exchange(fd, -1));

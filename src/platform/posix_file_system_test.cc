@@ -337,8 +337,9 @@ TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
       EXPECT_TRUE(committed.ok()) << committed.error().message;
       EXPECT_EQ(tree(), c.committed);
       // Neither may be used again.
-      EXPECT_EQ((*file)->sync().error().code, ErrorCode::kNotOpen);
-      EXPECT_EQ((*file)->commit().error().code, ErrorCode::kNotOpen);
+      const Error closed{ErrorCode::kNotOpen, "the file is closed"};
+      EXPECT_EQ((*file)->sync().error(), closed);
+      EXPECT_EQ((*file)->commit().error(), closed);
     }
   }
 }

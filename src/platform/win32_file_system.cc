@@ -12,13 +12,6 @@
 namespace zorva {
 namespace {
 
-Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
-
-Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
-
-// A directory or a device (a console, a pipe) where zorva reads or writes a file.
-Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
-
 // The failure to write the file `code` refused: a write creates a missing file, so
 // only its directory can be missing.
 Error write_error(DWORD code) {
