@@ -30,10 +30,15 @@ Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
   return {};
 }
 
-std::uint64_t append_start(std::uint64_t size, std::string_view tail) {
-  std::size_t mark = tail.find('\x1a');
-  if (mark == std::string_view::npos) return size;
-  return size - tail.size() + mark;
+std::size_t append_tail_length(std::uint64_t size) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(size, kAppendSearchLength));
+}
+
+AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
+  tail.remove_prefix(tail.size() - std::min(tail.size(), append_tail_length(size)));
+  const std::size_t mark = tail.find('\x1a');
+  if (mark == std::string_view::npos) return {size, {}};
+  return {size - tail.size() + mark, std::string(tail.substr(mark))};
 }
 
 Error lock_timeout(std::chrono::milliseconds wait) {

@@ -104,7 +104,7 @@ class FileSystem {
 
   // Opens `path` for writing after its contents, creating a missing file. Writing
   // starts at the first byte 26 among the file's last 128 bytes, which the new
-  // bytes overwrite, and otherwise at the end (append_start). Fails as open_output
+  // bytes overwrite, and otherwise at the end (plan_append). Fails as open_output
   // does; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
 
@@ -135,10 +135,25 @@ class FileSystem {
 std::string replacement_path(std::string_view path, int attempt = 1);
 inline constexpr int kTemporaryNames = 9;
 
-// Where an append to a file of `size` bytes starts, given the file's last bytes
-// `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in
-// them, or else at the end.
-std::uint64_t append_start(std::uint64_t size, std::string_view tail);
+// How many of a file's last bytes open_append searches for byte 26.
+inline constexpr std::size_t kAppendSearchLength = 128;
+
+// Where an append to a file starts and what it overwrites there.
+struct AppendPlan {
+  std::uint64_t start = 0;  // where the append writes
+  std::string overwritten;  // the old bytes from `start` to the end of the file
+
+  bool operator==(const AppendPlan&) const = default;
+};
+
+// How many of the last bytes of a file of `size` bytes an append's plan is made
+// from: kAppendSearchLength, or all of them in a shorter file.
+std::size_t append_tail_length(std::uint64_t size);
+
+// The plan of an append to a file of `size` bytes, from `tail`, the file's last
+// bytes (append_tail_length of them or more: only those are looked at). The
+// append starts at the first byte 26 among them, and otherwise at the end.
+AppendPlan plan_append(std::uint64_t size, std::string_view tail);
 
 // The failure of a lock_directory() that waited for `wait` in vain:
 // kLockTimeout, "held by another run for 30 seconds".
@@ -156,8 +171,5 @@ Error empty_name();
 // A file used after it was closed (a write after the commit, a read after the
 // close): kNotOpen, "the file is closed".
 Error not_open();
-
-// How many of a file's last bytes open_append searches for byte 26.
-inline constexpr std::size_t kAppendSearchLength = 128;
 
 }  // namespace zorva

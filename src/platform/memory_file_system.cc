@@ -76,10 +76,7 @@ class MemoryOutputFile : public OutputFile {
       if (created_) entry.file = std::make_shared<MemoryFileSystem::Data>();
       data_ = entry.file;
       old_contents_ = data_->contents;
-      std::string_view old = old_contents_;
-      std::string_view tail =
-          old.substr(old.size() - std::min(old.size(), kAppendSearchLength));
-      position_ = append_start(old.size(), tail);
+      position_ = plan_append(old_contents_.size(), old_contents_).start;
     } else {
       data_ = std::make_shared<MemoryFileSystem::Data>();
       files_.entry(replacement_path(target_)).file = data_;

@@ -440,10 +440,9 @@ class PosixReplacement : public OutputFile {
 // What undoing an append takes.
 struct AppendUndo {
   std::string path;
-  bool created = false;     // the append made the file: undoing removes it
-  std::uint64_t size = 0;   // the file's length before the append
-  std::uint64_t start = 0;  // where the append writes
-  std::string overwritten;  // the old bytes from `start` to the old end
+  bool created = false;    // the append made the file: undoing removes it
+  std::uint64_t size = 0;  // the file's length before the append
+  AppendPlan plan;         // where the append writes, and the bytes it overwrites
 };
 
 // Fills in where an append to `fd` starts, and what it may overwrite there, and
@@ -453,12 +452,11 @@ Status prepare_append(int fd, AppendUndo& undo) {
   if (fstat(fd, &status) != 0) return system_failure(errno);
   if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
-  std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
+  const std::size_t length = append_tail_length(undo.size);
   Result<std::string> tail = read_at(fd, undo.size - length, length);
   if (!tail.ok()) return tail.error();
-  undo.start = append_start(undo.size, *tail);
-  undo.overwritten = tail->substr(length - (undo.size - undo.start));
-  if (lseek(fd, static_cast<off_t>(undo.start), SEEK_SET) < 0)
+  undo.plan = plan_append(undo.size, *tail);
+  if (lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
     return system_failure(errno);
   return {};
 }
@@ -510,8 +508,8 @@ class PosixAppend : public OutputFile {
     }
     if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
-        lseek(fd_, static_cast<off_t>(undo_.start), SEEK_SET) >= 0) {
-      Status ignored = write_all(fd_, undo_.overwritten);
+        lseek(fd_, static_cast<off_t>(undo_.plan.start), SEEK_SET) >= 0) {
+      Status ignored = write_all(fd_, undo_.plan.overwritten);
     }
     close_quietly(fd_);
   }
