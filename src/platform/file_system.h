@@ -34,6 +34,43 @@ class InputFile {
   virtual Status rewind() = 0;
 };
 
+// A file whose first bytes can be looked at before it is read, as the date file's
+// or a byte-order mark. Reads give the file from its first byte, or from the byte
+// after a prefix to be left out when the file starts with it. The first bytes are
+// read once: into the first read's buffer when it holds them, otherwise into
+// memory, from which reads then give them; a file found shorter than them is not
+// read again.
+class FirstBytesInput : public InputFile {
+ public:
+  // Reads `file`, at its first byte, looking at up to `length` first bytes; when
+  // they start with `left_out` (no longer than `length`), reads start after it.
+  FirstBytesInput(std::unique_ptr<InputFile> file, std::size_t length,
+                  std::string_view left_out = {});
+
+  // The file's first `length` bytes, or all of it when it is shorter, left-out
+  // prefix included; read from the file unless a read did that already. Fails as
+  // the file's read does.
+  Result<std::string_view> first_bytes();
+
+  Result<std::size_t> read(std::span<char> buffer) override;
+
+  // Moves back to where reads start: the file's first byte, or the one after the
+  // prefix left out.
+  Status rewind() override;
+
+ private:
+  Result<std::size_t> read_first(std::span<char> buffer);
+  Status read_first_into_memory();
+
+  std::unique_ptr<InputFile> file_;
+  std::size_t length_;
+  std::string left_out_;
+  bool started_ = false;    // the first bytes have been read since the last rewind
+  std::string first_;       // the first bytes, as far as they have been read
+  std::size_t handed_ = 0;  // how many of first_ have been handed on or left out
+  bool ended_ = false;      // the file has no bytes beyond first_
+};
+
 // A file open for writing: either the replacement of a file (open_output) or an
 // append to it (open_append). Destroying it before commit() abandons it: a
 // replacement's temporary file is removed and the old file stays as it was; an
