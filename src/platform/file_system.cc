@@ -107,7 +107,7 @@ Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
         {block.get(),
          static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
     if (!got) return got.error();
-    if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (*got == 0) return file_shrank();
     if (Status written = write({block.get(), *got}); !written) return written;
     length -= *got;
   }
@@ -139,6 +139,8 @@ Error lock_timeout(std::chrono::milliseconds wait) {
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
 
 Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
+
+Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
 

@@ -205,6 +205,10 @@ Error not_regular();
 // An empty path: kBadName, "empty file name".
 Error empty_name();
 
+// A file that ended before the bytes that were to be read from it: kIoError,
+// "file shrank while read".
+Error file_shrank();
+
 // A file used after it was closed (a write after the commit, a read after the
 // close): kNotOpen, "the file is closed".
 Error not_open();

@@ -42,6 +42,31 @@ TEST(AppendPlanTest, StartsAtTheFirst26AmongTheLastBytes) {
   }
 }
 
+TEST(CopyFromTest, CopiesTheLengthAcrossBlocksAndFailsWhenTheInputEndsSooner) {
+  std::string log;
+  for (int i = 0; log.size() < kBlockSize + kBlockSize / 2; ++i)
+    log += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    std::size_t length;
+    bool ok;
+  } cases[] = {{0, true}, {10, true}, {log.size(), true}, {log.size() + 1, false}};
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.add_file("log", log);
+    auto input = files.open_input("log");
+    auto output = files.open_output("copy");
+    ASSERT_TRUE(input.ok() && output.ok());
+    Status copied = (*output)->copy_from(**input, c.length);
+    if (!c.ok) {
+      EXPECT_EQ(copied.error(), (Error{ErrorCode::kIoError, "file shrank while read"}));
+      continue;
+    }
+    ASSERT_TRUE(copied.ok()) << c.length;
+    ASSERT_TRUE((*output)->commit().ok());
+    EXPECT_EQ(files.contents("copy"), log.substr(0, c.length)) << c.length;
+  }
+}
+
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 
 // The file "F" of `files` through a FirstBytesInput.

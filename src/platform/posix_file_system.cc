@@ -110,7 +110,7 @@ Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
       length -= static_cast<std::uint64_t>(count);
       continue;
     }
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
       return length;
@@ -281,7 +281,7 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
                           static_cast<off_t>(offset + done));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return system_failure(errno);
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     done += static_cast<std::size_t>(count);
   }
   return bytes;

@@ -884,7 +884,7 @@ TEST_F(PosixFileSystemTest, CopyFromAShorterInputFailsAndLeavesTheOldFile) {
   ASSERT_TRUE(input.ok() && output.ok());
   Status copied = (*output)->copy_from(**input, 100);
   ASSERT_FALSE(copied.ok());
-  EXPECT_EQ(copied.error().code, ErrorCode::kIoError);
+  EXPECT_EQ(copied.error(), (Error{ErrorCode::kIoError, "file shrank while read"}));
   output->reset();
   EXPECT_EQ(tree(), "copy: old\r\n\nlog: short\r\n\n");  // and no temporary file
 }

@@ -285,7 +285,7 @@ Result<std::string> read_at(HANDLE handle, std::uint64_t offset, std::size_t len
     if (!ReadFile(handle, bytes.data() + done, static_cast<DWORD>(length - done),
                   &count, nullptr))
       return win32_error(GetLastError());
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     done += count;
   }
   return bytes;
