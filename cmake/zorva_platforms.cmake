@@ -54,6 +54,7 @@ if(WIN32)
 else()
   set(ZORVA_PLATFORM_SOURCES
     src/platform/posix_clock.cc
+    src/platform/posix_command_line.cc
     src/platform/posix_file_system.cc
     src/platform/posix_keyboard.cc
     src/platform/posix_terminal.cc)

@@ -337,8 +337,9 @@ TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
       EXPECT_TRUE(committed.ok()) << committed.error().message;
       EXPECT_EQ(tree(), c.committed);
       // Neither may be used again.
-      EXPECT_EQ((*file)->sync().error().code, ErrorCode::kNotOpen);
-      EXPECT_EQ((*file)->commit().error().code, ErrorCode::kNotOpen);
+      const Error closed{ErrorCode::kNotOpen, "the file is closed"};
+      EXPECT_EQ((*file)->sync().error(), closed);
+      EXPECT_EQ((*file)->commit().error(), closed);
     }
   }
 }
@@ -883,7 +884,7 @@ TEST_F(PosixFileSystemTest, CopyFromAShorterInputFailsAndLeavesTheOldFile) {
   ASSERT_TRUE(input.ok() && output.ok());
   Status copied = (*output)->copy_from(**input, 100);
   ASSERT_FALSE(copied.ok());
-  EXPECT_EQ(copied.error().code, ErrorCode::kIoError);
+  EXPECT_EQ(copied.error(), (Error{ErrorCode::kIoError, "file shrank while read"}));
   output->reset();
   EXPECT_EQ(tree(), "copy: old\r\n\nlog: short\r\n\n");  // and no temporary file
 }

@@ -199,6 +199,9 @@ TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   EXPECT_EQ(bytes_of("TODAY.TXT"), "new bytes\r\n");
   EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
   EXPECT_TRUE(GetFileAttributesW(wide("TODAY.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // Committed, it may not be used again.
+  EXPECT_EQ((*output)->write("x").error(),
+            (Error{ErrorCode::kNotOpen, "the file is closed"}));
 
   // A new file takes the name as written.
   ASSERT_TRUE(replace(files, "date.dat", "12-24-2026\r\n").ok());

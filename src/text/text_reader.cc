@@ -18,7 +18,6 @@ constexpr int kNoByte = -2;
 constexpr int kEndOfFileMark = 26;
 
 Error past_end() { return {ErrorCode::kPastEnd, "past end of file"}; }
-Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
 
 // The bytes of one line or item. Bytes beyond kMaxTextLength are not stored;
 // they only mark the text as too long.

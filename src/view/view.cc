@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/escaped_text.h"
+#include "platform/file_system.h"
 #include "view/render_ansi.h"
 #include "view/render_html.h"
 #include "view/render_text.h"
@@ -14,8 +15,6 @@
 
 namespace zorva {
 namespace {
-
-constexpr std::size_t kBlockSize = 64 * 1024;
 
 constexpr std::string_view kVersionText = "zorva-view 2.0\n";
 
