@@ -14,7 +14,8 @@ namespace {
 TEST(AppendPlanTest, StartsAtTheFirst26AmongTheLastBytes) {
   const std::string before(200, 'x');
   const std::string far(kAppendSearchLength, 'y');
-  static const struct {
+  const std::string mark(1, '\x1a');
+  const struct {
     std::string file;
     AppendPlan plan;
   } cases[] = {
@@ -27,10 +28,10 @@ TEST(AppendPlanTest, StartsAtTheFirst26AmongTheLastBytes) {
         "\x1a"
         "b\x1a"}},
       // Only the last kAppendSearchLength bytes are searched.
-      {"\x1a" + far, {kAppendSearchLength + 1, ""}},
-      {"\x1a" + far.substr(1), {0, "\x1a" + far.substr(1)}},
-      {before + "\x1a" + "tail", {200, "\x1atail"}},
-      {"\x1a" + before + "\x1a" + "z", {201, "\x1az"}},
+      {mark + far, {kAppendSearchLength + 1, ""}},
+      {mark + far.substr(1), {0, mark + far.substr(1)}},
+      {before + mark + "tail", {200, "\x1atail"}},
+      {mark + before + mark + "z", {201, "\x1az"}},
   };
   for (const auto& c : cases) {
     // From the whole file, and from just the bytes a file system reads of it.
