@@ -44,9 +44,10 @@ struct BulletinConfig {
 inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
 // Reads the first 24 items of the configuration file at `path`; whatever follows
-// them is not read. Fails when the file cannot be opened, ends before item 24, or
-// holds a number item that does not fit a single-precision level; the error names
-// the file and the item.
+// them is not read as items. Fails when the file cannot be opened, has lines that
+// end in CR LF and lines that end in LF alone (anywhere in it), ends before item
+// 24, or holds a number item that does not fit a single-precision level; the
+// error names the file, and the item or the line.
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

@@ -82,8 +82,11 @@ Result<TextReader> open_skipping_byte_order_mark(FileSystem& files,
                                                  std::string_view path) {
   Result<std::unique_ptr<InputFile>> file = files.open_input(path);
   if (!file) return file.error();
-  return TextReader::from_file(
-      std::make_unique<WithoutByteOrderMark>(std::move(*file)));
+  return read_skipping_byte_order_mark(std::move(*file));
+}
+
+Result<TextReader> read_skipping_byte_order_mark(std::unique_ptr<InputFile> file) {
+  return TextReader::from_file(std::make_unique<WithoutByteOrderMark>(std::move(file)));
 }
 
 }  // namespace zorva
