@@ -8,7 +8,10 @@
 //   that could not be written at all is as it was;
 // - yesterday's log changes only by becoming today's old log, and every line of
 //   today's old log is still in today's or yesterday's log;
-// - a call that a run listed with exit status 0 is in today's log;
+// - a call that a run listed with exit status 0 is in today's log, its name and
+//   city with each "@" and control byte as "?", while the node's file keeps the
+//   name as the door gave it;
+// - standard output holds no control byte but its line ends;
 // - the stored day changes only with a rollover, and two runs of one day roll
 //   over at most once between them: no line of the first run's log is lost;
 // - no unfinished file is left by a run that was not cut short, nor by the
@@ -72,6 +75,9 @@ const Pending kPending = pending();
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
+// What a caller may type: the printable bytes, "@" among them, and control bytes
+// that a door line can hold.
+const std::string kTyped = std::string(kPrintable) + "\x01\x07\x08\t\x1b\x7f";
 constexpr std::string_view kCopying = "Copying today's data to yesterday's data.";
 constexpr std::string_view kAdding = "Adding data for ";
 const std::string kUsage =
@@ -186,7 +192,8 @@ class TickingClock : public Clock {
 
 // The caller of a run, and what the log line of a listed call must show.
 struct Caller {
-  std::string name;   // door line 10, up to 16 printable bytes
+  std::string name;   // door line 10, up to 16 typed bytes
+  std::string city;   // door line 11
   std::string node;   // door line 4
   std::string on;     // door line 44, up to 5 bytes
   std::string com;    // door line 1
@@ -200,6 +207,7 @@ struct Caller {
                                 {2, speed},
                                 {4, node},
                                 {10, name},
+                                {11, city},
                                 {15, level},
                                 {35, sysop},
                                 {36, alias},
@@ -207,8 +215,16 @@ struct Caller {
   }
 
   // The caller's log line, without its line end; columns 45 to 49 (the time of
-  // leaving) are left blank, as the clock decides them.
+  // leaving) are left blank, as the clock decides them. The name and the city
+  // show no "@" and no control byte: each is a "?".
   std::string log_line() const {
+    auto as_text = [](std::string text) {
+      for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@') c = '?';
+      }
+      return text;
+    };
     static const std::map<std::string, std::string> kLabels = {
         {"10", "Visitor"}, {"20", "Member"},    {"30", "Regular"},
         {"50", "Trusted"}, {"100", "Co-Sysop"}, {"110", "Sysop"}};
@@ -216,8 +232,8 @@ struct Caller {
     auto put = [&line](std::size_t column, const std::string& text) {
       line.replace(column - 1, text.size(), text);
     };
-    put(1, name);
-    put(18, "LAKESIDE");
+    put(1, as_text(name));
+    put(18, as_text(city.substr(0, 18)));
     put(38, on);
     const std::string shown_speed = speed == "0" ? "LOCAL" : speed;
     put(57 - shown_speed.size(), shown_speed);
@@ -244,7 +260,10 @@ Caller pick_caller(FuzzInput& in) {
   static const char* const kSpeeds[] = {"38400", "0", "2400"};
   static const char* const kLevels[] = {"20", "10", "110", "7", "30", "abc"};
   Caller caller;
-  caller.name = in.text_of(kPrintable, 16);
+  caller.name = in.text_of(kTyped, 16);
+  // The name backwards, "@" codes and all: the city takes no bytes of the input,
+  // so that every input keeps the meaning it had before cities were fuzzed.
+  caller.city.assign(caller.name.rbegin(), caller.name.rend());
   caller.node = kNodes[in.below(std::size(kNodes))];
   caller.on = in.text_of("0123456789:", 5);
   caller.com = in.below(4) == 0 ? "COM0:" : "COM1:";
@@ -612,6 +631,15 @@ void check_day(const Outcome& run, const Failures& failures) {
   }
 }
 
+// Callers' text on standard output acts on no terminal.
+void check_console(const Outcome& run) {
+  const bool plain = std::all_of(run.out.begin(), run.out.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\n' || (byte >= 32 && byte != 127);
+  });
+  ZORVA_FUZZ_CHECK(plain, "a control byte on standard output: " + shown(run.out));
+}
+
 void check_locked_out(const Outcome& run, const Failures& failures) {
   if (!failures.lock || run.status == ExitStatus::kUsage) {
     return;
@@ -639,6 +667,7 @@ void check_run(const Outcome& run, const Caller& caller, const Failures& failure
   check_logs(run);
   check_listed(run, caller);
   check_day(run, failures);
+  check_console(run);
   check_locked_out(run, failures);
 }
 

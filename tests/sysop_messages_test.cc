@@ -114,6 +114,22 @@ TEST_F(SysopMessagesTest, AByteOrderMarkBeforeEitherFileIsSkipped) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(SysopMessagesTest, AConfigurationWithBothKindsOfLineEndIsRefused) {
+  // An editor that writes LF alone added a line to a file of CR LF lines.
+  std::string config = read_file(kExampleBoard / "zorva.cfg");
+  std::size_t end = 0;
+  for (int line = 1; line <= 5; ++line) end = config.find("\r\n", end) + 2;
+  write_file(board_ / "zorva.cfg", config.erase(end - 2, 1));
+
+  ProcessOutcome run = run_zorva({"zorva.cfg"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, kUsage);
+  EXPECT_EQ(run.err,
+            "zorva: configuration file: zorva.cfg: mixes line ends: line 5 ends in LF "
+            "alone\n");
+  EXPECT_EQ(board_entries(), 2);
+}
+
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
   const std::string hint = " (drive letters are not used on this system)";

@@ -211,6 +211,80 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
             std::string::npos);
 }
 
+// What two days of a board show when its first call is by `name` from `city`.
+struct TwoDays {
+  std::string console;    // of the first call
+  std::string repeat;     // of the same call run again
+  std::string node_file;  // last2.dat after the first call
+  std::string today;      // today's bulletin after the first call
+  std::string yesterday;  // yesterday's bulletin after the next day's call
+};
+
+TwoDays two_days(const std::string& name, const std::string& city) {
+  MemoryFileSystem files;
+  FixedClock clock(kJuly14);
+  files.add_file("board.cfg", config_text("DOOR.SYS"));
+  auto call = [&](const std::string& door) {
+    files.add_file("DOOR.SYS", door);
+    CaptureTerminal terminal;
+    EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+    return terminal.out;
+  };
+  TwoDays days;
+  days.console = call(door_of({{10, name}, {11, city}}));
+  days.node_file = files.contents("last2.dat").value_or("(missing)");
+  days.today = files.contents("TODAY.TXT").value_or("(missing)");
+  days.repeat = call(door_of({{10, name}, {11, city}}));
+  clock.time = kJuly15;
+  call(door_of({{10, "MORNING DOVE"}, {4, "1"}}));
+  days.yesterday = files.contents("YESTERDY.TXT").value_or("(missing)");
+  return days;
+}
+
+// A caller's name and city reach both bulletins as text: each "@" and control
+// byte as "?", so that the two days show just what they show for a caller who
+// typed the "?"s. The screening, the node's file and the console take the door's
+// lines as they are (the console with its control bytes as "?").
+TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
+  const struct {
+    std::string name, city;              // door lines 10 and 11
+    std::string shown_name, shown_city;  // in both bulletins
+    std::string console_name;            // the whole name line on the console
+  } cases[] = {
+      {"@CLS@x", "LAKESIDE", "?CLS?x", "LAKESIDE", "@CLS@x"},
+      {"NIGHT OWL", "@HANGUP@", "NIGHT OWL", "?HANGUP?", "NIGHT OWL"},
+      {"NIGHT OWL", "@TYPE:main.ini@", "NIGHT OWL", "?TYPE:main.ini?", "NIGHT OWL"},
+      {"OWL @X4F", "LAKESIDE", "OWL ?X4F", "LAKESIDE", "OWL @X4F"},
+      // The name's 17th byte and the city's first meet as "@@X4F".
+      {"SEVENTEEN BYTES @ CUT", "@X4F", "SEVENTEEN BYTES ?", "?X4F",
+       "SEVENTEEN BYTES @ CUT"},
+      {"\x1b]52;c;cm0gLXJm\x07", "LAKE\x7fSIDE\x01\x08\t", "?]52;c;cm0gLXJm?",
+       "LAKE?SIDE???", "?]52;c;cm0gLXJm?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name + " / " + c.city));
+    const TwoDays hostile = two_days(c.name, c.city);
+    const TwoDays plain = two_days(c.shown_name, c.shown_city);
+    EXPECT_EQ(hostile.today, plain.today);
+    EXPECT_EQ(hostile.yesterday, plain.yesterday);
+    const std::string shown = c.shown_name +
+                              spaces(17 - static_cast<int>(c.shown_name.size())) +
+                              c.shown_city;
+    EXPECT_NE(hostile.today.find("@X0B\r\n" + shown), std::string::npos)
+        << hostile.today;
+    EXPECT_NE(hostile.yesterday.find("@X0B\r\n" + shown), std::string::npos)
+        << hostile.yesterday;
+
+    EXPECT_EQ(hostile.node_file, c.name + "\r\n14:02\r\n");
+    EXPECT_EQ(hostile.console, kBanner + kCreating + kCreating + kCopying + kCreating +
+                                   kOutputting + kCreating + "Adding data for " +
+                                   c.console_name.substr(0, 17) +
+                                   " to LASTCALL.DAT.\n");
+    EXPECT_EQ(hostile.repeat, kBanner + "Not outputting bulleting for " +
+                                  c.console_name + ":  Duplicate.\n");
+  }
+}
+
 TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
