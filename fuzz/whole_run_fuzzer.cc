@@ -72,10 +72,6 @@ const Pending kPending = pending();
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
-constexpr std::string_view kCopying = "Copying today's data to yesterday's data.";
-constexpr std::string_view kAdding = "Adding data for ";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
 
 using Files = std::map<std::string, std::string>;
 
@@ -212,19 +208,15 @@ struct Caller {
     static const std::map<std::string, std::string> kLabels = {
         {"10", "Visitor"}, {"20", "Member"},    {"30", "Regular"},
         {"50", "Trusted"}, {"100", "Co-Sysop"}, {"110", "Sysop"}};
-    std::string line(67, ' ');
-    auto put = [&line](std::size_t column, const std::string& text) {
-      line.replace(column - 1, text.size(), text);
-    };
-    put(1, name);
-    put(18, "LAKESIDE");
-    put(38, on);
-    const std::string shown_speed = speed == "0" ? "LOCAL" : speed;
-    put(57 - shown_speed.size(), shown_speed);
-    put(59, "127");
-    if (!node.empty() && node.size() <= 2) put(66 - node.size(), node);
     auto label = kLabels.find(level);
-    return line + (label == kLabels.end() ? "" : label->second);
+    std::string line =
+        test_board::log_line({.name = name,
+                              .on = on,
+                              .speed = speed == "0" ? "LOCAL" : speed,
+                              .node = node.size() <= 2 ? node : "",
+                              .level = label == kLabels.end() ? "" : label->second});
+    line.resize(line.size() - 2);
+    return line;
   }
 
   // The node's last-call file, when the node can name one.
@@ -432,7 +424,7 @@ void check_exit_status(const Outcome& run) {
   const std::string what = described(run);
   switch (run.status) {
     case ExitStatus::kUsage:
-      ZORVA_FUZZ_CHECK(run.out == kUsage, what);
+      ZORVA_FUZZ_CHECK(run.out == test_board::kUsage, what);
       ZORVA_FUZZ_CHECK(std::count(run.error.begin(), run.error.end(), '\n') == 1, what);
       ZORVA_FUZZ_CHECK(run.after == run.before, "the usage rule changed files");
       break;
@@ -569,7 +561,7 @@ void check_logs(const Outcome& run) {
   ZORVA_FUZZ_CHECK(yesterday == old_yesterday || yesterday == old_today,
                    "yestcall.dat became " + shown(yesterday));
   if (yesterday != old_yesterday) {
-    ZORVA_FUZZ_CHECK(holds(run.out, kCopying),
+    ZORVA_FUZZ_CHECK(holds(run.out, test_board::kCopying),
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
@@ -583,7 +575,7 @@ void check_logs(const Outcome& run) {
 
 // A call that a run listed, and that ended with exit status 0, is in today's log.
 void check_listed(const Outcome& run, const Caller& caller) {
-  if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
+  if (run.status != ExitStatus::kDone || !holds(run.out, test_board::kAdding)) return;
   const auto old_today = file_in(run.before, "lastcall.dat");
   if (kPending.mark && mark_before_first_line(old_today)) return;
   const auto today = file_in(run.after, "lastcall.dat");
@@ -607,7 +599,7 @@ void check_day(const Outcome& run, const Failures& failures) {
   const auto day = first_item(file_in(run.after, "date.dat"));
   if (day != old_day && !failures.stopped) {
     ZORVA_FUZZ_CHECK(
-        holds(run.out, kCopying),
+        holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
   }
 }
@@ -692,8 +684,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace("second", second);
   check_run(second, next, {});
   ZORVA_FUZZ_CHECK(second.status != ExitStatus::kUsage, described(second));
-  ZORVA_FUZZ_CHECK(holds(second.out, "Adding data for NEXT CALLER") ||
-                       holds(second.out, "NEXT CALLER:  Duplicate."),
+  ZORVA_FUZZ_CHECK(holds(second.out, test_board::adding(next.name)) ||
+                       holds(second.out, test_board::duplicate(next.name)),
                    "the healthy run did not list its caller: " + described(second));
   for (const auto& [path, contents] : second.after) {
     ZORVA_FUZZ_CHECK(!path.ends_with(".zorva-new"), "left unfinished: " + path);
