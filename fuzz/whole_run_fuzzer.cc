@@ -39,36 +39,6 @@
 namespace zorva::fuzz {
 namespace {
 
-// Behaviour being mended on other branches: while a flag is true, the check it
-// names is left out, so that the fuzzer looks for other faults meanwhile. A flag
-// is set false once its mend is on the main line. ZORVA_FUZZ_CHECK in the
-// environment names flags to check anyway (a list such as "mark,lf"), or "all".
-// Both mends below are in: every check is made.
-struct Pending {
-  // An end-of-file mark before the first line of a log, far from its end,
-  // swallowed the new call with exit status 0.
-  bool mark = false;
-  // A log with Unix line ends that a run did not rewrite after adding the
-  // caller's line (with CR LF), as when its read-back failed, read as one line
-  // from then on.
-  bool lf = false;
-};
-
-Pending pending() {
-  Pending flags;
-  const char* checked = std::getenv("ZORVA_FUZZ_CHECK");
-  if (checked == nullptr) return flags;
-  const std::string names = std::string(",") + checked + ",";
-  auto named = [&names](const char* name) {
-    return names.find(std::string(",") + name + ",") != std::string::npos ||
-           names.find(",all,") != std::string::npos;
-  };
-  if (named("mark")) flags.mark = false;
-  if (named("lf")) flags.lf = false;
-  return flags;
-}
-const Pending kPending = pending();
-
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
@@ -528,29 +498,6 @@ bool log_kept(const std::optional<std::string>& old_log,
   return before_mark && all_kept(*before_mark, lines);
 }
 
-// Whether `old_log`, with Unix line ends, was left as `log` without a rewrite
-// (it still holds an LF without its CR): the pending mend for such logs leaves it
-// joined.
-bool joined_while_pending(const std::optional<std::string>& old_log,
-                          const std::optional<std::string>& log) {
-  if (!kPending.lf || !old_log || holds(*old_log, "\r") || !log) return false;
-  for (std::size_t at = log->find('\n'); at != std::string::npos;
-       at = log->find('\n', at + 1)) {
-    if (at == 0 || (*log)[at - 1] != '\r') return true;
-  }
-  return false;
-}
-
-// Whether an end-of-file mark in `log`, far from its end, stands before its first
-// line, as the pending mend for such marks misses.
-bool mark_before_first_line(const std::optional<std::string>& log) {
-  if (!log) return false;
-  const std::size_t mark = log->find('\x1a');
-  const auto lines = read_lines(log);
-  return mark != std::string::npos && log->size() - mark > kAppendSearchLength &&
-         lines && lines->empty();
-}
-
 // Yesterday's log changes only by becoming today's old log; today's old log
 // keeps every line, in today's log or as yesterday's.
 void check_logs(const Outcome& run) {
@@ -565,7 +512,6 @@ void check_logs(const Outcome& run) {
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (joined_while_pending(old_today, today)) return;
   const auto lines = read_lines(today);
   if (!lines) return;
   ZORVA_FUZZ_CHECK(
@@ -576,8 +522,6 @@ void check_logs(const Outcome& run) {
 // A call that a run listed, and that ended with exit status 0, is in today's log.
 void check_listed(const Outcome& run, const Caller& caller) {
   if (run.status != ExitStatus::kDone || !holds(run.out, test_board::kAdding)) return;
-  const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.mark && mark_before_first_line(old_today)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -696,11 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (dates.size() > 1 ||
-      joined_while_pending(old_today, file_in(second.after, "lastcall.dat")) ||
-      joined_while_pending(old_today, file_in(second.after, "yestcall.dat"))) {
-    return 0;
-  }
+  if (dates.size() > 1) return 0;
   auto lines = read_lines(file_in(second.after, "lastcall.dat"));
   const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
   if (!lines || !yesterday) return 0;
