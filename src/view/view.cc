@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-constexpr std::string_view kVersionText = "zorva-view 2.0\n";
+constexpr std::string_view kVersionText = "zorva-view " ZORVA_VERSION "\n";
 
 constexpr std::string_view kHelpText =
     "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text] [--ice]\n"
