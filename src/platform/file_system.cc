@@ -19,9 +19,9 @@ Status OutputFile::write_both(std::string_view first, std::string_view second) {
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
   auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   while (length > 0) {
-    Result<std::size_t> got =
-        from.read({block.get(),
-                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
+    Result<std::size_t> got = from.read(
+        {block.get(),
+         static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
     if (!got) return got.error();
     if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
     if (Status written = write({block.get(), *got}); !written) return written;
