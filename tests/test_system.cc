@@ -55,10 +55,14 @@ ProcessOutcome run_child(const std::vector<std::string>& command,
                          const fs::path& directory,
                          const std::vector<std::string>& environment) {
   const TemporaryDirectory output("zorva-output-");
+  if (output.path().empty()) {
+    ADD_FAILURE() << "no directory for the output of " << command.front();
+    return {};
+  }
   const fs::path out = output.path() / "out";
   const fs::path err = output.path() / "err";
   const ChildProcess child = start_child(command, directory, out, err, environment);
-  if (output.path().empty() || child.id < 0) {
+  if (child.id < 0) {
     ADD_FAILURE() << "could not start " << command.front();
     return {};
   }

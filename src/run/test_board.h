@@ -4,6 +4,7 @@
 // tests of the binary.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,8 +74,8 @@ inline const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying 
                                      kCreating + kOutputting + kCreating +
                                      adding("NIGHT OWL");
 
-// The fields of a line of the caller log; those a test leaves as they are are
-// the test board caller's. His city, LAKESIDE, and his 127 calls never change.
+// The fields of a line of the caller log, those of the test board's caller unless
+// a test sets them; his city, LAKESIDE, and his 127 calls never change.
 struct LogLine {
   std::string name = "NIGHT OWL";  // from column 1
   std::string on = "14:02";        // from column 38: the time of the call
