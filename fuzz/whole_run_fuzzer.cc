@@ -42,46 +42,12 @@
 namespace zorva::fuzz {
 namespace {
 
-// Behaviour being mended on other branches: while a flag is true, the check it
-// names is left out, so that the fuzzer looks for other faults meanwhile. A flag
-// is set false once its mend is on the main line. ZORVA_FUZZ_CHECK in the
-// environment names flags to check anyway (a list such as "mark,lf"), or "all".
-// Both mends below are in: every check is made.
-struct Pending {
-  // An end-of-file mark before the first line of a log, far from its end,
-  // swallowed the new call with exit status 0.
-  bool mark = false;
-  // A log with Unix line ends that a run did not rewrite after adding the
-  // caller's line (with CR LF), as when its read-back failed, read as one line
-  // from then on.
-  bool lf = false;
-};
-
-Pending pending() {
-  Pending flags;
-  const char* checked = std::getenv("ZORVA_FUZZ_CHECK");
-  if (checked == nullptr) return flags;
-  const std::string names = std::string(",") + checked + ",";
-  auto named = [&names](const char* name) {
-    return names.find(std::string(",") + name + ",") != std::string::npos ||
-           names.find(",all,") != std::string::npos;
-  };
-  if (named("mark")) flags.mark = false;
-  if (named("lf")) flags.lf = false;
-  return flags;
-}
-const Pending kPending = pending();
-
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
 // What a caller may type: the printable bytes, "@" among them, and control bytes
 // that a door line can hold.
 const std::string kTyped = std::string(kPrintable) + "\x01\x07\x08\t\x1b\x7f";
-constexpr std::string_view kCopying = "Copying today's data to yesterday's data.";
-constexpr std::string_view kAdding = "Adding data for ";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
 
 using Files = std::map<std::string, std::string>;
 
@@ -228,19 +194,16 @@ struct Caller {
     static const std::map<std::string, std::string> kLabels = {
         {"10", "Visitor"}, {"20", "Member"},    {"30", "Regular"},
         {"50", "Trusted"}, {"100", "Co-Sysop"}, {"110", "Sysop"}};
-    std::string line(67, ' ');
-    auto put = [&line](std::size_t column, const std::string& text) {
-      line.replace(column - 1, text.size(), text);
-    };
-    put(1, as_text(name));
-    put(18, as_text(city.substr(0, 18)));
-    put(38, on);
-    const std::string shown_speed = speed == "0" ? "LOCAL" : speed;
-    put(57 - shown_speed.size(), shown_speed);
-    put(59, "127");
-    if (!node.empty() && node.size() <= 2) put(66 - node.size(), node);
     auto label = kLabels.find(level);
-    return line + (label == kLabels.end() ? "" : label->second);
+    std::string line =
+        test_board::log_line({.name = as_text(name),
+                              .city = as_text(city.substr(0, 18)),
+                              .on = on,
+                              .speed = speed == "0" ? "LOCAL" : speed,
+                              .node = node.size() <= 2 ? node : "",
+                              .level = label == kLabels.end() ? "" : label->second});
+    line.resize(line.size() - 2);
+    return line;
   }
 
   // The node's last-call file, when the node can name one.
@@ -451,7 +414,7 @@ void check_exit_status(const Outcome& run) {
   const std::string what = described(run);
   switch (run.status) {
     case ExitStatus::kUsage:
-      ZORVA_FUZZ_CHECK(run.out == kUsage, what);
+      ZORVA_FUZZ_CHECK(run.out == test_board::kUsage, what);
       ZORVA_FUZZ_CHECK(std::count(run.error.begin(), run.error.end(), '\n') == 1, what);
       ZORVA_FUZZ_CHECK(run.after == run.before, "the usage rule changed files");
       break;
@@ -555,29 +518,6 @@ bool log_kept(const std::optional<std::string>& old_log,
   return before_mark && all_kept(*before_mark, lines);
 }
 
-// Whether `old_log`, with Unix line ends, was left as `log` without a rewrite
-// (it still holds an LF without its CR): the pending mend for such logs leaves it
-// joined.
-bool joined_while_pending(const std::optional<std::string>& old_log,
-                          const std::optional<std::string>& log) {
-  if (!kPending.lf || !old_log || holds(*old_log, "\r") || !log) return false;
-  for (std::size_t at = log->find('\n'); at != std::string::npos;
-       at = log->find('\n', at + 1)) {
-    if (at == 0 || (*log)[at - 1] != '\r') return true;
-  }
-  return false;
-}
-
-// Whether an end-of-file mark in `log`, far from its end, stands before its first
-// line, as the pending mend for such marks misses.
-bool mark_before_first_line(const std::optional<std::string>& log) {
-  if (!log) return false;
-  const std::size_t mark = log->find('\x1a');
-  const auto lines = read_lines(log);
-  return mark != std::string::npos && log->size() - mark > kAppendSearchLength &&
-         lines && lines->empty();
-}
-
 // Yesterday's log changes only by becoming today's old log; today's old log
 // keeps every line, in today's log or as yesterday's.
 void check_logs(const Outcome& run) {
@@ -588,11 +528,10 @@ void check_logs(const Outcome& run) {
   ZORVA_FUZZ_CHECK(yesterday == old_yesterday || yesterday == old_today,
                    "yestcall.dat became " + shown(yesterday));
   if (yesterday != old_yesterday) {
-    ZORVA_FUZZ_CHECK(holds(run.out, kCopying),
+    ZORVA_FUZZ_CHECK(holds(run.out, test_board::kCopying),
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (joined_while_pending(old_today, today)) return;
   const auto lines = read_lines(today);
   if (!lines) return;
   ZORVA_FUZZ_CHECK(
@@ -602,9 +541,7 @@ void check_logs(const Outcome& run) {
 
 // A call that a run listed, and that ended with exit status 0, is in today's log.
 void check_listed(const Outcome& run, const Caller& caller) {
-  if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
-  const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.mark && mark_before_first_line(old_today)) return;
+  if (run.status != ExitStatus::kDone || !holds(run.out, test_board::kAdding)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -626,7 +563,7 @@ void check_day(const Outcome& run, const Failures& failures) {
   const auto day = first_item(file_in(run.after, "date.dat"));
   if (day != old_day && !failures.stopped) {
     ZORVA_FUZZ_CHECK(
-        holds(run.out, kCopying),
+        holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
   }
 }
@@ -721,8 +658,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace("second", second);
   check_run(second, next, {});
   ZORVA_FUZZ_CHECK(second.status != ExitStatus::kUsage, described(second));
-  ZORVA_FUZZ_CHECK(holds(second.out, "Adding data for NEXT CALLER") ||
-                       holds(second.out, "NEXT CALLER:  Duplicate."),
+  ZORVA_FUZZ_CHECK(holds(second.out, test_board::adding(next.name)) ||
+                       holds(second.out, test_board::duplicate(next.name)),
                    "the healthy run did not list its caller: " + described(second));
   for (const auto& [path, contents] : second.after) {
     ZORVA_FUZZ_CHECK(!path.ends_with(".zorva-new"), "left unfinished: " + path);
@@ -733,11 +670,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (dates.size() > 1 ||
-      joined_while_pending(old_today, file_in(second.after, "lastcall.dat")) ||
-      joined_while_pending(old_today, file_in(second.after, "yestcall.dat"))) {
-    return 0;
-  }
+  if (dates.size() > 1) return 0;
   auto lines = read_lines(file_in(second.after, "lastcall.dat"));
   const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
   if (!lines || !yesterday) return 0;
