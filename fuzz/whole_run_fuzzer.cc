@@ -8,7 +8,10 @@
 //   that could not be written at all is as it was;
 // - yesterday's log changes only by becoming today's old log, and every line of
 //   today's old log is still in today's or yesterday's log;
-// - a call that a run listed with exit status 0 is in today's log;
+// - a call that a run listed with exit status 0 is in today's log, its name and
+//   city with each "@" and control byte as "?", while the node's file keeps the
+//   name as the door gave it;
+// - standard output holds no control byte but its line ends;
 // - the stored day changes only with a rollover, and two runs of one day roll
 //   over at most once between them: no line of the first run's log is lost;
 // - no unfinished file is left by a run that was not cut short, nor by the
@@ -44,43 +47,12 @@
 namespace zorva::fuzz {
 namespace {
 
-// Behaviour being mended on other branches: while a flag is true, the check it
-// names is left out, so that the fuzzer looks for other faults meanwhile. A flag
-// is set false once its mend is on the main line. ZORVA_FUZZ_CHECK in the
-// environment names flags to check anyway (a list such as "mark,lf"), or "all".
-// Both mends below are in: every check is made.
-struct Pending {
-  // An end-of-file mark before the first line of a log, far from its end,
-  // swallowed the new call with exit status 0.
-  bool mark = false;
-  // A log with Unix line ends that a run did not rewrite after adding the
-  // caller's line (with CR LF), as when its read-back failed, read as one line
-  // from then on.
-  bool lf = false;
-};
-
-Pending pending() {
-  Pending flags;
-  const char* checked = std::getenv("ZORVA_FUZZ_CHECK");
-  if (checked == nullptr) return flags;
-  const std::string names = std::string(",") + checked + ",";
-  auto named = [&names](const char* name) {
-    return names.find(std::string(",") + name + ",") != std::string::npos ||
-           names.find(",all,") != std::string::npos;
-  };
-  if (named("mark")) flags.mark = false;
-  if (named("lf")) flags.lf = false;
-  return flags;
-}
-const Pending kPending = pending();
-
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
-constexpr std::string_view kCopying = "Copying today's data to yesterday's data.";
-constexpr std::string_view kAdding = "Adding data for ";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
+// What a caller may type: the printable bytes, "@" among them, and control bytes
+// that a door line can hold.
+const std::string kTyped = std::string(kPrintable) + "\x01\x07\x08\t\x1b\x7f";
 
 using Files = std::map<std::string, std::string>;
 
@@ -191,7 +163,8 @@ class TickingClock : public Clock {
 
 // The caller of a run, and what the log line of a listed call must show.
 struct Caller {
-  std::string name;   // door line 10, up to 16 printable bytes
+  std::string name;   // door line 10, up to 16 typed bytes
+  std::string city;   // door line 11
   std::string node;   // door line 4
   std::string on;     // door line 44, up to 5 bytes
   std::string com;    // door line 1
@@ -205,6 +178,7 @@ struct Caller {
                                 {2, speed},
                                 {4, node},
                                 {10, name},
+                                {11, city},
                                 {15, level},
                                 {35, sysop},
                                 {36, alias},
@@ -212,24 +186,29 @@ struct Caller {
   }
 
   // The caller's log line, without its line end; columns 45 to 49 (the time of
-  // leaving) are left blank, as the clock decides them.
+  // leaving) are left blank, as the clock decides them. The name and the city
+  // show no "@" and no control byte: each is a "?".
   std::string log_line() const {
+    auto as_text = [](std::string text) {
+      for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@') c = '?';
+      }
+      return text;
+    };
     static const std::map<std::string, std::string> kLabels = {
         {"10", "Visitor"}, {"20", "Member"},    {"30", "Regular"},
         {"50", "Trusted"}, {"100", "Co-Sysop"}, {"110", "Sysop"}};
-    std::string line(67, ' ');
-    auto put = [&line](std::size_t column, const std::string& text) {
-      line.replace(column - 1, text.size(), text);
-    };
-    put(1, name);
-    put(18, "LAKESIDE");
-    put(38, on);
-    const std::string shown_speed = speed == "0" ? "LOCAL" : speed;
-    put(57 - shown_speed.size(), shown_speed);
-    put(59, "127");
-    if (!node.empty() && node.size() <= 2) put(66 - node.size(), node);
     auto label = kLabels.find(level);
-    return line + (label == kLabels.end() ? "" : label->second);
+    std::string line =
+        test_board::log_line({.name = as_text(name),
+                              .city = as_text(city.substr(0, 18)),
+                              .on = on,
+                              .speed = speed == "0" ? "LOCAL" : speed,
+                              .node = node.size() <= 2 ? node : "",
+                              .level = label == kLabels.end() ? "" : label->second});
+    line.resize(line.size() - 2);
+    return line;
   }
 
   // The node's last-call file, when the node can name one.
@@ -249,7 +228,10 @@ Caller pick_caller(FuzzInput& in) {
   static const char* const kSpeeds[] = {"38400", "0", "2400"};
   static const char* const kLevels[] = {"20", "10", "110", "7", "30", "abc"};
   Caller caller;
-  caller.name = in.text_of(kPrintable, 16);
+  caller.name = in.text_of(kTyped, 16);
+  // The name backwards, "@" codes and all: the city takes no bytes of the input,
+  // so that every input keeps the meaning it had before cities were fuzzed.
+  caller.city.assign(caller.name.rbegin(), caller.name.rend());
   caller.node = kNodes[in.below(std::size(kNodes))];
   caller.on = in.text_of("0123456789:", 5);
   caller.com = in.below(4) == 0 ? "COM0:" : "COM1:";
@@ -497,7 +479,7 @@ void check_exit_status(const Outcome& run) {
   const std::string what = described(run);
   switch (run.status) {
     case ExitStatus::kUsage:
-      ZORVA_FUZZ_CHECK(run.out == kUsage, what);
+      ZORVA_FUZZ_CHECK(run.out == test_board::kUsage, what);
       ZORVA_FUZZ_CHECK(std::count(run.error.begin(), run.error.end(), '\n') == 1, what);
       ZORVA_FUZZ_CHECK(run.after == run.before, "the usage rule changed files");
       break;
@@ -607,29 +589,6 @@ bool log_kept(const std::optional<std::string>& old_log,
   return before_mark && all_kept(*before_mark, lines);
 }
 
-// Whether `old_log`, with Unix line ends, was left as `log` without a rewrite
-// (it still holds an LF without its CR): the pending mend for such logs leaves it
-// joined.
-bool joined_while_pending(const std::optional<std::string>& old_log,
-                          const std::optional<std::string>& log) {
-  if (!kPending.lf || !old_log || holds(*old_log, "\r") || !log) return false;
-  for (std::size_t at = log->find('\n'); at != std::string::npos;
-       at = log->find('\n', at + 1)) {
-    if (at == 0 || (*log)[at - 1] != '\r') return true;
-  }
-  return false;
-}
-
-// Whether an end-of-file mark in `log`, far from its end, stands before its first
-// line, as the pending mend for such marks misses.
-bool mark_before_first_line(const std::optional<std::string>& log) {
-  if (!log) return false;
-  const std::size_t mark = log->find('\x1a');
-  const auto lines = read_lines(log);
-  return mark != std::string::npos && log->size() - mark > kAppendSearchLength &&
-         lines && lines->empty();
-}
-
 // Yesterday's log changes only by becoming today's old log; today's old log
 // keeps every line, in today's log or as yesterday's.
 void check_logs(const Outcome& run) {
@@ -640,11 +599,10 @@ void check_logs(const Outcome& run) {
   ZORVA_FUZZ_CHECK(yesterday == old_yesterday || yesterday == old_today,
                    "yestcall.dat became " + shown(yesterday));
   if (yesterday != old_yesterday) {
-    ZORVA_FUZZ_CHECK(holds(run.out, kCopying),
+    ZORVA_FUZZ_CHECK(holds(run.out, test_board::kCopying),
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (joined_while_pending(old_today, today)) return;
   const auto lines = read_lines(today);
   if (!lines) return;
   ZORVA_FUZZ_CHECK(
@@ -654,9 +612,7 @@ void check_logs(const Outcome& run) {
 
 // A call that a run listed, and that ended with exit status 0, is in today's log.
 void check_listed(const Outcome& run, const Caller& caller) {
-  if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
-  const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.mark && mark_before_first_line(old_today)) return;
+  if (run.status != ExitStatus::kDone || !holds(run.out, test_board::kAdding)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -684,7 +640,8 @@ void check_last_callers(const Outcome& run, const Caller& caller,
                      "a board without the Last Callers had them written");
     return;
   }
-  const bool listed = run.status == ExitStatus::kDone && holds(run.out, kAdding);
+  const bool listed =
+      run.status == ExitStatus::kDone && holds(run.out, test_board::kAdding);
   const std::string what = shown(old_callers) + " became " + shown(callers);
   if (callers == old_callers) {
     ZORVA_FUZZ_CHECK(!listed, "a listed call was not kept: " + what);
@@ -721,9 +678,18 @@ void check_day(const Outcome& run, const Failures& failures) {
   const auto day = first_item(file_in(run.after, "date.dat"));
   if (day != old_day && !failures.stopped) {
     ZORVA_FUZZ_CHECK(
-        holds(run.out, kCopying),
+        holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
   }
+}
+
+// Callers' text on standard output acts on no terminal.
+void check_console(const Outcome& run) {
+  const bool plain = std::all_of(run.out.begin(), run.out.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\n' || (byte >= 32 && byte != 127);
+  });
+  ZORVA_FUZZ_CHECK(plain, "a control byte on standard output: " + shown(run.out));
 }
 
 void check_locked_out(const Outcome& run, const Failures& failures) {
@@ -755,6 +721,7 @@ void check_run(const Outcome& run, const Caller& caller, const Failures& failure
   check_listed(run, caller);
   check_last_callers(run, caller, last);
   check_day(run, failures);
+  check_console(run);
   check_locked_out(run, failures);
 }
 
@@ -813,8 +780,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace("second", second);
   check_run(second, next, {}, last);
   ZORVA_FUZZ_CHECK(second.status != ExitStatus::kUsage, described(second));
-  ZORVA_FUZZ_CHECK(holds(second.out, "Adding data for NEXT CALLER") ||
-                       holds(second.out, "NEXT CALLER:  Duplicate."),
+  ZORVA_FUZZ_CHECK(holds(second.out, test_board::adding(next.name)) ||
+                       holds(second.out, test_board::duplicate(next.name)),
                    "the healthy run did not list its caller: " + described(second));
   for (const auto& [path, contents] : second.after) {
     ZORVA_FUZZ_CHECK(!path.ends_with(".zorva-new"), "left unfinished: " + path);
@@ -825,11 +792,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (dates.size() > 1 ||
-      joined_while_pending(old_today, file_in(second.after, "lastcall.dat")) ||
-      joined_while_pending(old_today, file_in(second.after, "yestcall.dat"))) {
-    return 0;
-  }
+  if (dates.size() > 1) return 0;
   auto lines = read_lines(file_in(second.after, "lastcall.dat"));
   const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
   if (!lines || !yesterday) return 0;

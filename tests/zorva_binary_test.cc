@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "run/test_board.h"
 #include "test_system.h"
 
 namespace zorva {
@@ -26,75 +24,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
-    "Configuration file not found.\n"
-    "USAGE:  ZORVA.EXE [config file]\n";
-const std::string kBanner =
-    "ZORVA - Who Called Today? bulletin generator\n"
-    "Version 2.0\n";
-const std::string kCreating = "Creating necessary data file(s)\n";
-const std::string kCopying = "Copying today's data to yesterday's data.\n";
-const std::string kOutputting = "Outputting bulletin for Who Called Yesterday?\n";
-
-std::string adding(const std::string& name) {
-  return "Adding data for " + name + " to LASTCALL.DAT.\n";
-}
-
-// The first run in a directory that holds only the configuration and the door
-// information file: no node file, no date file, no log to turn into yesterday's and
-// none to write yesterday's bulletin from.
-const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying + kCreating +
-                              kOutputting + kCreating + adding("NIGHT OWL");
-
-// Absolute, drive letter and all on Windows: the runs start in another directory.
-const fs::path kExampleBoard =
-    fs::absolute(fs::path(ZORVA_SOURCE_DIR) / "examples/board");
-
-// The command that starts zorva with `arguments`: the binary itself, or the
-// emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|").
-std::vector<std::string> zorva_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = emulator_words();
-  command.push_back(fs::absolute(ZORVA_BINARY).string());
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return command;
-}
+using test_board::adding;
+using test_board::duplicate;
+using test_board::kBanner;
+using test_board::kCopying;
+using test_board::kCreating;
+using test_board::kFirstRun;
+using test_board::kOutputting;
+using test_board::kUsage;
+using test_board::lines;
 
 const char* const kNoFixedClock =
     "this system cannot fix zorva's clock: it needs libfaketime (Debian package "
     "\"libfaketime\"), found when the tests are configured";
 
-struct Outcome {
-  int exit_status = -1;  // -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* os) {
-  *os << "exit status " << outcome.exit_status << ", stdout "
-      << testing::PrintToString(outcome.out) << ", stderr "
-      << testing::PrintToString(outcome.err);
-}
+using Outcome = ProcessOutcome;
 
 // What a run that did all its work shows.
 Outcome clean(const std::string& out) { return {0, out, ""}; }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-// `items` as lines of a file, each ended by CR LF.
-std::string lines(const std::vector<std::string>& items) {
-  std::string text;
-  for (const auto& item : items) text += item + "\r\n";
-  return text;
-}
 
 // The lines of a file whose every line ends in CR LF, without their line ends.
 std::vector<std::string> split_lines(const std::string& text) {
@@ -144,19 +91,8 @@ std::string door_text(const Call& call) {
 
 // The log line of `call`, ended at `off` ("hh:mm").
 std::string log_line(const Call& call, const std::string& off) {
-  std::string line(73, ' ');
-  auto put = [&line](std::size_t column, const std::string& text) {
-    line.replace(column - 1, text.size(), text);
-  };
-  put(1, call.name);
-  put(18, "LAKESIDE");
-  put(38, call.on);
-  put(45, off);
-  put(52, "38400");
-  put(59, "127");
-  put(66 - call.node.size(), call.node);  // right-aligned, ending in column 65
-  put(68, "Member");
-  return line + "\r\n";
+  return test_board::log_line(
+      {.name = call.name, .on = call.on, .off = off, .node = call.node});
 }
 
 const std::string kHeavyRule = "@X04" + std::string(79, '\xE3');
@@ -252,19 +188,9 @@ struct Child {
 class ZorvaBinaryTest : public testing::Test {
  protected:
   void SetUp() override {
-    top_ = make_temporary_directory("zorva-binary-");
     ASSERT_FALSE(top_.empty());
     board_ = top_ / "board";
     fs::create_directory(board_);
-  }
-  void TearDown() override {
-    // Windows removes no file that has the read-only attribute.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(top_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
-                      ignored);
-    }
-    fs::remove_all(top_, ignored);
   }
 
   void copy_example_board() {
@@ -367,7 +293,8 @@ class ZorvaBinaryTest : public testing::Test {
     return log;
   }
 
-  fs::path top_;
+  const TemporaryDirectory directory_{"zorva-binary-"};
+  const fs::path top_ = directory_.path();
   fs::path board_;
 };
 
@@ -723,7 +650,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   // The board runs zorva again for the same call.
   const auto after_first = board_snapshot();
   EXPECT_EQ(run_zorva_at("1995-07-14 14:38:00"),
-            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+            clean(kBanner + duplicate("NIGHT OWL")));
   EXPECT_EQ(board_snapshot(), after_first);
 
   // Another caller the same day, on node 1, which has had no call yet.

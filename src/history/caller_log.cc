@@ -110,7 +110,7 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
 }
 
 AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
-  env.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
+  env.console.message({"Adding data for ", entry.name_as_typed, " to LASTCALL.DAT."});
   const std::string line = log_line_text(entry);
   const auto added_crs =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));

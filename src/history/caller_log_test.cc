@@ -31,7 +31,8 @@ CallerEntry night_owl() {
           .speed = "LOCAL",
           .total_calls = "127",
           .node = "2",
-          .level_label = "Member"};
+          .level_label = "Member",
+          .name_as_typed = "NIGHT OWL"};
 }
 
 // The log line of night_owl(), 73 bytes and CR LF.
@@ -113,7 +114,7 @@ class AddCallTest : public testing::Test, protected InMemoryRun {
  protected:
   CallerEntry caller(const std::string& name) {
     CallerEntry entry = night_owl();
-    entry.display_name = name;
+    entry.display_name = entry.name_as_typed = name;
     return entry;
   }
 

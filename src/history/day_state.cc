@@ -1,7 +1,6 @@
 #include "history/day_state.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -50,60 +49,6 @@ bool write_lines(Env& env, std::string_view path,
 // and its line end: one more than those.
 constexpr std::size_t kDateFileLength = 13;
 
-// A file whose first bytes have been read already: they are read again from
-// memory, then the rest from the file, so that it need not go back to its start.
-class ReadAgain : public InputFile {
- public:
-  ReadAgain(std::unique_ptr<InputFile> file, std::string first, bool ended)
-      : file_(std::move(file)), first_(std::move(first)), ended_(ended) {}
-
-  Result<std::size_t> read(std::span<char> buffer) override {
-    if (served_ < first_.size()) {
-      std::size_t count = std::min(buffer.size(), first_.size() - served_);
-      std::memcpy(buffer.data(), first_.data() + served_, count);
-      served_ += count;
-      return count;
-    }
-    if (ended_) return std::size_t{0};
-    return file_->read(buffer);
-  }
-
-  Status rewind() override {
-    first_.clear();
-    served_ = 0;
-    ended_ = false;
-    return file_->rewind();
-  }
-
- private:
-  std::unique_ptr<InputFile> file_;
-  std::string first_;
-  std::size_t served_ = 0;
-  bool ended_;  // the file has no bytes beyond first_
-};
-
-// The first kDateFileLength bytes of `file` (fewer when it is shorter), and the
-// file to read from its start, those bytes not read again.
-Result<std::pair<std::string, std::unique_ptr<InputFile>>> first_bytes(
-    std::unique_ptr<InputFile> file) {
-  std::string bytes(kDateFileLength, '\0');
-  std::size_t done = 0;
-  bool ended = false;
-  while (done < bytes.size()) {
-    auto count = file->read(std::span<char>(bytes).subspan(done));
-    if (!count.ok()) return count.error();
-    if (*count == 0) {
-      ended = true;
-      break;
-    }
-    done += *count;
-  }
-  bytes.resize(done);
-  std::unique_ptr<InputFile> again =
-      std::make_unique<ReadAgain>(std::move(file), bytes, ended);
-  return std::pair{std::move(bytes), std::move(again)};
-}
-
 // The date line that a listed run records.
 std::string date_line(Env& env) { return date_text(env.clock.now()) + "\r\n"; }
 
@@ -111,10 +56,11 @@ std::string date_line(Env& env) { return date_text(env.clock.now()) + "\r\n"; }
 Result<TextReader> open_date_file(Env& env, DayState& day) {
   auto file = env.files.open_input(kDatePath);
   if (!file.ok()) return file.error();
-  auto read = first_bytes(std::move(*file));
-  if (!read.ok()) return read.error();
-  day.today_recorded = read->first == date_line(env);
-  return TextReader::from_file(std::move(read->second));
+  auto input = std::make_unique<FirstBytesInput>(std::move(*file), kDateFileLength);
+  Result<std::string_view> first = input->first_bytes();
+  if (!first.ok()) return first.error();
+  day.today_recorded = *first == date_line(env);
+  return TextReader::from_file(std::move(input));
 }
 
 std::string file_context(std::string_view what, std::string_view path) {

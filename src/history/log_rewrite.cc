@@ -33,9 +33,7 @@ class BytesFile : public InputFile {
 // `log` as an append of `line` leaves it: the line overwrites it from its first
 // byte 26 among its last bytes, or else follows it.
 std::string appended(std::string_view log, std::string_view line) {
-  const std::string_view tail =
-      log.substr(log.size() - std::min(log.size(), kAppendSearchLength));
-  const auto start = static_cast<std::size_t>(append_start(log.size(), tail));
+  const auto start = static_cast<std::size_t>(plan_append(log.size(), log).start);
   std::string bytes(log.substr(0, start));
   bytes.append(line);
   if (start + line.size() < log.size()) bytes.append(log.substr(start + line.size()));

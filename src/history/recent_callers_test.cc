@@ -28,7 +28,8 @@ CallerEntry caller(const std::string& name) {
           .speed = "38400",
           .total_calls = "127",
           .node = "2",
-          .level_label = "Member"};
+          .level_label = "Member",
+          .name_as_typed = name};
 }
 
 // The line of callers.dat for `name`'s call on `date`.

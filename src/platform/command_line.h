@@ -10,4 +10,9 @@ namespace zorva {
 // Empty when there are none.
 std::string config_path_from_arguments(int argc, const char* const* argv);
 
+// The configuration path of this process's command line, as the system hands it
+// over: on POSIX from `argc` and `argv`; on Windows from the command line read as
+// wide characters and given in code page 437, `argc` and `argv` passed over.
+std::string native_config_path(int argc, char** argv);
+
 }  // namespace zorva

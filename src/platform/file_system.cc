@@ -1,9 +1,93 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace zorva {
+namespace {
+
+// Reads from `file` into `buffer` until at least `least` bytes are there or the
+// file ends; gives how many it read.
+Result<std::size_t> read_at_least(InputFile& file, std::span<char> buffer,
+                                  std::size_t least) {
+  std::size_t got = 0;
+  while (got < least) {
+    Result<std::size_t> count = file.read(buffer.subspan(got));
+    if (!count) return count.error();
+    if (*count == 0) break;
+    got += *count;
+  }
+  return got;
+}
+
+}  // namespace
+
+FirstBytesInput::FirstBytesInput(std::unique_ptr<InputFile> file, std::size_t length,
+                                 std::string_view left_out)
+    : file_(std::move(file)), length_(length), left_out_(left_out) {}
+
+Result<std::string_view> FirstBytesInput::first_bytes() {
+  if (!started_) {
+    if (Status read = read_first_into_memory(); !read) return read.error();
+  }
+  return std::string_view(first_);
+}
+
+Result<std::size_t> FirstBytesInput::read(std::span<char> buffer) {
+  if (!started_ && buffer.size() >= length_) return read_first(buffer);
+  if (!started_) {
+    if (Status read = read_first_into_memory(); !read) return read.error();
+  }
+  if (handed_ < first_.size()) {
+    const std::size_t count = std::min(buffer.size(), first_.size() - handed_);
+    std::memcpy(buffer.data(), first_.data() + handed_, count);
+    handed_ += count;
+    return count;
+  }
+  if (ended_) return std::size_t{0};
+  return file_->read(buffer);
+}
+
+Status FirstBytesInput::rewind() {
+  started_ = false;
+  first_.clear();
+  handed_ = 0;
+  ended_ = false;
+  return file_->rewind();
+}
+
+// The first read, straight into `buffer`: the first bytes and as many more as the
+// file gives at once, the left-out prefix taken out.
+Result<std::size_t> FirstBytesInput::read_first(std::span<char> buffer) {
+  started_ = true;
+  Result<std::size_t> got = read_at_least(*file_, buffer, length_);
+  if (!got) return got.error();
+  first_.assign(buffer.data(), std::min(*got, length_));
+  handed_ = first_.size();
+  ended_ = *got < length_;
+  if (left_out_.empty() || !first_.starts_with(left_out_)) return *got;
+  const std::size_t rest = *got - left_out_.size();
+  std::memmove(buffer.data(), buffer.data() + left_out_.size(), rest);
+  // Only the end of the file reads no bytes.
+  if (rest == 0 && !ended_) return file_->read(buffer);
+  return rest;
+}
+
+Status FirstBytesInput::read_first_into_memory() {
+  started_ = true;
+  first_.resize(length_);
+  Result<std::size_t> got = read_at_least(*file_, first_, length_);
+  if (!got) {
+    first_.clear();
+    return got.error();
+  }
+  first_.resize(*got);
+  ended_ = *got < length_;
+  handed_ = first_.starts_with(left_out_) ? left_out_.size() : 0;
+  return {};
+}
 
 std::string replacement_path(std::string_view path, int attempt) {
   std::string name = std::string(path) + ".zorva-new";
@@ -19,21 +103,26 @@ Status OutputFile::write_both(std::string_view first, std::string_view second) {
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
   auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   while (length > 0) {
-    Result<std::size_t> got =
-        from.read({block.get(),
-                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
+    Result<std::size_t> got = from.read(
+        {block.get(),
+         static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize))});
     if (!got) return got.error();
-    if (*got == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (*got == 0) return file_shrank();
     if (Status written = write({block.get(), *got}); !written) return written;
     length -= *got;
   }
   return {};
 }
 
-std::uint64_t append_start(std::uint64_t size, std::string_view tail) {
-  std::size_t mark = tail.find('\x1a');
-  if (mark == std::string_view::npos) return size;
-  return size - tail.size() + mark;
+std::size_t append_tail_length(std::uint64_t size) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(size, kAppendSearchLength));
+}
+
+AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
+  tail.remove_prefix(tail.size() - std::min(tail.size(), append_tail_length(size)));
+  const std::size_t mark = tail.find('\x1a');
+  if (mark == std::string_view::npos) return {size, {}};
+  return {size - tail.size() + mark, std::string(tail.substr(mark))};
 }
 
 Error lock_timeout(std::chrono::milliseconds wait) {
@@ -46,5 +135,13 @@ Error lock_timeout(std::chrono::milliseconds wait) {
   }
   return {ErrorCode::kLockTimeout, reason};
 }
+
+Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
+
+Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
+
+Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
+
+Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
 
 }  // namespace zorva

@@ -34,6 +34,43 @@ class InputFile {
   virtual Status rewind() = 0;
 };
 
+// A file whose first bytes can be looked at before it is read, as the date file's
+// or a byte-order mark. Reads give the file from its first byte, or from the byte
+// after a prefix to be left out when the file starts with it. The first bytes are
+// read once: into the first read's buffer when it holds them, otherwise into
+// memory, from which reads then give them; a file found shorter than them is not
+// read again.
+class FirstBytesInput : public InputFile {
+ public:
+  // Reads `file`, at its first byte, looking at up to `length` first bytes; when
+  // they start with `left_out` (no longer than `length`), reads start after it.
+  FirstBytesInput(std::unique_ptr<InputFile> file, std::size_t length,
+                  std::string_view left_out = {});
+
+  // The file's first `length` bytes, or all of it when it is shorter, left-out
+  // prefix included; read from the file unless a read did that already. Fails as
+  // the file's read does.
+  Result<std::string_view> first_bytes();
+
+  Result<std::size_t> read(std::span<char> buffer) override;
+
+  // Moves back to where reads start: the file's first byte, or the one after the
+  // prefix left out.
+  Status rewind() override;
+
+ private:
+  Result<std::size_t> read_first(std::span<char> buffer);
+  Status read_first_into_memory();
+
+  std::unique_ptr<InputFile> file_;
+  std::size_t length_;
+  std::string left_out_;
+  bool started_ = false;    // the first bytes have been read since the last rewind
+  std::string first_;       // the first bytes, as far as they have been read
+  std::size_t handed_ = 0;  // how many of first_ have been handed on or left out
+  bool ended_ = false;      // the file has no bytes beyond first_
+};
+
 // A file open for writing: either the replacement of a file (open_output) or an
 // append to it (open_append). Destroying it before commit() abandons it: a
 // replacement's temporary file is removed and the old file stays as it was; an
@@ -104,7 +141,7 @@ class FileSystem {
 
   // Opens `path` for writing after its contents, creating a missing file. Writing
   // starts at the first byte 26 among the file's last 128 bytes, which the new
-  // bytes overwrite, and otherwise at the end (append_start). Fails as open_output
+  // bytes overwrite, and otherwise at the end (plan_append). Fails as open_output
   // does; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
 
@@ -135,16 +172,45 @@ class FileSystem {
 std::string replacement_path(std::string_view path, int attempt = 1);
 inline constexpr int kTemporaryNames = 9;
 
-// Where an append to a file of `size` bytes starts, given the file's last bytes
-// `tail` (its last 128 bytes, or all of it when shorter): at the first byte 26 in
-// them, or else at the end.
-std::uint64_t append_start(std::uint64_t size, std::string_view tail);
+// How many of a file's last bytes open_append searches for byte 26.
+inline constexpr std::size_t kAppendSearchLength = 128;
+
+// Where an append to a file starts and what it overwrites there.
+struct AppendPlan {
+  std::uint64_t start = 0;  // where the append writes
+  std::string overwritten;  // the old bytes from `start` to the end of the file
+
+  bool operator==(const AppendPlan&) const = default;
+};
+
+// How many of the last bytes of a file of `size` bytes an append's plan is made
+// from: kAppendSearchLength, or all of them in a shorter file.
+std::size_t append_tail_length(std::uint64_t size);
+
+// The plan of an append to a file of `size` bytes, from `tail`, the file's last
+// bytes (append_tail_length of them or more: only those are looked at). The
+// append starts at the first byte 26 among them, and otherwise at the end.
+AppendPlan plan_append(std::uint64_t size, std::string_view tail);
 
 // The failure of a lock_directory() that waited for `wait` in vain:
 // kLockTimeout, "held by another run for 30 seconds".
 Error lock_timeout(std::chrono::milliseconds wait);
 
-// How many of a file's last bytes open_append searches for byte 26.
-inline constexpr std::size_t kAppendSearchLength = 128;
+// The failures that every file system gives in the same words.
+
+// A directory, FIFO, socket or device where zorva reads or writes a file:
+// kAccessDenied, "not a regular file".
+Error not_regular();
+
+// An empty path: kBadName, "empty file name".
+Error empty_name();
+
+// A file that ended before the bytes that were to be read from it: kIoError,
+// "file shrank while read".
+Error file_shrank();
+
+// A file used after it was closed (a write after the commit, a read after the
+// close): kNotOpen, "the file is closed".
+Error not_open();
 
 }  // namespace zorva

@@ -11,8 +11,6 @@ namespace {
 
 const Error kStopped{ErrorCode::kIoError, "the file system has stopped"};
 const Error kMissing{ErrorCode::kNotFound, "No such file or directory"};
-const Error kEmptyName{ErrorCode::kBadName, "empty file name"};
-const Error kClosed{ErrorCode::kNotOpen, "the file is closed"};
 
 // The directory part of `path`, "" for a file in the root.
 std::string_view directory_of(std::string_view path) {
@@ -78,10 +76,7 @@ class MemoryOutputFile : public OutputFile {
       if (created_) entry.file = std::make_shared<MemoryFileSystem::Data>();
       data_ = entry.file;
       old_contents_ = data_->contents;
-      std::string_view old = old_contents_;
-      std::string_view tail =
-          old.substr(old.size() - std::min(old.size(), kAppendSearchLength));
-      position_ = append_start(old.size(), tail);
+      position_ = plan_append(old_contents_.size(), old_contents_).start;
     } else {
       data_ = std::make_shared<MemoryFileSystem::Data>();
       files_.entry(replacement_path(target_)).file = data_;
@@ -102,7 +97,7 @@ class MemoryOutputFile : public OutputFile {
   }
 
   Status write(std::string_view bytes) override {
-    if (finished_) return kClosed;
+    if (finished_) return not_open();
     if (Status counted = files_.operation("write " + target_); !counted) return counted;
     if (Status changed = files_.change(); !changed) return changed;
     std::size_t room = bytes.size();
@@ -119,7 +114,7 @@ class MemoryOutputFile : public OutputFile {
   }
 
   Status sync() override {
-    if (finished_) return kClosed;
+    if (finished_) return not_open();
     if (Status counted = files_.operation("sync " + target_); !counted) return counted;
     if (Status changed = files_.change(); !changed) return changed;
     data_->synced = data_->contents;
@@ -128,7 +123,7 @@ class MemoryOutputFile : public OutputFile {
   }
 
   Status commit() override {
-    if (finished_) return kClosed;
+    if (finished_) return not_open();
     const char* what = append_ ? "commit " : "rename over ";
     if (Status counted = files_.operation(what + target_); !counted) return counted;
     if (Status changed = files_.change(); !changed) return changed;
@@ -241,7 +236,7 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::open_input(std::string_view
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   if (Status counted = operation("open " + found); !counted) return counted.error();
   if (file.open_error) return *file.open_error;
-  if (path.empty()) return kEmptyName;
+  if (path.empty()) return empty_name();
   if (!file.file) return kMissing;
   return std::unique_ptr<InputFile>(std::make_unique<MemoryInputFile>(
       *this, found, file.file->contents, file.read_error_after, file.read_error));
@@ -259,7 +254,7 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_append(
 
 Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_view path,
                                                                   bool append) {
-  if (path.empty()) return kEmptyName;
+  if (path.empty()) return empty_name();
   const std::string target = resolve(path);
   const char* what = append ? "open to append " : "open to replace ";
   if (Status counted = operation(what + target); !counted) return counted.error();
@@ -270,7 +265,7 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
 }
 
 Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
-  if (from.empty() || to.empty()) return kEmptyName;
+  if (from.empty() || to.empty()) return empty_name();
   const std::string source = resolve(from);
   const std::string target = resolve(to);
   if (Status counted = operation("rename " + source + " to " + target); !counted)
@@ -287,7 +282,7 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
-  if (path.empty()) return kEmptyName;
+  if (path.empty()) return empty_name();
   const std::string leftover = replacement_path(resolve(path));
   if (Status counted = operation("remove " + leftover); !counted) return counted;
   Entry& left = entry(leftover);

@@ -76,9 +76,6 @@ std::string parent_of(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-// A FIFO, socket, device or directory where zorva reads or writes a file.
-Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
-
 // What the file system's refusal `error_number` means to zorva. A missing file is
 // taken for a missing directory: a write creates the file, so only the directory
 // can be missing.
@@ -113,7 +110,7 @@ Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
       length -= static_cast<std::uint64_t>(count);
       continue;
     }
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
       return length;
@@ -152,10 +149,6 @@ Error with_drive_letter_hint(Error error, std::string_view path) {
   }
   return error;
 }
-
-Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
-
-Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
 
 void close_quietly(int& fd) {
   if (fd >= 0) close(std::exchange(fd, -1));
@@ -288,7 +281,7 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t length) {
                           static_cast<off_t>(offset + done));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return system_failure(errno);
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     done += static_cast<std::size_t>(count);
   }
   return bytes;
@@ -447,10 +440,9 @@ class PosixReplacement : public OutputFile {
 // What undoing an append takes.
 struct AppendUndo {
   std::string path;
-  bool created = false;     // the append made the file: undoing removes it
-  std::uint64_t size = 0;   // the file's length before the append
-  std::uint64_t start = 0;  // where the append writes
-  std::string overwritten;  // the old bytes from `start` to the old end
+  bool created = false;    // the append made the file: undoing removes it
+  std::uint64_t size = 0;  // the file's length before the append
+  AppendPlan plan;         // where the append writes, and the bytes it overwrites
 };
 
 // Fills in where an append to `fd` starts, and what it may overwrite there, and
@@ -460,12 +452,11 @@ Status prepare_append(int fd, AppendUndo& undo) {
   if (fstat(fd, &status) != 0) return system_failure(errno);
   if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
-  std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
+  const std::size_t length = append_tail_length(undo.size);
   Result<std::string> tail = read_at(fd, undo.size - length, length);
   if (!tail.ok()) return tail.error();
-  undo.start = append_start(undo.size, *tail);
-  undo.overwritten = tail->substr(length - (undo.size - undo.start));
-  if (lseek(fd, static_cast<off_t>(undo.start), SEEK_SET) < 0)
+  undo.plan = plan_append(undo.size, *tail);
+  if (lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
     return system_failure(errno);
   return {};
 }
@@ -517,8 +508,8 @@ class PosixAppend : public OutputFile {
     }
     if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
-        lseek(fd_, static_cast<off_t>(undo_.start), SEEK_SET) >= 0) {
-      Status ignored = write_all(fd_, undo_.overwritten);
+        lseek(fd_, static_cast<off_t>(undo_.plan.start), SEEK_SET) >= 0) {
+      Status ignored = write_all(fd_, undo_.plan.overwritten);
     }
     close_quietly(fd_);
   }

@@ -3,7 +3,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/escaped_text.h"
 #include "platform/stdio_terminal.h"
@@ -42,16 +41,6 @@ std::size_t StdioTerminal::printable_length(std::string_view bytes) const {
   static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
   (void)locale_set;
   return printable_in_locale(bytes);
-}
-
-void StdioTerminal::write_error_line(std::string_view line) {
-  // Whatever is still buffered for standard output comes first, so that a capture
-  // of both streams together keeps the order in which the lines were written.
-  std::fflush(stdout);
-  std::string whole(line);
-  whole += '\n';
-  std::fwrite(whole.data(), 1, whole.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace zorva

@@ -1,4 +1,6 @@
-// The process's own standard output and standard error as the console's Terminal.
+// The process's own standard output and standard error as the console's Terminal:
+// stdio_terminal.cc holds what every system does alike, posix_terminal.cc and
+// win32_terminal.cc the rest.
 #pragma once
 
 #include "platform/console.h"
@@ -15,7 +17,8 @@ class StdioTerminal : public Terminal {
   void write_out(std::string_view bytes) override;
   void write_error_line(std::string_view line) override;
   bool shows_colour() const override { return colour_; }
-  // Printable in the character set of the C library's current locale.
+  // Printable as the system's terminal shows characters: in the character set of
+  // the C library's locale on POSIX, in code page 437 on Windows.
   std::size_t printable_length(std::string_view bytes) const override;
 
  private:

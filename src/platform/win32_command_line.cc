@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/native.h"
 #include "platform/win32_text.h"
 
 namespace zorva {

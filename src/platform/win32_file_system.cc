@@ -12,13 +12,6 @@
 namespace zorva {
 namespace {
 
-Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
-
-Error not_open() { return {ErrorCode::kNotOpen, "not open"}; }
-
-// A directory or a device (a console, a pipe) where zorva reads or writes a file.
-Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
-
 // The failure to write the file `code` refused: a write creates a missing file, so
 // only its directory can be missing.
 Error write_error(DWORD code) {
@@ -292,7 +285,7 @@ Result<std::string> read_at(HANDLE handle, std::uint64_t offset, std::size_t len
     if (!ReadFile(handle, bytes.data() + done, static_cast<DWORD>(length - done),
                   &count, nullptr))
       return win32_error(GetLastError());
-    if (count == 0) return Error{ErrorCode::kIoError, "file shrank while read"};
+    if (count == 0) return file_shrank();
     done += count;
   }
   return bytes;
@@ -389,10 +382,9 @@ class Win32Replacement : public OutputFile {
 // What undoing an append takes.
 struct AppendUndo {
   std::wstring path;
-  bool created = false;     // the append made the file: undoing removes it
-  std::uint64_t size = 0;   // the file's length before the append
-  std::uint64_t start = 0;  // where the append writes
-  std::string overwritten;  // the old bytes from `start` to the old end
+  bool created = false;    // the append made the file: undoing removes it
+  std::uint64_t size = 0;  // the file's length before the append
+  AppendPlan plan;         // where the append writes, and the bytes it overwrites
 };
 
 // Fills in where an append to `handle` starts, and what it may overwrite there,
@@ -402,12 +394,11 @@ Status prepare_append(HANDLE handle, AppendUndo& undo) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle, &size)) return win32_error(GetLastError());
   undo.size = static_cast<std::uint64_t>(size.QuadPart);
-  std::size_t length = std::min<std::uint64_t>(undo.size, kAppendSearchLength);
+  const std::size_t length = append_tail_length(undo.size);
   Result<std::string> tail = read_at(handle, undo.size - length, length);
   if (!tail.ok()) return tail.error();
-  undo.start = append_start(undo.size, *tail);
-  undo.overwritten = tail->substr(length - (undo.size - undo.start));
-  if (!seek(handle, undo.start)) return win32_error(GetLastError());
+  undo.plan = plan_append(undo.size, *tail);
+  if (!seek(handle, undo.plan.start)) return win32_error(GetLastError());
   return {};
 }
 
@@ -461,8 +452,8 @@ class Win32Append : public OutputFile {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle_ != INVALID_HANDLE_VALUE && seek(handle_, undo_.size) &&
-        SetEndOfFile(handle_) && seek(handle_, undo_.start)) {
-      Status ignored = write_all(handle_, undo_.overwritten);
+        SetEndOfFile(handle_) && seek(handle_, undo_.plan.start)) {
+      Status ignored = write_all(handle_, undo_.plan.overwritten);
     }
     close_quietly(handle_);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32_text.h"
+#include "tests/test_system.h"
 
 namespace zorva {
 namespace {
@@ -20,36 +21,7 @@ using namespace std::chrono_literals;
 
 class Win32FileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    static int made = 0;
-    root_ = board_from_wide(temp) + "zorva-fs-" +
-            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
-    ASSERT_TRUE(CreateDirectoryW(wide("").c_str(), nullptr)) << GetLastError();
-  }
-
-  void TearDown() override { remove_tree(wide_from_board(root_)); }
-
-  static void remove_tree(const std::wstring& directory) {
-    WIN32_FIND_DATAW entry{};
-    HANDLE listing = FindFirstFileW((directory + L"\\*").c_str(), &entry);
-    if (listing != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = directory + L"\\" + name;
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          remove_tree(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(listing, &entry));
-      FindClose(listing);
-    }
-    RemoveDirectoryW(directory.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
   // The wide path of `path` (code page 437 bytes) under the root.
   std::wstring wide(const std::string& path) const {
@@ -128,7 +100,9 @@ class Win32FileSystemTest : public testing::Test {
     return (*output)->commit();
   }
 
-  std::string root_;  // in code page 437, absolute, with its drive letter
+  const TemporaryDirectory directory_{"zorva-fs-"};
+  // In code page 437, absolute, with its drive letter.
+  const std::string root_ = board_from_wide(directory_.path().wstring());
 };
 
 TEST_F(Win32FileSystemTest, FindsFilesWhateverTheirCaseAndSlashes) {
@@ -199,6 +173,9 @@ TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   EXPECT_EQ(bytes_of("TODAY.TXT"), "new bytes\r\n");
   EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
   EXPECT_TRUE(GetFileAttributesW(wide("TODAY.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // Committed, it may not be used again.
+  EXPECT_EQ((*output)->write("x").error(),
+            (Error{ErrorCode::kNotOpen, "the file is closed"}));
 
   // A new file takes the name as written.
   ASSERT_TRUE(replace(files, "date.dat", "12-24-2026\r\n").ok());

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "platform/stdio_terminal.h"
 #include "platform/win32_text.h"
@@ -103,16 +102,6 @@ void StdioTerminal::write_out(std::string_view bytes) {
 std::size_t StdioTerminal::printable_length(std::string_view bytes) const {
   auto byte = static_cast<unsigned char>(bytes.front());
   return byte >= 32 && byte != 127 ? 1 : 0;
-}
-
-void StdioTerminal::write_error_line(std::string_view line) {
-  // Whatever is still buffered for standard output comes first, so that a capture
-  // of both streams together keeps the order in which the lines were written.
-  std::fflush(stdout);
-  std::string whole(line);
-  whole += '\n';
-  std::fwrite(whole.data(), 1, whole.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace zorva

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/native.h"
 #include "platform/stdio_terminal.h"
 #include "run/help.h"

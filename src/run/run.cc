@@ -25,7 +25,7 @@ namespace zorva {
 namespace {
 
 constexpr std::string_view kTitle = "ZORVA - Who Called Today? bulletin generator";
-constexpr std::string_view kVersion = "Version 2.0";
+constexpr std::string_view kVersion = "Version " ZORVA_VERSION;
 
 // How long a run waits for another node's run to finish with the data files.
 constexpr std::chrono::seconds kLockWait{30};

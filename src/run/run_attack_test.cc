@@ -25,11 +25,10 @@ using test_board::door_of;
 constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 16);
 constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 16);
 
-// A log line of `name` on node 2 or 3, as zorva writes it for the test board's
-// callers at 16:00.
+// A log line of `name` on `node`, as zorva writes it for the test board's callers
+// at 16:00.
 std::string log_line(const std::string& name, const std::string& node = "2") {
-  return name + std::string(17 - name.size(), ' ') +
-         "LAKESIDE            14:02  16:00  38400  127   " + node + "  Member\r\n";
+  return test_board::log_line({.name = name, .off = "16:00", .node = node});
 }
 
 const std::string kTodaysLog = log_line("OLDER") + log_line("OLDEST");

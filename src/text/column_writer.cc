@@ -14,7 +14,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // Made when asked for, not at every start of the program.
 Error no_file(bool closed) {
-  if (closed) return {ErrorCode::kNotOpen, "the file is closed"};
+  if (closed) return not_open();
   return {ErrorCode::kGivenUp, "the file was given up after a failure"};
 }
 

@@ -404,8 +404,11 @@ TEST(TextReaderTest, RefusedLookForCrFailsTheOpen) {
 
 TEST(TextReaderTest, ClosedReader) {
   static const Case cases[] = {
-      {"abc\r\n", "CELTN", {"closed", "end", "!not open", "!not open", "!not open"}},
-      {"abc\r\ndef\r\n", "LCEL", {"abc", "closed", "end", "!not open"}},
+      {"abc\r\n",
+       "CELTN",
+       {"closed", "end", "!the file is closed", "!the file is closed",
+        "!the file is closed"}},
+      {"abc\r\ndef\r\n", "LCEL", {"abc", "closed", "end", "!the file is closed"}},
   };
   for (const Case& c : cases) expect_reads(c);
 }

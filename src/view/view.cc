@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/escaped_text.h"
+#include "platform/file_system.h"
 #include "view/render_ansi.h"
 #include "view/render_html.h"
 #include "view/render_text.h"
@@ -15,9 +16,7 @@
 namespace zorva {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-constexpr std::string_view kVersionText = "zorva-view 2.0\n";
+constexpr std::string_view kVersionText = "zorva-view " ZORVA_VERSION "\n";
 
 constexpr std::string_view kHelpText =
     "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text] [--ice]\n"
