@@ -130,6 +130,17 @@ TEST_F(RunLastCallersTest, ListedCallsAreKeptAcrossDaysNewestFirst) {
   EXPECT_EQ(file("lastcall.dat").find("NIGHT OWL"), std::string::npos);
 }
 
+TEST_F(RunLastCallersTest, CallersTextIsKeptAsTheLogShowsIt) {
+  ASSERT_EQ(call({{10, "@CLS@\x1b[2J"}, {11, "@HANGUP@"}}), ExitStatus::kDone);
+  const std::string line = "?CLS??[2J" + spaces(8) + "?HANGUP?" + spaces(12) +
+                           "14:02  14:37  38400  127   2  Member";
+  EXPECT_EQ(file("lastcall.dat"), line + "\r\n");
+  EXPECT_EQ(file(kCallers), "07-14-1995 " + line + "\r\n");
+  EXPECT_EQ(records(),
+            std::vector<std::string>{record_of("07-14-1995 " + line + "\r\n")});
+  EXPECT_EQ(file(kBulletin).find("@CLS@\x1b"), std::string::npos);
+}
+
 TEST_F(RunLastCallersTest, ARunThatListsNobodyLeavesThemAsTheyAre) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string callers = file(kCallers);
