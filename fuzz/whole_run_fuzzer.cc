@@ -18,7 +18,12 @@
 //   healthy run after it;
 // - a run that could not get the lock writes nothing;
 // - a power cut after a run keeps what the run reported: its listed call and
-//   every line of the logs.
+//   every line of the logs;
+// - on a board that keeps a "Last Callers" bulletin, callers.dat is as it was or
+//   holds the run's call first and then the calls it held, as many as are kept,
+//   so a call once kept is lost only to newer ones; a run listed with exit
+//   status 0 put its call first; a power cut keeps callers.dat old or new; a
+//   board that keeps none never has callers.dat changed.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -306,6 +311,64 @@ void fill_board(FuzzInput& in, MemoryFileSystem& files, const LocalTime& start,
   }
 }
 
+// Whether the board keeps a "Last Callers" bulletin, and how many callers it lists.
+struct LastCallers {
+  bool kept = false;
+  std::size_t count = 10;
+};
+
+// Whether `line` of callers.dat is a call: a date "mm-dd-yyyy" and a blank first.
+bool is_kept_call(std::string_view line) {
+  constexpr std::string_view kPattern = "99-99-9999 ";
+  if (line.size() < kPattern.size()) return false;
+  for (std::size_t i = 0; i < kPattern.size(); ++i) {
+    const bool fits =
+        kPattern[i] == '9' ? line[i] >= '0' && line[i] <= '9' : line[i] == kPattern[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+// The configuration's items after the 24th, callers.dat and the Last Callers
+// bulletin, as the input chooses them.
+LastCallers keep_last_callers(FuzzInput& in, MemoryFileSystem& files) {
+  LastCallers last;
+  if (!in.flag()) return last;
+  static const struct {
+    const char* item;
+    std::size_t count;
+  } kCounts[] = {{"10", 10}, {"3", 3}, {"1", 1}, {"", 10}, {"0", 10}, {"99", 99}};
+  const auto& count = kCounts[in.below(std::size(kCounts))];
+  files.add_file("board.cfg",
+                 test_board::config_with_last_callers("DOOR.SYS", count.item));
+  last.kept = true;
+  last.count = count.count;
+  switch (in.below(4)) {
+    case 0:
+      break;
+    case 1:
+      files.add_file("callers.dat", in.long_text());
+      break;
+    default: {
+      static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
+      const char* end = kEnds[in.below(std::size(kEnds))];
+      std::string callers;
+      for (int lines = in.below(16); lines > 0; --lines) {
+        if (in.below(4) != 0) {
+          callers +=
+              date_of(1990 + in.below(40), 1 + in.below(12), 1 + in.below(28)) + " ";
+        }
+        callers += in.text_of(kPrintable, 90) + end;
+      }
+      files.add_file("callers.dat", callers);
+    }
+  }
+  if (in.flag()) files.add_file("CALLERS.TXT", "old last callers\r\n");
+  if (in.flag()) files.add_file(replacement_path("callers.dat"), "unfinished");
+  if (in.flag()) files.add_file(replacement_path("CALLERS.TXT"), "unfinished");
+  return last;
+}
+
 // What was made to fail in a run.
 struct Failures {
   std::set<std::string> unwritable;  // every write to these fails at once
@@ -313,10 +376,12 @@ struct Failures {
   bool stopped = false;              // the run was cut short
 };
 
-Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
+Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller,
+                const LastCallers& last) {
   std::vector<std::string> paths = {"lastcall.dat", "yestcall.dat", "date.dat",
                                     "TODAY.TXT", "YESTERDY.TXT"};
   if (auto node_file = caller.node_file()) paths.push_back(*node_file);
+  if (last.kept) paths.insert(paths.end(), {"callers.dat", "CALLERS.TXT"});
   if (in.below(16) == 0) paths.push_back(in.flag() ? "DOOR.SYS" : "board.cfg");
   // Only an open for reading can find a file missing; the file system never
   // fails the other operations so, and never an open of a file that is there.
@@ -441,6 +506,10 @@ void check_files_whole(const Outcome& run, const Caller& caller,
        [](const std::string& f) {
          return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
        }},
+      {"CALLERS.TXT",
+       [](const std::string& f) {
+         return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
+       }},
   };
   std::set<std::string> new_dates;
   for (const std::string& date : run.dates) new_dates.insert(date + "\r\n");
@@ -461,6 +530,8 @@ void check_files_whole(const Outcome& run, const Caller& caller,
                        "torn: " + what);
     } else if (path.ends_with(".zorva-new")) {
       ZORVA_FUZZ_CHECK(failures.stopped, "left unfinished: " + what);
+    } else if (path == "callers.dat") {
+      // check_last_callers looks at it.
     } else {
       ZORVA_FUZZ_CHECK(path == "lastcall.dat" || path == "yestcall.dat",
                        "changed: " + what);
@@ -556,6 +627,50 @@ void check_listed(const Outcome& run, const Caller& caller) {
                               "; expected a line ending in " + shown(expected));
 }
 
+// callers.dat is as it was, or holds the run's call and then the calls it held,
+// as many as are kept; a run that listed its caller with exit status 0 put it
+// there. A board that keeps no Last Callers bulletin has neither file changed.
+void check_last_callers(const Outcome& run, const Caller& caller,
+                        const LastCallers& last) {
+  const auto old_callers = file_in(run.before, "callers.dat");
+  const auto callers = file_in(run.after, "callers.dat");
+  if (!last.kept) {
+    ZORVA_FUZZ_CHECK(callers == old_callers && file_in(run.after, "CALLERS.TXT") ==
+                                                   file_in(run.before, "CALLERS.TXT"),
+                     "a board without the Last Callers had them written");
+    return;
+  }
+  const bool listed =
+      run.status == ExitStatus::kDone && holds(run.out, test_board::kAdding);
+  const std::string what = shown(old_callers) + " became " + shown(callers);
+  if (callers == old_callers) {
+    ZORVA_FUZZ_CHECK(!listed, "a listed call was not kept: " + what);
+    return;
+  }
+  ZORVA_FUZZ_CHECK(callers && callers->ends_with("\r\n"), "torn: " + what);
+  const auto lines = read_lines(callers);
+  ZORVA_FUZZ_CHECK(lines && !lines->empty(), "callers.dat does not read back: " + what);
+  std::string first = lines->front();
+  ZORVA_FUZZ_CHECK(
+      first.size() > 11 && run.dates.contains(first.substr(0, 10)) && first[10] == ' ',
+      "the new call has no date of the run: " + what);
+  first = first.substr(11);
+  if (first.size() >= 49) first.replace(44, 5, 5, ' ');
+  ZORVA_FUZZ_CHECK(first == caller.log_line(),
+                   "the first call is not the run's: " + what + "; expected " +
+                       shown(caller.log_line()));
+  const auto old_lines = read_lines(old_callers);
+  if (!old_lines) return;  // a line too long to hold, which is no call
+  std::vector<std::string> old_calls;
+  for (const std::string& line : *old_lines) {
+    if (is_kept_call(line) && old_calls.size() + 1 < last.count)
+      old_calls.push_back(line);
+  }
+  ZORVA_FUZZ_CHECK(
+      std::vector<std::string>(lines->begin() + 1, lines->end()) == old_calls,
+      "callers.dat lost or changed a call: " + what);
+}
+
 // The stored day changes only with a rollover, which is recorded first: only a
 // run cut short in between leaves the new day without the rollover.
 void check_day(const Outcome& run, const Failures& failures) {
@@ -598,11 +713,13 @@ void trace(const char* which, const Outcome& run) {
   }
 }
 
-void check_run(const Outcome& run, const Caller& caller, const Failures& failures) {
+void check_run(const Outcome& run, const Caller& caller, const Failures& failures,
+               const LastCallers& last) {
   check_exit_status(run);
   check_files_whole(run, caller, failures);
   check_logs(run);
   check_listed(run, caller);
+  check_last_callers(run, caller, last);
   check_day(run, failures);
   check_console(run);
   check_locked_out(run, failures);
@@ -622,12 +739,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Caller caller = pick_caller(in);
   MemoryFileSystem files;
   fill_board(in, files, start, caller);
-  const Failures failures = inject(in, files, caller);
+  const LastCallers last = keep_last_callers(in, files);
+  const Failures failures = inject(in, files, caller, last);
 
   TickingClock first_clock(start, step);
   const Outcome first = call(files, first_clock);
   trace("first", first);
-  check_run(first, caller, failures);
+  check_run(first, caller, failures, last);
 
   // The next caller on the same node, on a healthy file system, the same day or
   // the next, perhaps after a power cut: what the first run reported survives it,
@@ -644,6 +762,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trace("power cut after the first", cut);
     check_logs(cut);
     check_listed(cut, caller);
+    const auto callers = file_in(cut.after, "callers.dat");
+    ZORVA_FUZZ_CHECK(callers == file_in(first.before, "callers.dat") ||
+                         callers == file_in(first.after, "callers.dat"),
+                     "a power cut tore callers.dat: " + shown(callers));
   }
   files.restart();
   Caller next = caller;
@@ -656,7 +778,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TickingClock second_clock(later, 0);
   const Outcome second = call(files, second_clock);
   trace("second", second);
-  check_run(second, next, {});
+  check_run(second, next, {}, last);
   ZORVA_FUZZ_CHECK(second.status != ExitStatus::kUsage, described(second));
   ZORVA_FUZZ_CHECK(holds(second.out, test_board::adding(next.name)) ||
                        holds(second.out, test_board::duplicate(next.name)),

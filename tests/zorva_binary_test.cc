@@ -683,6 +683,61 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
                        "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
 }
 
+// The example board keeping a "Last Callers" bulletin of three over four days, one
+// of them without a call, with zorva's clock fixed: the calls outlast the logs.
+TEST_F(ZorvaBinaryTest, LastCallersAcrossDaysWithTheClockFixed) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  const std::string config = read_file(board_ / "zorva.cfg");
+  std::size_t items_end = 0;
+  for (int item = 0; item < 24; ++item) items_end = config.find("\r\n", items_end) + 2;
+  write_file(board_ / "zorva.cfg",
+             config.substr(0, items_end) + lines({"CALLERS.TXT", "3"}));
+  const struct {
+    Call call;
+    std::string instant;
+  } calls[] = {
+      {kNightOwl, "1995-07-14 14:37:10"},
+      {{.name = "EARLY BIRD", .node = "1", .on = "14:39"}, "1995-07-14 14:52:40"},
+      {{.name = "MORNING DOVE", .node = "2", .on = "09:01"}, "1995-07-15 09:05:00"},
+      {{.name = "NIGHT HERON", .node = "1", .on = "22:10"}, "1995-07-17 22:30:00"},
+  };
+  for (const auto& c : calls) {
+    set_door(c.call);
+    const Outcome outcome = run_zorva_at(*fixed_clock(c.instant));
+    EXPECT_EQ(outcome.exit_status, 0) << c.call.name << ": " << outcome.err;
+  }
+
+  // The newest three, each with its date; NIGHT OWL's went with the fourth call.
+  const std::string kept[] = {
+      "07-17-1995 " + log_line(calls[3].call, "22:30"),
+      "07-15-1995 " + log_line(calls[2].call, "09:05"),
+      "07-14-1995 " + log_line(calls[1].call, "14:52"),
+  };
+  EXPECT_EQ(board_file("callers.dat"), kept[0] + kept[1] + kept[2]);
+  std::string records;
+  for (int n = 0; n < 3; ++n) {
+    std::string record = kept[n].substr(11, 73);
+    record.replace(44, 5, kept[n].substr(0, 5));
+    records += record + (n % 2 == 0 ? "@X0F" : "@X0B") + "\r\n";
+  }
+  EXPECT_EQ(
+      board_file("CALLERS.TXT"),
+      lines({"@CLS@", kHeavyRule,
+             std::string(19, ' ') + "@X0ABlue Fern presents - @X0DThe Last 3 Callers",
+             kHeavyRule + "@X0E", "",
+             "Caller           City                On     Date   Speed Call "
+             "Node Level",
+             kRecordsStart}) +
+          records + kFoot);
+  // No log holds the first day any longer.
+  EXPECT_EQ(board_file("yestcall.dat"), log_line(calls[2].call, "09:05"));
+  EXPECT_EQ(board_listing(),
+            with_lock_files({"CALLERS.TXT", "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                             "callers.dat", "date.dat", "last1.dat", "last2.dat",
+                             "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+}
+
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
 // absolute path (with its drive letter on Windows); the configuration's own name
 // may hold such a byte too.

@@ -82,6 +82,30 @@ class ViewToolsTest : public testing::Test {
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));
   }
 
+  // Runs zorva in the board's directory with `config`, its clock standing at
+  // `instant` ("2026-12-21 20:15:00", local time); gives its exit status.
+  int run_zorva(const std::string& config, const std::string& instant) {
+    const auto clock = fixed_clock(instant);
+    if (!clock) return -1;
+    return run_child(zorva_command({config}), dir_, *clock).exit_status;
+  }
+
+  // Writes the example board's DOOR.SYS for a call by `name` at `time` ("hh:mm").
+  void write_door(const std::string& name, const std::string& time) {
+    std::string door = read_file(kExampleBoard / "DOOR.SYS");
+    std::string changed;
+    int number = 0;
+    for (std::size_t start = 0, end;
+         (end = door.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      ++number;
+      changed += number == 10   ? name
+                 : number == 44 ? time
+                                : door.substr(start, end - start);
+      changed += "\r\n";
+    }
+    write_file(dir_ / "DOOR.SYS", changed);
+  }
+
   void TearDown() override {
     if (!tmux_socket_.empty()) run(tmux() + " kill-server");
   }
@@ -217,6 +241,32 @@ TEST_F(ViewToolsTest, TerminalShowsTheBulletinInItsColours) {
   std::string shown =
       join(screen.text) + join(screen.foreground) + join(screen.background);
   std::string expected = read_file(kSource / "tests/data/view/today-screen.txt");
+  EXPECT_TRUE(shown == expected) << "tmux shows:\n"
+                                 << shown << "\nexpected:\n"
+                                 << expected;
+}
+
+// The example board's configuration with a Last Callers bulletin, after calls on
+// two days: the bulletin fits the terminal's 80 columns, in the colours of
+// today's.
+TEST_F(ViewToolsTest, TerminalShowsTheLastCallersBulletinInItsColours) {
+  NEED_PROGRAM("tmux");
+  const std::string config = read_file(kExampleBoard / "zorva.cfg");
+  std::size_t end = 0;
+  for (int item = 0; item < 24; ++item) end = config.find("\r\n", end) + 2;
+  write_file(dir_ / "callers.cfg", config.substr(0, end) + "CALLERS.TXT\r\n10\r\n");
+  write_door("EARLY BIRD", "21:40");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-21 21:52:00"), 0);
+  write_door("MORNING DOVE", "08:05");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-22 08:31:00"), 0);
+  start_in_tmux(shell_quoted(kView) + " --terminal CALLERS.TXT");
+  ASSERT_EQ(run(wait_until_shown()).exit_status, 0);
+  ProcessOutcome capture = run(tmux() + " capture-pane -p -e");
+  ASSERT_EQ(capture.exit_status, 0);
+  Screen screen = read_capture(capture.out);
+  std::string shown =
+      join(screen.text) + join(screen.foreground) + join(screen.background);
+  std::string expected = read_file(kSource / "tests/data/view/last-callers-screen.txt");
   EXPECT_TRUE(shown == expected) << "tmux shows:\n"
                                  << shown << "\nexpected:\n"
                                  << expected;

@@ -1,6 +1,7 @@
 #include "bulletin/bulletin_writer.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,15 @@ constexpr Heading kHeadings[] = {
     {1, "Caller"}, {18, "City"}, {38, "On"},   {45, "Off"},
     {52, "Speed"}, {58, "Call"}, {63, "Node"}, {68, "Level"},
 };
+// The Last Callers bulletin shows the date of each call where the caller logs
+// show the time the caller left: "mm-dd" fits its five columns, so that every
+// other field stays where the logs and the other bulletins have it.
+constexpr Heading kLastCallersHeadings[] = {
+    {1, "Caller"}, {18, "City"}, {38, "On"},   {45, "Date"},
+    {52, "Speed"}, {58, "Call"}, {63, "Node"}, {68, "Level"},
+};
+constexpr std::size_t kDateColumn = 45;
+constexpr std::size_t kShownDateLength = 5;  // "mm-dd" of "mm-dd-yyyy"
 constexpr std::string_view kHeadingsColour = "@X0F";
 constexpr std::string_view kRecordsColour = "@X0B";
 
@@ -60,8 +70,16 @@ constexpr std::string_view kPause = "@PAUSE@";
 constexpr std::string_view kYesterdayAnnouncement =
     "Outputting bulletin for Who Called Yesterday?";
 
+// The Last Callers bulletin's title says how many callers it lists.
+constexpr std::string_view kLastCallersTitle = " presents - @X0DThe Last ";
+constexpr std::string_view kLastCallersTitleEnd = " Callers";
+constexpr std::string_view kLastCallerTitle = " presents - @X0DThe Last Caller";
+constexpr std::size_t kTitleCodesLength = 4;  // "@X0D"
+constexpr std::string_view kLastCallersRuleEnd = "@X0E";
+
 constexpr std::string_view kToday = "today's bulletin";
 constexpr std::string_view kYesterday = "yesterday's bulletin";
+constexpr std::string_view kLastCallers = "the Last Callers bulletin";
 
 std::string heavy_rule() { return std::string(kRuleLength, kHeavyRuleByte); }
 std::string light_rule() { return std::string(kRuleLength, kLightRuleByte); }
@@ -89,13 +107,14 @@ class BulletinOutput {
   std::string_view context_;
 };
 
-// What sets the heads of the two bulletins apart.
+// What sets the heads of the bulletins apart.
 struct HeadKind {
   std::string_view title;     // between the board's name and the date
   std::size_t title_width;    // the title line's width besides the board's name
                               // (and today's date)
   std::string_view rule_end;  // after the rule below the title
   bool shows_counts;          // with the line of today's counts
+  std::span<const Heading> headings = kHeadings;
 };
 
 constexpr HeadKind kTodayHead{kTodayTitle, kTodayTitleWidth, kTodayRuleEnd, true};
@@ -120,8 +139,8 @@ void write_title(BulletinOutput& out, std::string_view board_name, const HeadKin
   out.line(date);
 }
 
-void write_headings(BulletinOutput& out) {
-  for (const Heading& heading : kHeadings) {
+void write_headings(BulletinOutput& out, std::span<const Heading> headings) {
+  for (const Heading& heading : headings) {
     out.tab(heading.column);
     out.text(heading.text);
   }
@@ -139,7 +158,7 @@ void write_head(BulletinOutput& out, std::string_view board_name, const HeadKind
     out.line(kCounts);
   }
   out.line("");
-  write_headings(out);
+  write_headings(out, kind.headings);
   out.line(std::string(kHeadingsColour) + light_rule() + std::string(kRecordsColour));
 }
 
@@ -197,6 +216,24 @@ ColumnWriter open_bulletin(Env& env, std::string_view path, std::string_view whi
 
 std::string write_context(std::string_view which, std::string_view path) {
   return "cannot write " + std::string(which) + ": " + std::string(path);
+}
+
+// The Last Callers bulletin's title for `count` callers, between the board's
+// name and the end of the line.
+std::string last_callers_title(int count) {
+  if (count == 1) return std::string(kLastCallerTitle);
+  return std::string(kLastCallersTitle) + std::to_string(count) +
+         std::string(kLastCallersTitleEnd);
+}
+
+// The record of `call`: its line, with the month and day of its date in the date
+// column and blanks before them where the line is shorter.
+std::string last_callers_record(const RecentCall& call) {
+  std::string record = call.line;
+  if (record.size() < kDateColumn - 1) record.resize(kDateColumn - 1, ' ');
+  record.replace(kDateColumn - 1, kShownDateLength,
+                 std::string_view(call.date).substr(0, kShownDateLength));
+  return record;
 }
 
 }  // namespace
@@ -258,6 +295,23 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
              stored_date.substr(0, kStoredDateLength));
   Records records(out);
   copy_lines(env, log_path, records);
+  write_bulletin_foot(out);
+  out.close();
+}
+
+void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
+                                 const std::vector<RecentCall>& calls) {
+  const std::string& path = config.last_callers_path;
+  ColumnWriter bulletin = open_bulletin(env, path, kLastCallers);
+  const std::string context = write_context(kLastCallers, path);
+  BulletinOutput out(env, bulletin, context);
+  const std::string title = last_callers_title(config.last_callers_count);
+  const HeadKind kind{title, title.size() - kTitleCodesLength, kLastCallersRuleEnd,
+                      false, kLastCallersHeadings};
+  write_head(out, config.board_name, kind, "");
+  for (std::size_t number = 0; number < calls.size(); ++number) {
+    out.line(last_callers_record(calls[number]), record_end(number));
+  }
   write_bulletin_foot(out);
   out.close();
 }

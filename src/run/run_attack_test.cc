@@ -19,6 +19,7 @@ namespace zorva {
 namespace {
 
 using test_board::config_text;
+using test_board::config_with_last_callers;
 using test_board::door_of;
 
 constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 16);
@@ -33,9 +34,28 @@ std::string log_line(const std::string& name, const std::string& node = "2") {
 const std::string kTodaysLog = log_line("OLDER") + log_line("OLDEST");
 const std::string kYesterdaysLog = log_line("THE DAY BEFORE");
 
-// A board in the middle of 07-14-1995: two calls today, one the day before.
-void fill_board(MemoryFileSystem& files) {
-  files.add_file("board.cfg", config_text("DOOR.SYS"));
+// The line of callers.dat for a call on `date` that log_line() shows.
+std::string kept_line(const std::string& date, const std::string& name,
+                      const std::string& node = "2") {
+  return date + " " + log_line(name, node);
+}
+
+// The last callers of a board that keeps them: its three calls, and one of a
+// quiet week before, which no log holds any longer.
+const std::string kLastCallers =
+    kept_line("07-14-1995", "OLDER") + kept_line("07-14-1995", "OLDEST") +
+    kept_line("07-13-1995", "THE DAY BEFORE") + kept_line("07-06-1995", "LONG AGO");
+
+// A board in the middle of 07-14-1995: two calls today, one the day before; with
+// `last_callers`, a "Last Callers" bulletin of up to 10 as well.
+void fill_board(MemoryFileSystem& files, bool last_callers) {
+  if (last_callers) {
+    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
+    files.add_file("callers.dat", kLastCallers);
+    files.add_file("CALLERS.TXT", "last callers' bulletin\r\n");
+  } else {
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+  }
   files.add_file("date.dat", "07-14-1995\r\n");
   files.add_file("last2.dat", "OLDER\r\n14:02\r\n");
   files.add_file("lastcall.dat", kTodaysLog);
@@ -65,6 +85,7 @@ struct Scenario {
   LocalTime day;       // of the attacked run and the one after it
   std::string caller;  // door line 10 of the attacked run, on node 3
   bool listed;         // the attacked run lists its caller
+  bool last_callers;   // the board keeps a "Last Callers" bulletin
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
@@ -120,6 +141,49 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
         EXPECT_TRUE(file->ends_with("\r\n")) << path << ": " << *file;
       }
     }
+    expect_last_callers_in_order(files, finished, power_cut);
+  }
+
+  // The attacked run's call as callers.dat keeps it, and the next run's.
+  std::string attacked_kept() const {
+    return kept_line(date_text(GetParam().day), GetParam().caller, "3");
+  }
+  std::string next_kept() const {
+    return kept_line(date_text(GetParam().day), "NEXT", "3");
+  }
+
+  // callers.dat is old or new, never torn, and loses no call: the next run's call,
+  // perhaps, then the attacked run's, perhaps, then every call it held before. The
+  // Last Callers bulletin is as it was or whole. A board that keeps none has
+  // neither.
+  void expect_last_callers_in_order(const MemoryFileSystem& files, bool finished,
+                                    bool power_cut) {
+    const Scenario& s = GetParam();
+    const std::optional<std::string> callers = files.contents("callers.dat");
+    const std::optional<std::string> bulletin = files.contents("CALLERS.TXT");
+    if (!s.last_callers) {
+      EXPECT_EQ(callers, std::nullopt);
+      EXPECT_EQ(bulletin, std::nullopt);
+      return;
+    }
+    ASSERT_TRUE(callers.has_value());
+    std::string_view rest = *callers;
+    if (rest.starts_with(next_kept())) rest.remove_prefix(next_kept().size());
+    const bool attacked = rest.starts_with(attacked_kept());
+    if (attacked) rest.remove_prefix(attacked_kept().size());
+    EXPECT_EQ(rest, kLastCallers) << *callers;
+    if (finished && s.listed) {
+      EXPECT_TRUE(attacked) << *callers;
+    }
+    if (!s.listed) {
+      EXPECT_FALSE(attacked) << *callers;
+    }
+    if (!power_cut && bulletin != "last callers' bulletin\r\n") {
+      ASSERT_TRUE(bulletin.has_value());
+      EXPECT_TRUE(bulletin->starts_with("@CLS@\r\n") &&
+                  bulletin->ends_with("\r\n@X0B\r\n"))
+          << *bulletin;
+    }
   }
 
   // Runs the next call, by NEXT on node 3, and checks that it finds the board in
@@ -127,6 +191,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
   void expect_next_run_in_order(MemoryFileSystem& files, const std::string& what,
                                 bool finished, bool power_cut = false) {
     files.restart();
+    const std::string callers_before = files.contents("callers.dat").value_or("");
     Outcome next = call(files, "NEXT");
     EXPECT_EQ(next.status, ExitStatus::kDone) << what << ": " << next.error;
     expect_in_order(files, what + ", then the next run", finished, power_cut);
@@ -134,6 +199,16 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
         files.contents("lastcall.dat").value_or("").starts_with(log_line("NEXT", "3")))
         << what;
     EXPECT_EQ(files.contents("date.dat"), date_text(GetParam().day) + "\r\n") << what;
+    // The next run puts its call first among the last callers, before all the
+    // attacked run left there, and the bulletin lists it.
+    if (GetParam().last_callers) {
+      EXPECT_EQ(files.contents("callers.dat"), next_kept() + callers_before) << what;
+      EXPECT_NE(files.contents("CALLERS.TXT")
+                    .value_or("")
+                    .find("@X0B\r\nNEXT" + std::string(13, ' ')),
+                std::string::npos)
+          << what;
+    }
     for (const auto& path : files.paths()) {
       EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
           << what << ": " << path;
@@ -144,6 +219,9 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
                     true);
     EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
         << what;
+    if (GetParam().last_callers) {
+      EXPECT_EQ(files.contents("callers.dat"), next_kept() + callers_before) << what;
+    }
   }
 
   FixedClock clock_;
@@ -151,7 +229,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 
 TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
   MemoryFileSystem whole;
-  fill_board(whole);
+  fill_board(whole, GetParam().last_callers);
   call(whole, GetParam().caller);
   const int changes = whole.changes();
   ASSERT_GT(changes, 0);
@@ -160,7 +238,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
       const std::string what = std::string(power_cut ? "power cut" : "killed") +
                                " after " + std::to_string(stop) + " changes";
       MemoryFileSystem files;
-      fill_board(files);
+      fill_board(files, GetParam().last_callers);
       files.stop_after(stop);
       call(files, GetParam().caller);
       if (power_cut) files.power_cut();
@@ -172,14 +250,14 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
 
 TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
-  fill_board(healthy);
+  fill_board(healthy, GetParam().last_callers);
   ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
   const std::vector<std::string> operations = healthy.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
     const std::string what =
         "failing operation " + std::to_string(failing) + ": " + operations[failing];
     MemoryFileSystem files;
-    fill_board(files);
+    fill_board(files, GetParam().last_callers);
     files.fail_operation(static_cast<int>(failing),
                          {ErrorCode::kIoError, "Input/output error"});
     Outcome failed = call(files, GetParam().caller);
@@ -203,10 +281,15 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     , RunAttackTest,
-    testing::Values(Scenario{"ListedCall", kJuly14, "LISTED", true},
-                    Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true},
-                    Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP",
-                             false}),
+    testing::Values(
+        Scenario{"ListedCall", kJuly14, "LISTED", true, false},
+        Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true, false},
+        Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", false, false},
+        Scenario{"ListedCallKeptAmongTheLastCallers", kJuly14, "LISTED", true, true},
+        Scenario{"FirstCallOfANewDayKeptAmongTheLastCallers", kJuly15, "FIRST", true,
+                 true},
+        Scenario{"ScreenedOutFirstCallOfANewDayWithLastCallers", kJuly15, "THE SYSOP",
+                 false, true}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

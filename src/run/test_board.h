@@ -29,6 +29,13 @@ inline std::string config_text(const std::string& door_path) {
        "Trusted", "50",        "Co-Sysop",     "100",      "Sysop",       "110"});
 }
 
+// Blue Fern's configuration with the items after the 24th that keep a "Last
+// Callers" bulletin, CALLERS.TXT, of `count` callers (item 26 as written).
+inline std::string config_with_last_callers(const std::string& door_path,
+                                            const std::string& count = "10") {
+  return config_text(door_path) + lines({"CALLERS.TXT", count});
+}
+
 // A door information file of 52 lines: NIGHT OWL of LAKESIDE on node 2, at 38400
 // bps, level 20, 127 calls, calling at 14:02, except for the lines given by number.
 inline std::string door_of(const std::map<int, std::string>& changed = {}) {
