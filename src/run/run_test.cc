@@ -307,7 +307,7 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
   files_.add_file("TODAY.TXT.zorva-new", "a run at work");
   files_.add_file("DOOR.SYS", door_of({{10, "MORNING DOVE"}}));
   const auto before = snapshot();
-  files_.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+  files_.hold_lock();
   clock_.time = kJuly15;
   terminal_.out.clear();
 
