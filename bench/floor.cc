@@ -99,9 +99,10 @@ void look_for_leftovers() {
   }
 }
 
+// The lock's file is open for writing, as a lock on a shared disk needs.
 int lock_directory() {
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", ".");
+  int fd = open("zorva.lck", O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", "zorva.lck");
   return fd;
 }
 

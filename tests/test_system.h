@@ -66,8 +66,4 @@ std::string reason_denied();
 std::filesystem::path board_name(const std::string& bytes);
 std::string board_text(const std::filesystem::path& path);
 
-// The files that every run that took the lock leaves in the data directory beside
-// the board's own: on Windows the lock's file "zorva.lck".
-std::vector<std::string> lock_files();
-
 }  // namespace zorva

@@ -169,6 +169,5 @@ std::string reason_denied() { return std::strerror(EACCES); }
 std::filesystem::path board_name(const std::string& bytes) { return bytes; }
 std::string board_text(const std::filesystem::path& path) { return path.string(); }
 
-std::vector<std::string> lock_files() { return {}; }
 
 }  // namespace zorva

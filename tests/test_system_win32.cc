@@ -117,6 +117,5 @@ std::string board_text(const std::filesystem::path& path) {
   return board_from_wide(path.wstring());
 }
 
-std::vector<std::string> lock_files() { return {"zorva.lck"}; }
 
 }  // namespace zorva

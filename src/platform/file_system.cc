@@ -136,6 +136,11 @@ Error lock_timeout(std::chrono::milliseconds wait) {
   return {ErrorCode::kLockTimeout, reason};
 }
 
+Error lock_refused(std::string_view reason) {
+  return {ErrorCode::kIoError,
+          "the file system refused the lock: " + std::string(reason)};
+}
+
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
 
 Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }

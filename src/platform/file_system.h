@@ -160,7 +160,9 @@ class FileSystem {
   virtual Status remove_leftover(std::string_view path) = 0;
 
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
-  // that holds it. Fails with kLockTimeout when the wait runs out.
+  // that holds it: a lock on the file kLockFileName in it, which must be a regular
+  // file and is created when missing. Fails with kLockTimeout when the wait runs
+  // out, and as lock_refused() when the file system takes no locks.
   virtual Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) = 0;
 };
@@ -192,9 +194,16 @@ std::size_t append_tail_length(std::uint64_t size);
 // append starts at the first byte 26 among them, and otherwise at the end.
 AppendPlan plan_append(std::uint64_t size, std::string_view tail);
 
+// The file in the root directory whose lock a run holds; it stays empty.
+inline constexpr std::string_view kLockFileName = "zorva.lck";
+
 // The failure of a lock_directory() that waited for `wait` in vain:
 // kLockTimeout, "held by another run for 30 seconds".
 Error lock_timeout(std::chrono::milliseconds wait);
+
+// The failure of a lock_directory() on a file system that takes no locks, for the
+// system's `reason`: kIoError, "the file system refused the lock: <reason>".
+Error lock_refused(std::string_view reason);
 
 // The failures that every file system gives in the same words.
 

@@ -24,6 +24,12 @@ Error system_error(ErrorCode code, int error_number) {
   return {code, std::strerror(error_number)};
 }
 
+// Every open that zorva makes: closed when the program starts another, and never
+// taken as the controlling terminal, whatever stands at `path`.
+int open_path(const std::string& path, int flags, mode_t mode = 0) {
+  return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+}
+
 class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
@@ -216,14 +222,14 @@ Result<bool> remove_if_regular(const std::string& path) {
 // first free one of the other names (replacement_path). Never opens through a
 // symbolic link: O_EXCL refuses one.
 Result<int> create_temporary(std::string& name) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = open(name.c_str(), kFlags, 0666);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
+  int fd = open_path(name, kFlags, 0666);
   if (fd >= 0) return fd;
   if (errno != EEXIST) return system_failure(errno);
   Result<bool> freed = remove_if_regular(name);
   if (!freed.ok()) return freed.error();
   if (*freed) {
-    fd = open(name.c_str(), kFlags, 0666);
+    fd = open_path(name, kFlags, 0666);
     if (fd >= 0) return fd;
     return system_failure(errno);
   }
@@ -231,7 +237,7 @@ Result<int> create_temporary(std::string& name) {
   std::string target = first.substr(0, first.size() - replacement_path("").size());
   for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
     name = replacement_path(target, attempt);
-    fd = open(name.c_str(), kFlags, 0666);
+    fd = open_path(name, kFlags, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return system_failure(errno);
   }
@@ -306,7 +312,7 @@ Status sync_data(int fd) {
 // Puts the entries of the directory that holds `path` on the disk: the renames
 // and new files in it.
 Status sync_directory_of(const std::string& path) {
-  int fd = open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_path(parent_of(path), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return system_failure(errno);
   Status synced;
   while (fsync(fd) != 0) {
@@ -506,7 +512,7 @@ class PosixAppend : public OutputFile {
       unlink(undo_.path.c_str());
       return;
     }
-    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) fd_ = open_path(undo_.path, O_WRONLY | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
         lseek(fd_, static_cast<off_t>(undo_.plan.start), SEEK_SET) >= 0) {
       Status ignored = write_all(fd_, undo_.plan.overwritten);
@@ -531,6 +537,13 @@ class PosixDirectoryLock : public DirectoryLock {
   int fd_;
 };
 
+// Whether a failed flock() says that the file system takes no locks at all (an
+// NFS share without its lock service, a file system that has none).
+bool lock_not_supported(int error_number) {
+  return error_number == ENOLCK || error_number == EOPNOTSUPP ||
+         error_number == ENOTSUP || error_number == EINVAL || error_number == ENOSYS;
+}
+
 // Takes the exclusive flock() on `fd`, trying again after growing pauses until
 // `wait` runs out.
 Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
@@ -540,6 +553,7 @@ Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
   std::chrono::steady_clock::duration pause = 100us;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (lock_not_supported(errno)) return lock_refused(std::strerror(errno));
     if (errno != EWOULDBLOCK) return system_failure(errno);
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= 0ms) return lock_timeout(wait);
@@ -561,23 +575,26 @@ PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view path) {
   if (path.empty()) return empty_name();
   std::string on_disk = on_disk_path(path);
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer. It changes
-  // nothing for a regular file, the only kind that is read.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  int fd = open(on_disk.c_str(), kFlags);
-  int error_number = fd < 0 ? errno : 0;
-  if (fd < 0 && missing(error_number)) {
+  // What stands there is looked at before it is opened: the open of a device may
+  // do something of its own (rewind a tape, drop a serial line).
+  struct stat status {};
+  int error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+  if (missing(error_number)) {
     // Only a name that is not there as written is looked up by the name rule.
     std::string resolved = on_disk_path(resolve(path));
     if (resolved != on_disk) {
       on_disk = std::move(resolved);
-      fd = open(on_disk.c_str(), kFlags);
-      error_number = fd < 0 ? errno : 0;
+      error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
     }
   }
-  if (fd < 0) return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (error_number != 0)
+    return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (!S_ISREG(status.st_mode)) return not_regular();
+  // Something put in the file's place since it was looked at is refused once
+  // open; O_NONBLOCK keeps a FIFO from waiting until then.
+  int fd = open_path(on_disk, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return with_drive_letter_hint(open_error(errno, on_disk), path);
   auto file = std::make_unique<PosixInputFile>(fd);
-  struct stat status {};
   if (fstat(fd, &status) != 0) return system_error(ErrorCode::kIoError, errno);
   if (!S_ISREG(status.st_mode)) return not_regular();
   return std::unique_ptr<InputFile>(std::move(file));
@@ -606,10 +623,9 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   undo.path = std::move(target->path);
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
-  int fd = open(undo.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  int fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
-    fd = open(undo.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK,
-              0666);
+    fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
   }
   if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
@@ -665,11 +681,22 @@ Status PosixFileSystem::remove_leftover(std::string_view path) {
 
 Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
     std::chrono::milliseconds wait) {
-  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return system_failure(errno);
+  // Open for writing: a file system that takes flock() as a lock on the file's
+  // bytes (NFS) grants an exclusive one only on a file open for writing.
+  const std::string path = on_disk_path(kLockFileName);
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return not_regular().within(kLockFileName);
+  int fd = open_path(path, O_RDWR | O_CREAT | O_NONBLOCK, 0666);
+  if (fd < 0) return system_failure(errno).within(kLockFileName);
   auto lock = std::make_unique<PosixDirectoryLock>(fd);
+  if (fstat(fd, &status) != 0) return system_failure(errno).within(kLockFileName);
+  if (!S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
   Status locked = wait_for_lock(fd, wait);
-  if (!locked.ok()) return locked.error();
+  if (!locked.ok()) {
+    if (locked.error().code == ErrorCode::kLockTimeout) return locked.error();
+    return locked.error().within(kLockFileName);
+  }
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
 

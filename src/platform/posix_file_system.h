@@ -24,9 +24,10 @@ class PosixFileSystem : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
 
-  // The lock is flock() on the root directory, held by the directory as each call
-  // opens it rather than by the process: two PosixFileSystem objects on one root
-  // exclude each other even within one process.
+  // The lock is flock() on the file "zorva.lck" in the root directory, open for
+  // writing, created when missing and never removed. It is held by the file as
+  // each call opens it rather than by the process: two PosixFileSystem objects on
+  // one root exclude each other even within one process.
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 

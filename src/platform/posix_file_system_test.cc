@@ -1,21 +1,33 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -172,6 +184,107 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int) = SIG_DFL;
 };
+
+// Runs `work` in a child process of this one and gives what it returned, or why
+// the child did not return: what `work` does to its process (its user, its
+// terminal, its system calls) stays there. A result that starts with "skip: " says
+// that the child could not set up what the test needs.
+std::string in_child(const std::function<std::string()>& work) {
+  int result[2];
+  if (pipe(result) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(result[0]);
+    const std::string said = work();
+    for (std::size_t done = 0; done < said.size();) {
+      ssize_t count = write(result[1], said.data() + done, said.size() - done);
+      if (count <= 0) _exit(1);
+      done += static_cast<std::size_t>(count);
+    }
+    _exit(0);
+  }
+  close(result[1]);
+  std::string said;
+  char block[512];
+  for (ssize_t count; (count = read(result[0], block, sizeof block)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    said.append(block, static_cast<std::size_t>(count));
+  }
+  close(result[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return said;
+}
+
+// Watches files for being opened, by anyone, through any name.
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool works() const { return fd_ >= 0; }
+
+  // Watches what `path` leads to; whether it can.
+  bool watch(const std::string& path) {
+    return inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0;
+  }
+
+  // How many opens of the watched files there were since the last call.
+  int opens() {
+    int found = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t count; (count = read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++found;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return found;
+  }
+
+ private:
+  int fd_;
+};
+
+// A pseudo-terminal's other end, open while this lives: its name is a terminal
+// that a process may take as its controlling terminal.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (const char* name = ptsname(master_)) name_ = name;
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+
+  // Empty when the system gave none.
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_;
+  std::string name_;
+};
+
+// In a process that has left its session's terminal behind (setsid): whether it
+// has taken another since.
+std::string controlling_terminal() {
+  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "no terminal";
+  close(fd);
+  return "took a terminal";
+}
 
 // Writes `pieces` to `file` one after another and commits it.
 Status write_and_commit(OutputFile& file, const std::vector<std::string>& pieces) {
@@ -619,6 +732,12 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreReadOrWritten) {
     std::filesystem::create_symlink(special, root_ + "/to-" + special);
     paths.push_back("to-" + special);
   }
+  // Not even opened and closed again: the open of a device may do something of
+  // its own.
+  OpenWatch watch;
+  ASSERT_TRUE(watch.works()) << std::strerror(errno);
+  for (const std::string& special : specials)
+    ASSERT_TRUE(watch.watch(root_ + "/" + special));
   const std::string before = tree();
   const Error refused{ErrorCode::kAccessDenied, "not a regular file"};
   PosixFileSystem file_system(root_);
@@ -642,6 +761,134 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreReadOrWritten) {
       EXPECT_EQ(from.error(), refused);
     }
     EXPECT_EQ(tree(), before);
+    EXPECT_EQ(watch.opens(), 0);
+  }
+}
+
+// The operations that open a file at `path`, one after another.
+void open_every_way(PosixFileSystem& files, const std::string& path) {
+  (void)files.open_input(path);
+  (void)files.open_output(path);
+  (void)files.open_append(path);
+  (void)files.rename(path, "moved.dat");
+}
+
+TEST_F(PosixFileSystemTest, ATerminalInAFilesPlaceIsNotTakenForTheRun) {
+  // A run started without a terminal (by a board's service) that opened one would
+  // make it the run's controlling terminal, and a hang-up on that line would end
+  // the run.
+  PseudoTerminal terminal;
+  if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal";
+  std::filesystem::create_symlink(terminal.name(), root_ + "/tty.dat");
+  std::filesystem::create_symlink(terminal.name(), root_ + "/zorva.lck");
+  EXPECT_EQ(in_child([&] {
+              if (setsid() < 0) return std::string("skip: no new session");
+              PosixFileSystem files(root_);
+              open_every_way(files, "tty.dat");
+              (void)files.lock_directory(std::chrono::milliseconds(0));
+              return controlling_terminal();
+            }),
+            "no terminal");
+}
+
+// The contents of the string at `address` in the process `pid`, up to `most` bytes.
+std::string string_in(pid_t pid, std::uint64_t address, std::size_t most = 4096) {
+  std::string text(most, '\0');
+  iovec local{text.data(), text.size()};
+  iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
+               text.size()};
+  ssize_t count = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+  if (count <= 0) return {};
+  text.resize(static_cast<std::size_t>(count));
+  return text.substr(0, text.find('\0'));
+}
+
+// Runs `work` in a child process, stopped at the system call that opens `path`:
+// there `swap` is renamed over `path`, and the open goes on, to what stands there
+// now. Gives what `work` returned, as in_child does.
+std::string swapped_at_open(const std::string& path, const std::string& swap,
+                            const std::function<std::string()>& work) {
+  int result[2];
+  if (pipe(result) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(result[0]);
+    std::string said;
+    if (setsid() < 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      said = "skip: cannot be traced";
+    } else {
+      raise(SIGSTOP);
+      said = work();
+    }
+    if (write(result[1], said.data(), said.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(result[1]);
+  bool swapped = false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    while (!swapped && ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 &&
+           waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+      __ptrace_syscall_info info{};
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80) ||
+          ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info),
+                 &info) <= 0 ||
+          info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat ||
+          string_in(child, info.entry.args[1]) != path)
+        continue;
+      swapped = std::rename(swap.c_str(), path.c_str()) == 0;
+    }
+    ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  }
+  std::string said;
+  char block[512];
+  for (ssize_t count; (count = read(result[0], block, sizeof block)) > 0;)
+    said.append(block, static_cast<std::size_t>(count));
+  close(result[0]);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!said.starts_with("skip: ") && !swapped) return "the open was not seen";
+  return said;
+}
+
+TEST_F(PosixFileSystemTest, ATerminalPutInAFilesPlaceAsItIsOpenedIsNotTaken) {
+  // Between the look at a file and its open, another program may put something
+  // else in its place; the look after the open refuses it, but the open has been
+  // made.
+  PseudoTerminal terminal;
+  if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal";
+  using Open = std::function<void(PosixFileSystem&)>;
+  const struct {
+    const char* what;
+    std::string path;
+    Open open;
+  } opens[] = {
+      {"open_input", "file.dat",
+       [](PosixFileSystem& f) { (void)f.open_input("file.dat"); }},
+      {"open_append", "file.dat",
+       [](PosixFileSystem& f) { (void)f.open_append("file.dat"); }},
+      {"lock_directory", "zorva.lck",
+       [](PosixFileSystem& f) {
+         (void)f.lock_directory(std::chrono::milliseconds(0));
+       }},
+  };
+  for (const auto& open : opens) {
+    SCOPED_TRACE(open.what);
+    clear();
+    make_file(open.path, "");
+    std::filesystem::create_symlink(terminal.name(), root_ + "/swap");
+    const std::string said =
+        swapped_at_open(root_ + "/" + open.path, root_ + "/swap", [&] {
+          PosixFileSystem files(root_);
+          open.open(files);
+          return controlling_terminal();
+        });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+    EXPECT_EQ(said, "no terminal");
   }
 }
 
@@ -843,7 +1090,92 @@ TEST_F(PosixFileSystemTest, LockIsTakenWhenReleasedDuringTheWait) {
 TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
   auto lock = PosixFileSystem(root_ + "/nodir").lock_directory(std::chrono::seconds(1));
   ASSERT_FALSE(lock.ok());
-  EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound, std::strerror(ENOENT)}));
+  EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound,
+                                 std::string("zorva.lck: ") + std::strerror(ENOENT)}));
+}
+
+TEST_F(PosixFileSystemTest, TheLockIsOnTheFileZorvaLck) {
+  using namespace std::chrono_literals;
+  PosixFileSystem files(root_);
+  // Made by the first run, and left for the next.
+  ASSERT_TRUE(files.lock_directory(0ms).ok());
+  EXPECT_EQ(tree(), "zorva.lck: \n");
+  // Another program's lock on the directory is no run's.
+  int directory = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);
+  EXPECT_TRUE(files.lock_directory(0ms).ok());
+  close(directory);
+  // An older run's lock on the file, open for writing, is.
+  int file = open((root_ + "/zorva.lck").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(file, LOCK_EX), 0);
+  auto refused = files.lock_directory(20ms);
+  close(file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ErrorCode::kLockTimeout);
+}
+
+TEST_F(PosixFileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
+  const Error refused{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"};
+  std::filesystem::create_directory(root_ + "/elsewhere");
+  const std::vector<std::string> specials = make_special_files(root_, "special");
+  std::vector<std::string> targets = {"elsewhere"};
+  for (const std::string& special : specials) targets.push_back(special);
+  OpenWatch watch;
+  ASSERT_TRUE(watch.works());
+  for (const std::string& special : specials)
+    ASSERT_TRUE(watch.watch(root_ + "/" + special));
+  PosixFileSystem files(root_);
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(target, root_ + "/zorva.lck");
+    auto lock = files.lock_directory(std::chrono::milliseconds(0));
+    ASSERT_FALSE(lock.ok());
+    EXPECT_EQ(lock.error(), refused);
+    std::filesystem::remove(root_ + "/zorva.lck");
+  }
+  EXPECT_EQ(watch.opens(), 0);
+}
+
+// Makes every later flock() of this process fail with `error_number`, as on a file
+// system that takes no locks: whether it could.
+bool refuse_locks(int error_number) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(
+          BPF_RET | BPF_K,
+          SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    return false;
+  // An emulator may take the filter for itself, or not pass it on.
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const bool refused = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == error_number;
+  close(fd);
+  return refused;
+}
+
+TEST_F(PosixFileSystemTest, AFileSystemThatTakesNoLocksIsSaidToRefuseThem) {
+  // An NFS share whose server runs no lock service answers "No locks available";
+  // some file systems have no locks at all. Neither is another run's lock.
+  for (int error_number : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error_number));
+    const std::string said = in_child([&] {
+      if (!refuse_locks(error_number))
+        return std::string("skip: locks cannot be refused");
+      auto lock = PosixFileSystem(root_).lock_directory(std::chrono::seconds(30));
+      if (lock.ok()) return std::string("locked");
+      return std::to_string(static_cast<int>(lock.error().code)) + " " +
+             lock.error().message;
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+    EXPECT_EQ(said, std::to_string(static_cast<int>(ErrorCode::kIoError)) +
+                        " zorva.lck: the file system refused the lock: " +
+                        std::strerror(error_number));
+  }
 }
 
 TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {
