@@ -1,9 +1,12 @@
 // What the zorva binary tells a sysop who asks it for help, or whose files are not
 // quite what it reads: the answers to --help and --version, a byte-order mark
-// skipped, and standard error lines that name files safely.
+// skipped, a umask that would lock zorva out of its own files, and standard error
+// lines that name files safely.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,12 +34,17 @@ void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
+// The example board's file `name` with its line `number` (from 1) set to `text`.
+std::string example_with(const char* name, int number, const std::string& text) {
+  std::string file = read_file(kExampleBoard / name);
+  std::size_t start = 0;
+  for (int line = 1; line < number; ++line) start = file.find("\r\n", start) + 2;
+  return file.replace(start, file.find("\r\n", start) - start, text);
+}
+
 // The example board's configuration with its line `number` (from 1) set to `text`.
 std::string config_with(int number, const std::string& text) {
-  std::string config = read_file(kExampleBoard / "zorva.cfg");
-  std::size_t start = 0;
-  for (int line = 1; line < number; ++line) start = config.find("\r\n", start) + 2;
-  return config.replace(start, config.find("\r\n", start) - start, text);
+  return example_with("zorva.cfg", number, text);
 }
 
 class SysopMessagesTest : public testing::Test {
@@ -112,6 +120,51 @@ TEST_F(SysopMessagesTest, AByteOrderMarkBeforeEitherFileIsSkipped) {
       run.out.ends_with("Not outputting bulletin for NIGHT OWL:  Local Login.\n"))
       << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
+  // Files made without their owner's write bit would be left alone, as read-only
+  // files are, by every later run.
+  const struct {
+    mode_t mask;
+    mode_t mode;
+  } cases[] = {{0222, 0644}, {0277, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mask);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    const mode_t old_mask = umask(c.mask);
+    ProcessOutcome first = run_zorva({"zorva.cfg"});
+    write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+    ProcessOutcome second = run_zorva({"zorva.cfg"});
+    umask(old_mask);
+
+    // Said by the run that made the files, which did its work.
+    EXPECT_EQ(first.exit_status, 0);
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(c.mask));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+    EXPECT_EQ(first.err, std::string("zorva: umask ") + mask +
+                             " takes the owner's write permission from new files; "
+                             "zorva gave its new files mode " +
+                             mode + "\n");
+    EXPECT_EQ(second.exit_status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
+        << second.out;
+    const std::string log = read_file(board_ / "lastcall.dat");
+    EXPECT_TRUE(log.starts_with("EARLY BIRD") &&
+                log.find("\r\nNIGHT OWL") != std::string::npos)
+        << log;
+    for (const char* made : {"TODAY.TXT", "YESTERDY.TXT", "date.dat", "last2.dat",
+                             "lastcall.dat", "zorva.lck"}) {
+      struct stat status {};
+      ASSERT_EQ(stat((board_ / made).c_str(), &status), 0) << made;
+      EXPECT_EQ(status.st_mode & 07777, c.mode) << made;
+    }
+  }
 }
 
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -158,6 +159,12 @@ class FileSystem {
   // file"; regular files under the other names (replacement_path) then go, up to
   // the first free one.
   virtual Status remove_leftover(std::string_view path) = 0;
+
+  // What the file system did of its own accord since it was last asked, for the
+  // sysop to hear of: one line each, said once. None as a rule; a file system that
+  // gave new files the permission their owner needs, which the process's umask
+  // took away, says so.
+  virtual std::vector<std::string> take_notices() { return {}; }
 
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
   // that holds it: a lock on the file kLockFileName in it, which must be a regular

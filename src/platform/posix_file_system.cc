@@ -352,6 +352,14 @@ class EarlyWriteOut {
   std::uint64_t started_ = 0;  // the bytes before this are being written out
 };
 
+// `mode` as four octal digits, "0644".
+std::string octal(mode_t mode) {
+  std::string digits = "0000";
+  for (std::size_t at = digits.size(); at-- > 0; mode >>= 3)
+    digits[at] = static_cast<char>('0' + (mode & 7));
+  return digits;
+}
+
 // Gives the new file `fd` the permission bits of the file it replaces, and its
 // owner when zorva may give files away.
 Status take_over_mode(int fd, const struct stat& old) {
@@ -608,10 +616,9 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   Result<int> fd = create_temporary(temporary);
   if (!fd.ok()) return with_drive_letter_hint(fd.error(), path);
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
-  if (target->status.has_value()) {
-    Status taken = take_over_mode(*fd, *target->status);
-    if (!taken.ok()) return taken.error();
-  }
+  Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
+                                            : own_new_file(*fd);
+  if (!taken.ok()) return taken.error();
   return std::unique_ptr<OutputFile>(std::move(file));
 }
 
@@ -629,7 +636,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     undo.created = fd >= 0;
   }
   if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
-  Status prepared = prepare_append(fd, undo);
+  Status prepared = undo.created ? own_new_file(fd) : Status();
+  if (prepared.ok()) prepared = prepare_append(fd, undo);
   if (!prepared.ok()) {
     close(fd);
     if (undo.created) unlink(undo.path.c_str());
@@ -687,17 +695,53 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
     return not_regular().within(kLockFileName);
-  int fd = open_path(path, O_RDWR | O_CREAT | O_NONBLOCK, 0666);
+  int fd = open_path(path, O_RDWR | O_NONBLOCK);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = open_path(path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
+    created = fd >= 0;
+    // Another run made it in the meantime.
+    if (fd < 0 && errno == EEXIST) fd = open_path(path, O_RDWR | O_NONBLOCK);
+  }
   if (fd < 0) return system_failure(errno).within(kLockFileName);
   auto lock = std::make_unique<PosixDirectoryLock>(fd);
   if (fstat(fd, &status) != 0) return system_failure(errno).within(kLockFileName);
   if (!S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
+  if (created) {
+    if (Status owned = own_new_file(fd); !owned.ok())
+      return owned.error().within(kLockFileName);
+  }
   Status locked = wait_for_lock(fd, wait);
   if (!locked.ok()) {
     if (locked.error().code == ErrorCode::kLockTimeout) return locked.error();
     return locked.error().within(kLockFileName);
   }
   return std::unique_ptr<DirectoryLock>(std::move(lock));
+}
+
+std::vector<std::string> PosixFileSystem::take_notices() {
+  if (!widened_) return {};
+  const auto [from_umask, given] = *std::exchange(widened_, std::nullopt);
+  const mode_t taken = ~from_umask & (S_IRUSR | S_IWUSR);
+  const char* what = taken == S_IWUSR   ? "write permission"
+                     : taken == S_IRUSR ? "read permission"
+                                        : "read and write permission";
+  // Looked up only now: the umask can be read only by setting it.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return {"umask " + octal(mask) + " takes the owner's " + what +
+          " from new files; zorva gave its new files mode " + octal(given)};
+}
+
+Status PosixFileSystem::own_new_file(int fd) {
+  constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return system_failure(errno);
+  const mode_t mode = status.st_mode & 0777;
+  if ((mode & kOwnerReadWrite) == kOwnerReadWrite) return {};
+  if (fchmod(fd, mode | kOwnerReadWrite) != 0) return system_failure(errno);
+  widened_ = {mode, mode | kOwnerReadWrite};
+  return {};
 }
 
 std::string PosixFileSystem::resolve(std::string_view path) const {

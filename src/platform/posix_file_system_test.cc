@@ -536,6 +536,71 @@ TEST_F(PosixFileSystemTest, ReplacementKeepsPermissionBits) {
   }
 }
 
+// While it lives, the process's umask is `mask`.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  ~Umask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST_F(PosixFileSystemTest, NewFilesMayBeReadAndWrittenByTheirOwner) {
+  // A new file without its owner's write bit would be left alone by every later
+  // run, as a file that nobody may write is.
+  const struct {
+    mode_t mask;
+    mode_t mode;  // of each new file
+    const char* notice;
+  } cases[] = {
+      {0022, 0644, nullptr},
+      {0077, 0600, nullptr},
+      {0222, 0644,
+       "umask 0222 takes the owner's write permission from new files; zorva gave "
+       "its new files mode 0644"},
+      {0277, 0600,
+       "umask 0277 takes the owner's write permission from new files; zorva gave "
+       "its new files mode 0600"},
+      {0466, 0600,
+       "umask 0466 takes the owner's read permission from new files; zorva gave "
+       "its new files mode 0600"},
+      {0777, 0600,
+       "umask 0777 takes the owner's read and write permission from new files; "
+       "zorva gave its new files mode 0600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mask);
+    clear();
+    make_file("old.txt", "old");
+    set_mode("old.txt", 0640);
+    std::vector<std::string> notices;
+    {
+      Umask umask(c.mask);
+      PosixFileSystem files(root_);
+      for (const char* path : {"new.txt", "old.txt"}) {
+        auto replacement = files.open_output(path);
+        ASSERT_TRUE(replacement.ok()) << replacement.error().message;
+        ASSERT_TRUE(write_and_commit(**replacement, {"text"}).ok());
+      }
+      auto append = files.open_append("new.log");
+      ASSERT_TRUE(append.ok()) << append.error().message;
+      ASSERT_TRUE(write_and_commit(**append, {"line"}).ok());
+      ASSERT_TRUE(files.lock_directory(std::chrono::milliseconds(0)).ok());
+      notices = files.take_notices();
+      // Said once.
+      EXPECT_EQ(files.take_notices(), std::vector<std::string>{});
+    }
+    for (const char* path : {"new.txt", "new.log", "zorva.lck"})
+      EXPECT_EQ(mode_of(path), c.mode) << path;
+    EXPECT_EQ(mode_of("old.txt"), 0640u);
+    EXPECT_EQ(notices, c.notice ? std::vector<std::string>{c.notice}
+                                : std::vector<std::string>{});
+  }
+}
+
 TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
   make_tree(
       "Sub/\nSub/LOCKED.TXT: locked\nfile.txt: x\nreadonly.txt: r\n"
