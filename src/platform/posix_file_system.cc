@@ -360,12 +360,15 @@ std::string octal(mode_t mode) {
   return digits;
 }
 
-// Gives the new file `fd` the permission bits of the file it replaces, and its
-// owner when zorva may give files away.
+// Gives the new file `fd` the permission bits of the file it replaces, its group
+// when the user who runs zorva belongs to it, and its owner when zorva may give
+// files away.
 Status take_over_mode(int fd, const struct stat& old) {
   // Changing the owner clears the set-user-ID and set-group-ID bits: owner first.
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Only root may; the file then belongs to whoever runs zorva.
+    // Only root may give a file away: it then belongs to whoever runs zorva, but
+    // keeps its group, and with it the access of the board's other users.
+    (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   if (fchmod(fd, old.st_mode & 07777) != 0) return system_failure(errno);
   return {};

@@ -1,6 +1,7 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -533,6 +534,61 @@ TEST_F(PosixFileSystemTest, ReplacementKeepsPermissionBits) {
     EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
     EXPECT_EQ(mode_of("today.txt"), mode);
     EXPECT_EQ(tree(), "today.txt: new text\n");
+  }
+}
+
+// In a child process of root: becomes the user `user` of the group `group`, who
+// also belongs to `others`; whether it could.
+bool become(uid_t user, gid_t group, const std::vector<gid_t>& others) {
+  return setgroups(others.size(), others.data()) == 0 && setgid(group) == 0 &&
+         setuid(user) == 0;
+}
+
+TEST_F(PosixFileSystemTest, AReplacementByAnotherUserOfTheBoardsGroupKeepsTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run as other users";
+  // The board's own user, another user of the board's group, and one outside it.
+  constexpr uid_t kBoard = 41001, kSysop = 41002, kStranger = 41003;
+  constexpr gid_t kBoards = 41100, kSysops = 41200, kStrangers = 41300;
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  const struct {
+    const char* what;
+    uid_t user;
+    gid_t group;
+    std::vector<gid_t> others;
+    mode_t mode;  // of the file, before and after
+    gid_t group_after;
+  } runners[] = {
+      {"another user of the group", kSysop, kSysops, {kBoards}, 0664, kBoards},
+      {"a user outside the group", kStranger, kStrangers, {}, 0666, kStrangers},
+  };
+  for (const auto& runner : runners) {
+    SCOPED_TRACE(runner.what);
+    clear();
+    make_file("TODAY.TXT", "old");
+    if (chown((root_ + "/TODAY.TXT").c_str(), kBoard, kBoards) != 0)
+      GTEST_SKIP() << "no such user here: " << std::strerror(errno);
+    set_mode("TODAY.TXT", runner.mode);
+    auto replace_as = [&](uid_t user, gid_t group, const std::vector<gid_t>& others) {
+      return in_child([&] {
+        if (!become(user, group, others)) return std::string("skip: cannot become");
+        auto file = PosixFileSystem(root_).open_output("TODAY.TXT");
+        if (!file.ok()) return file.error().message;
+        Status written = write_and_commit(**file, {"new"});
+        return written.ok() ? std::string("replaced") : written.error().message;
+      });
+    };
+    const std::string replaced = replace_as(runner.user, runner.group, runner.others);
+    if (replaced.starts_with("skip: ")) GTEST_SKIP() << replaced;
+    ASSERT_EQ(replaced, "replaced");
+    struct stat status {};
+    ASSERT_EQ(stat((root_ + "/TODAY.TXT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, runner.user);
+    EXPECT_EQ(status.st_gid, runner.group_after);
+    EXPECT_EQ(status.st_mode & 07777, runner.mode);
+    if (runner.group_after == kBoards) {
+      // The board's own user still may.
+      EXPECT_EQ(replace_as(kBoard, kBoards, {}), "replaced");
+    }
   }
 }
 
