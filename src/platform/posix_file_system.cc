@@ -654,10 +654,13 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   if (from.empty()) return empty_name();
   Result<WriteTarget> target = writable_target(to);
   if (!target.ok()) return target.error();
-  std::string source = on_disk_path(resolve(from));
-  if (struct stat status{};
-      stat(source.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    return not_regular();
+  // A symbolic link at `from` stays where it is, as one at `to` does: the file it
+  // leads to is what moves.
+  std::optional<struct stat> known;
+  Result<std::string> real_source = real_path(from, known);
+  if (!real_source.ok()) return real_source.error();
+  const std::string& source = *real_source;
+  if (known && !S_ISREG(known->st_mode)) return not_regular();
   if (::rename(source.c_str(), target->path.c_str()) == 0) {
     Status synced = sync_directory_of(target->path);
     if (synced.ok() && parent_of(source) != parent_of(target->path))

@@ -1103,6 +1103,19 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
       {"Sub/\nnew.dat: new\n", "new.dat", "sub/new.dat", "Sub/\nSub/new.dat: new\n"},
       {"data/\ndata/real.dat: old\nlink.dat -> data/real.dat\nnew.dat: new\n",
        "new.dat", "link.dat", "data/\ndata/real.dat: new\nlink.dat -> data/real.dat\n"},
+      // A link at `from` stays, and so does one at `to`: the files move.
+      {"data/\ndata/today.dat: calls\nlastcall.dat -> data/today.dat\n", "lastcall.dat",
+       "yestcall.dat", "data/\nlastcall.dat -> data/today.dat\nyestcall.dat: calls\n"},
+      {"data/\ndata/today.dat: calls\ndata/yesterday.dat: old\n"
+       "lastcall.dat -> data/today.dat\nyestcall.dat -> /data/yesterday.dat\n",
+       "LASTCALL.DAT", "yestcall.dat",
+       "data/\ndata/yesterday.dat: calls\nlastcall.dat -> data/today.dat\n"
+       "yestcall.dat -> /data/yesterday.dat\n"},
+      {"data/\ndata/today.dat: calls\nlastcall.dat -> today.lnk\n"
+       "today.lnk -> data/today.dat\n",
+       "lastcall.dat", "yestcall.dat",
+       "data/\nlastcall.dat -> today.lnk\ntoday.lnk -> data/today.dat\n"
+       "yestcall.dat: calls\n"},
   };
   PosixFileSystem file_system(root_);
   for (const auto& c : cases) {
@@ -1116,7 +1129,9 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
 }
 
 TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
-  make_tree("Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n");
+  make_tree(
+      "Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n"
+      "nowhere.dat -> missing.dat\n");
   set_mode("readonly.dat", 0444);
   const std::string before = tree();
   static const struct {
@@ -1127,6 +1142,8 @@ TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
   } cases[] = {
       {"missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
       {"SUB/missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
+      // A link that leads nowhere has no file to move, and is not moved itself.
+      {"nowhere.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
       {"nodir/new.dat", "file.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"new.dat", "readonly.dat", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"new.dat", "READONLY.DAT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
@@ -1143,6 +1160,30 @@ TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
     EXPECT_EQ(renamed.error(), (Error{c.code, c.message}));
     EXPECT_EQ(tree(), before);
   }
+}
+
+TEST_F(PosixFileSystemTest, ARenameOfALinkedFileOntoAnotherFileSystemFails) {
+  // The file of a link at `from` cannot move where the link's directory is.
+  struct stat here {
+  }, there{};
+  std::string other = "/dev/shm/zorva-fs-XXXXXX";
+  if (stat(root_.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || mkdtemp(other.data()) == nullptr)
+    GTEST_SKIP() << "no other file system at hand";
+  struct Removal {
+    std::string path;
+    ~Removal() { std::filesystem::remove_all(path); }
+  } removal{other};
+  { std::ofstream(other + "/today.dat", std::ios::binary) << "calls"; }
+  std::filesystem::create_symlink(other + "/today.dat", root_ + "/lastcall.dat");
+  make_file("yestcall.dat", "old");
+  const std::string before = tree();
+  Status renamed = PosixFileSystem(root_).rename("lastcall.dat", "yestcall.dat");
+  ASSERT_FALSE(renamed.ok());
+  EXPECT_EQ(renamed.error(), (Error{ErrorCode::kIoError, std::strerror(EXDEV)}));
+  EXPECT_EQ(tree(), before);
+  std::ifstream moved(other + "/today.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "calls");
 }
 
 TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {

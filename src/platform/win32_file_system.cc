@@ -609,6 +609,15 @@ Status Win32FileSystem::rename(std::string_view from, std::string_view to) {
   if (!target.ok()) return target.error();
   std::wstring source = wide_from_board(on_disk_path(resolve(from)));
   DWORD source_attributes = GetFileAttributesW(source.c_str());
+  if (source_attributes != INVALID_FILE_ATTRIBUTES &&
+      (source_attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A symbolic link stays where it is, as one at `to` does: the file it leads to
+    // is what moves. One that leads nowhere has no file to move.
+    std::optional<std::wstring> final = final_path(source);
+    if (!final.has_value()) return win32_error(ERROR_FILE_NOT_FOUND);
+    source = std::move(*final);
+    source_attributes = GetFileAttributesW(source.c_str());
+  }
   if (source_attributes != INVALID_FILE_ATTRIBUTES && !regular(source_attributes))
     return not_regular();
   DWORD code = move_over(sharing_wait_, source, target->path);
