@@ -182,6 +182,15 @@ class FileSystem {
 std::string replacement_path(std::string_view path, int attempt = 1);
 inline constexpr int kTemporaryNames = 9;
 
+// The temporary file's name, in place of replacement_path(), for a file whose name
+// is too long to take more bytes after it: the same directory, "zorva-new-" and
+// 16 hexadecimal digits made from the file's name (the part of `path` after its
+// last "/"), with "-2" up to "-9" after that for attempt 2 to kTemporaryNames. It
+// is the same for the same name every time, so that a later run finds what a
+// killed one left; it is never the replacement_path() of any file, and two names
+// in one directory share it only by a chance of one in 2 to the 64th.
+std::string short_replacement_path(std::string_view path, int attempt = 1);
+
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
 

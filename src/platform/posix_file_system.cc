@@ -216,28 +216,50 @@ Result<bool> remove_if_regular(const std::string& path) {
   return system_failure(errno);
 }
 
-// Creates the temporary file of a replacement at `name`, a new file: a regular
-// file that a killed run left there is removed first. When something else stands
-// there (a directory, a link, a FIFO), it is left alone and `name` becomes the
-// first free one of the other names (replacement_path). Never opens through a
-// symbolic link: O_EXCL refuses one.
-Result<int> create_temporary(std::string& name) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
-  int fd = open_path(name, kFlags, 0666);
+constexpr int kTemporaryFlags = O_WRONLY | O_CREAT | O_EXCL;
+
+// Creates the temporary file `attempt` of a replacement of `target` and names it in
+// `name`: replacement_path(), or short_replacement_path() where the directory
+// takes no name that long. Fails as open() does, errno set.
+int create_temporary_at(const std::string& target, int attempt, std::string& name) {
+  name = replacement_path(target, attempt);
+  int fd = open_path(name, kTemporaryFlags, 0666);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  name = short_replacement_path(target, attempt);
+  return open_path(name, kTemporaryFlags, 0666);
+}
+
+// Looks at the temporary file `attempt` of a replacement of `target` by lstat(),
+// under the name create_temporary_at() gives it, and names it in `name`. Gives
+// lstat()'s errno, 0 when something stands there.
+int look_at_temporary(const std::string& target, int attempt, std::string& name,
+                      struct stat& status) {
+  name = replacement_path(target, attempt);
+  if (lstat(name.c_str(), &status) == 0) return 0;
+  if (errno != ENAMETOOLONG) return errno;
+  name = short_replacement_path(target, attempt);
+  return lstat(name.c_str(), &status) == 0 ? 0 : errno;
+}
+
+// Creates the temporary file of a replacement of `target`, a new file, and names it
+// in `name`: a regular file that a killed run left under its first name is removed
+// first. When something else stands there (a directory, a link, a FIFO), it is
+// left alone and the first free one of the other names is taken. Never opens
+// through a symbolic link: O_EXCL refuses one.
+Result<int> create_temporary(const std::string& target, std::string& name) {
+  int fd = create_temporary_at(target, 1, name);
   if (fd >= 0) return fd;
   if (errno != EEXIST) return system_failure(errno);
   Result<bool> freed = remove_if_regular(name);
   if (!freed.ok()) return freed.error();
   if (*freed) {
-    fd = open_path(name, kFlags, 0666);
+    fd = open_path(name, kTemporaryFlags, 0666);
     if (fd >= 0) return fd;
     return system_failure(errno);
   }
   const std::string first = name;
-  std::string target = first.substr(0, first.size() - replacement_path("").size());
   for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    name = replacement_path(target, attempt);
-    fd = open_path(name, kFlags, 0666);
+    fd = create_temporary_at(target, attempt, name);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return system_failure(errno);
   }
@@ -615,8 +637,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
     std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
-  std::string temporary = replacement_path(target->path);
-  Result<int> fd = create_temporary(temporary);
+  std::string temporary;
+  Result<int> fd = create_temporary(target->path, temporary);
   if (!fd.ok()) return with_drive_letter_hint(fd.error(), path);
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
   Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
@@ -678,16 +700,19 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
 Status PosixFileSystem::remove_leftover(std::string_view path) {
   Result<std::string> real = real_path(path);
   if (!real.ok()) return real.error();
-  const std::string temporary = replacement_path(*real);
-  Result<bool> freed = remove_if_regular(temporary);
-  if (!freed.ok()) return freed.error();
-  if (*freed) return {};
+  std::string temporary;
+  struct stat status {};
+  if (int looked = look_at_temporary(*real, 1, temporary, status); looked != 0)
+    return missing(looked) ? Status() : system_failure(looked);
+  if (S_ISREG(status.st_mode)) {
+    if (unlink(temporary.c_str()) == 0 || missing(errno)) return {};
+    return system_failure(errno);
+  }
   // open_output writes under the first free one of the other names; what a killed
   // run left under them goes, up to the first name that is free.
   for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    std::string other = replacement_path(*real, attempt);
-    struct stat status {};
-    if (lstat(other.c_str(), &status) != 0) break;
+    std::string other;
+    if (look_at_temporary(*real, attempt, other, status) != 0) break;
     if (S_ISREG(status.st_mode)) unlink(other.c_str());
   }
   return not_regular().within(temporary.substr(temporary.rfind('/') + 1));

@@ -1186,6 +1186,55 @@ TEST_F(PosixFileSystemTest, ARenameOfALinkedFileOntoAnotherFileSystemFails) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "calls");
 }
 
+TEST_F(PosixFileSystemTest, ANameTooLongForTheTemporaryNameIsReplacedUnderAShortOne) {
+  // A directory takes names of up to 255 bytes: from 246 on, ".zorva-new" does not
+  // fit after the name, and from 244 on, ".zorva-new-2" does not.
+  PosixFileSystem files(root_);
+  for (std::size_t length : {243, 245, 246, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'b') + ".TXT";
+    const auto temporary = [&](int attempt) {
+      const std::string ordinary = replacement_path(name, attempt);
+      return ordinary.size() <= 255 ? ordinary : short_replacement_path(name, attempt);
+    };
+    clear();
+    make_file(name, "old");
+    // What a killed run left is found and removed.
+    make_file(temporary(1), "half");
+    ASSERT_TRUE(files.remove_leftover(name).ok());
+    EXPECT_EQ(tree(), name + ": old\n");
+    auto file = files.open_output(name);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE(write_and_commit(**file, {"new"}).ok());
+    EXPECT_EQ(tree(), name + ": new\n");
+    // Something else under the first name is left alone, and the next one taken.
+    make_directory(temporary(1));
+    make_file(temporary(2), "half");
+    Status removed = files.remove_leftover(name);
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(),
+              (Error{ErrorCode::kAccessDenied, temporary(1) + ": not a regular file"}));
+    file = files.open_output(name);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("newer").ok());
+    EXPECT_EQ(bytes_of(temporary(2)), "newer");
+    ASSERT_TRUE((*file)->commit().ok());
+    std::vector<std::string> left = {temporary(1) + "/\n", name + ": newer\n"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(tree(), left[0] + left[1]);
+  }
+  // Each long name has a temporary name of its own.
+  clear();
+  const std::string first = std::string(250, 'b') + "1";
+  const std::string second = std::string(250, 'b') + "2";
+  make_file(first, "one");
+  make_file(second, "two");
+  make_file(short_replacement_path(second), "half");
+  const std::string before = tree();
+  ASSERT_TRUE(files.remove_leftover(first).ok());
+  EXPECT_EQ(tree(), before);
+}
+
 TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
   static const struct {
     const char* before;
