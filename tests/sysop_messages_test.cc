@@ -61,14 +61,16 @@ class SysopMessagesTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(top_); }
 
-  // Runs zorva in the board's directory with `arguments`, in the locale `locale`.
+  // Runs zorva in the board's directory with `arguments`, in the locale `locale`,
+  // its standard output going to `output`.
   ProcessOutcome run_zorva(std::vector<std::string> arguments,
-                           const std::string& locale = "C") {
+                           const std::string& locale = "C",
+                           Output output = Output::kFile) {
     arguments.insert(arguments.begin(), ZORVA_BINARY);
     const std::vector<std::string> emulator = emulator_words();
     arguments.insert(arguments.begin(), emulator.begin(), emulator.end());
     return run_process(arguments, environment_with({"LC_ALL=" + locale}, "LC_ALL="),
-                       board_, top_);
+                       board_, top_, output);
   }
 
   // How many entries the board's directory holds.
@@ -120,6 +122,32 @@ TEST_F(SysopMessagesTest, AByteOrderMarkBeforeEitherFileIsSkipped) {
       run.out.ends_with("Not outputting bulletin for NIGHT OWL:  Local Login.\n"))
       << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SysopMessagesTest, ARunWhoseOutputNobodyReadsDoesItsWorkAndReportsIt) {
+  // A board that starts zorva through a pipe and has stopped reading it: the run
+  // neither stops part-way nor loses what it has to say on standard error.
+  const struct {
+    const char* what;
+    std::string today;  // the path of today's bulletin
+    int exit_status;
+    std::string err;
+  } cases[] = {
+      {"a clean run", "TODAY.TXT", 0, ""},
+      {"a run with a failure", "nodir/TODAY.TXT", 2,
+       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: No such file or "
+       "directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    write_file(board_ / "zorva.cfg", config_with(2, c.today));
+    ProcessOutcome run = run_zorva({"zorva.cfg"}, "C", Output::kClosedPipe);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(read_file(board_ / "lastcall.dat").starts_with("NIGHT OWL"));
+  }
 }
 
 TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {

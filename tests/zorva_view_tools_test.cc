@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
+#include "test_system.h"
+
 namespace zorva {
 namespace {
 
@@ -406,6 +409,18 @@ TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {
     EXPECT_EQ(result.status, 1) << c.command;
     EXPECT_EQ(result.out, c.error) << c.command;
   }
+}
+
+// Output that nobody reads any longer is a failure like any other: one line, exit
+// status 1, and no death by a signal.
+TEST(ViewBinaryTest, OutputWithoutAReaderIsAFailureToWrite) {
+  const fs::path scratch = fs::temp_directory_path();
+  std::vector<std::string> command = emulator_words();
+  command.insert(command.end(), {kView, "--text", (kSource / "README.md").string()});
+  ProcessOutcome run =
+      run_process(command, environment_with({}), scratch, scratch, Output::kClosedPipe);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "zorva-view: standard output: Broken pipe\n");
 }
 
 }  // namespace

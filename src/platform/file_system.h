@@ -149,9 +149,10 @@ class FileSystem {
   // Renames `from` onto `to` in one step, replacing `to`, and syncs the directory,
   // so that the rename is on the disk before any later one. A symbolic link at
   // either end is followed and stays: the file a link at `from` leads to moves onto
-  // the file a link at `to` leads to (a rename between two file systems fails). Fails with kNotFound when `from` does not exist, and
-  // with kAccessDenied when `to` has no write bit at all or either is not a regular
-  // file; `from` then stays as it was. When only the sync fails, the rename stays.
+  // the file a link at `to` leads to (a rename between two file systems fails). Fails
+  // with kNotFound when `from` does not exist, and with kAccessDenied when `to` has no
+  // write bit at all or either is not a regular file; `from` then stays as it was. When
+  // only the sync fails, the rename stays.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the temporary file that an interrupted replacement of `path` left
