@@ -510,5 +510,13 @@ TEST_F(Win32FileSystemTest, LockShutsOutAnotherRunUntilReleased) {
   EXPECT_EQ(lock.error().code, ErrorCode::kPathNotFound);
 }
 
+TEST_F(Win32FileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
+  make_directory("zorva.lck");
+  auto lock = Win32FileSystem(root_).lock_directory(0ms);
+  ASSERT_FALSE(lock.ok());
+  EXPECT_EQ(lock.error(),
+            (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
+}
+
 }  // namespace
 }  // namespace zorva
