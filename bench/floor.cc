@@ -5,8 +5,8 @@
 //   zorva_floor listed|screened|copy sync|nosync
 //
 //   listed    what a listed call must do: read the configuration, the door
-//             information file, the node's last-call file and date.dat; lock the
-//             directory; read the time zone; look for unfinished files of killed
+//             information file, the node's last-call file and date.dat; lock
+//             zorva.lck; read the time zone; look for unfinished files of killed
 //             runs; open today's bulletin; append the caller's line to
 //             lastcall.dat; replace lastcall.dat (the new line first, then the old
 //             bytes), today's bulletin (a head, the log's bytes, a foot) and the
@@ -15,7 +15,8 @@
 //             zone and the look for unfinished files.
 //
 // What zorva promises adds a little to each step, and the floors do that much:
-// every file read is checked to be a regular file once open (fstat); a replaced
+// every file read is looked at before it is opened and checked to be a regular
+// file once open (stat, then fstat); a replaced
 // file keeps its permission bits (stat of the old file, fchmod of the new one);
 // the local date needs the time zone (localtime_r); and a run that holds the lock
 // leaves no temporary file of a killed run beside the five files it may write (one
@@ -64,10 +65,12 @@ void write_all(int fd, const char* bytes, std::size_t size, const char* path) {
   }
 }
 
-// Opens a file to read it, and checks that it is a regular file.
+// Opens a file to read it, and checks that it is a regular file, before the open
+// and after it.
 int open_regular(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) fail("cannot open", path);
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     fail("cannot open", path);
   return fd;
@@ -99,9 +102,10 @@ void look_for_leftovers() {
   }
 }
 
+// The lock's file is open for writing, as a lock on a shared disk needs.
 int lock_directory() {
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", ".");
+  int fd = open("zorva.lck", O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", "zorva.lck");
   return fd;
 }
 

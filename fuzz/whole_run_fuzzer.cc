@@ -432,8 +432,7 @@ Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller,
         break;
       }
       case 4:
-        files.fail_lock(
-            {ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+        files.hold_lock();
         failures.lock = true;
         break;
       default:

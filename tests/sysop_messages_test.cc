@@ -1,8 +1,12 @@
 // What the zorva binary tells a sysop who asks it for help, or whose files are not
 // quite what it reads: the answers to --help and --version, a byte-order mark
-// skipped, and standard error lines that name files safely.
+// skipped, a umask that would lock zorva out of its own files, and standard error
+// lines that name files safely.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -18,12 +22,17 @@ namespace fs = std::filesystem;
 
 using test_board::kUsage;
 
+// The example board's file `name` with its line `number` (from 1) set to `text`.
+std::string example_with(const char* name, int number, const std::string& text) {
+  std::string file = read_file(kExampleBoard / name);
+  std::size_t start = 0;
+  for (int line = 1; line < number; ++line) start = file.find("\r\n", start) + 2;
+  return file.replace(start, file.find("\r\n", start) - start, text);
+}
+
 // The example board's configuration with its line `number` (from 1) set to `text`.
 std::string config_with(int number, const std::string& text) {
-  std::string config = read_file(kExampleBoard / "zorva.cfg");
-  std::size_t start = 0;
-  for (int line = 1; line < number; ++line) start = config.find("\r\n", start) + 2;
-  return config.replace(start, config.find("\r\n", start) - start, text);
+  return example_with("zorva.cfg", number, text);
 }
 
 class SysopMessagesTest : public testing::Test {
@@ -34,10 +43,12 @@ class SysopMessagesTest : public testing::Test {
     fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
   }
 
-  // Runs zorva in the board's directory with `arguments`, in the locale `locale`.
+  // Runs zorva in the board's directory with `arguments`, in the locale `locale`,
+  // its standard output going to `output`.
   ProcessOutcome run_zorva(const std::vector<std::string>& arguments,
-                           const std::string& locale = "C") {
-    return run_child(zorva_command(arguments), board_, {"LC_ALL=" + locale});
+                           const std::string& locale = "C",
+                           ChildOutput output = ChildOutput::kFile) {
+    return run_child(zorva_command(arguments), board_, {"LC_ALL=" + locale}, output);
   }
 
   // How many entries the board's directory holds.
@@ -105,6 +116,77 @@ TEST_F(SysopMessagesTest, AConfigurationWithBothKindsOfLineEndIsRefused) {
             "zorva: configuration file: zorva.cfg: mixes line ends: line 5 ends in LF "
             "alone\n");
   EXPECT_EQ(board_entries(), 2);
+}
+
+TEST_F(SysopMessagesTest, ARunWhoseOutputNobodyReadsDoesItsWorkAndReportsIt) {
+  // A board that starts zorva through a pipe and has stopped reading it: the run
+  // neither stops part-way nor loses what it has to say on standard error.
+  const struct {
+    const char* what;
+    std::string today;  // the path of today's bulletin
+    int exit_status;
+    std::string err;
+  } cases[] = {
+      {"a clean run", "TODAY.TXT", 0, ""},
+      {"a run with a failure", "nodir/TODAY.TXT", 2,
+       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: No such file or "
+       "directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    write_file(board_ / "zorva.cfg", config_with(2, c.today));
+    ProcessOutcome run = run_zorva({"zorva.cfg"}, "C", ChildOutput::kClosedPipe);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(read_file(board_ / "lastcall.dat").starts_with("NIGHT OWL"));
+  }
+}
+
+TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
+  // Files made without their owner's write bit would be left alone, as read-only
+  // files are, by every later run.
+  const struct {
+    mode_t mask;
+    mode_t mode;
+  } cases[] = {{0222, 0644}, {0277, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mask);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    const mode_t old_mask = umask(c.mask);
+    ProcessOutcome first = run_zorva({"zorva.cfg"});
+    write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+    ProcessOutcome second = run_zorva({"zorva.cfg"});
+    umask(old_mask);
+
+    // Said by the run that made the files, which did its work.
+    EXPECT_EQ(first.exit_status, 0);
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(c.mask));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+    EXPECT_EQ(first.err, std::string("zorva: umask ") + mask +
+                             " takes the owner's write permission from new files; "
+                             "zorva gave its new files mode " +
+                             mode + "\n");
+    EXPECT_EQ(second.exit_status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
+        << second.out;
+    const std::string log = read_file(board_ / "lastcall.dat");
+    EXPECT_TRUE(log.starts_with("EARLY BIRD") &&
+                log.find("\r\nNIGHT OWL") != std::string::npos)
+        << log;
+    for (const char* made : {"TODAY.TXT", "YESTERDY.TXT", "date.dat", "last2.dat",
+                             "lastcall.dat", "zorva.lck"}) {
+      struct stat status {};
+      ASSERT_EQ(stat((board_ / made).c_str(), &status), 0) << made;
+      EXPECT_EQ(status.st_mode & 07777, c.mode) << made;
+    }
+  }
 }
 
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {

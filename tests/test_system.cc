@@ -53,15 +53,17 @@ void PrintTo(const ProcessOutcome& outcome, std::ostream* os) {
 
 ProcessOutcome run_child(const std::vector<std::string>& command,
                          const fs::path& directory,
-                         const std::vector<std::string>& environment) {
-  const TemporaryDirectory output("zorva-output-");
-  if (output.path().empty()) {
+                         const std::vector<std::string>& environment,
+                         ChildOutput output) {
+  const TemporaryDirectory scratch("zorva-output-");
+  if (scratch.path().empty()) {
     ADD_FAILURE() << "no directory for the output of " << command.front();
     return {};
   }
-  const fs::path out = output.path() / "out";
-  const fs::path err = output.path() / "err";
-  const ChildProcess child = start_child(command, directory, out, err, environment);
+  const fs::path out = scratch.path() / "out";
+  const fs::path err = scratch.path() / "err";
+  const ChildProcess child =
+      start_child(command, directory, out, err, environment, output);
   if (child.id < 0) {
     ADD_FAILURE() << "could not start " << command.front();
     return {};

@@ -59,16 +59,27 @@ std::vector<std::string> zorva_command(const std::vector<std::string>& arguments
 // with `prefix`; empty when none could be made. TemporaryDirectory removes it.
 std::filesystem::path make_temporary_directory(const std::string& prefix);
 
+// Where a child's standard output goes.
+enum class ChildOutput {
+  kFile,  // the file `out` of start_child
+  // A pipe whose reader has gone before the child starts: every write to it fails,
+  // or raises SIGPIPE.
+  kClosedPipe,
+};
+
 // Starts `command` in `directory`, its first word looked up on PATH unless it
 // holds a slash, with standard input empty and standard output and error going to
-// the files `out` and `err`. `environment` changes this process's environment for
-// it: "NAME=value" in place of the variable of that name, and "PREFIX*" leaves out
-// every variable whose name starts with PREFIX.
+// the files `out` and `err` (or standard output to a pipe nobody reads, with
+// `output`). `environment` changes this process's environment for it:
+// "NAME=value" in place of the variable of that name, and "PREFIX*" leaves out
+// every variable whose name starts with PREFIX. The child's signals are as a
+// board would leave them: none blocked, SIGPIPE with its default action.
 ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
                          const std::filesystem::path& err,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         ChildOutput output = ChildOutput::kFile);
 
 // Waits for `child` to end: its exit status, -1 when it did not exit normally.
 int wait_child(const ChildProcess& child);
@@ -88,11 +99,12 @@ struct ProcessOutcome {
 
 void PrintTo(const ProcessOutcome& outcome, std::ostream* os);
 
-// Runs `command` in `directory` as start_child starts it, with `environment`, and
-// waits for it to end.
+// Runs `command` in `directory` as start_child starts it, with `environment` and
+// `output`, and waits for it to end.
 ProcessOutcome run_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         ChildOutput output = ChildOutput::kFile);
 
 // The variables that stop the clock of a program start_child starts at `instant`
 // ("YYYY-MM-DD hh:mm:ss", local time), or nothing when this system cannot.
@@ -116,9 +128,5 @@ std::string reason_denied();
 // stand for on Windows.
 std::filesystem::path board_name(const std::string& bytes);
 std::string board_text(const std::filesystem::path& path);
-
-// The files that every run that took the lock leaves in the data directory beside
-// the board's own: on Windows the lock's file "zorva.lck".
-std::vector<std::string> lock_files();
 
 }  // namespace zorva

@@ -91,16 +91,27 @@ ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
                          const std::filesystem::path& err,
-                         const std::vector<std::string>& added) {
+                         const std::vector<std::string>& added, ChildOutput output) {
   std::vector<std::string> words = command;
   std::vector<char*> argv = pointers(words);
   std::vector<std::string> environment = child_environment(added);
   std::vector<char*> envp = pointers(environment);
+  int pipe_ends[2] = {-1, -1};
+  if (output == ChildOutput::kClosedPipe) {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+    close(pipe_ends[0]);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     // Entries named after this process can only be a dead process's.
     remove_faketime_entries(getpid());
-    int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    int out_fd = output == ChildOutput::kClosedPipe
+                     ? pipe_ends[1]
+                     : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in_fd = open("/dev/null", O_RDONLY);
     if (out_fd < 0 || err_fd < 0 || in_fd < 0 || chdir(directory.c_str()) != 0)
@@ -111,6 +122,7 @@ ChildProcess start_child(const std::vector<std::string>& command,
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   return {pid};
 }
 
@@ -173,7 +185,5 @@ std::string reason_denied() { return std::strerror(EACCES); }
 
 std::filesystem::path board_name(const std::string& bytes) { return bytes; }
 std::string board_text(const std::filesystem::path& path) { return path.string(); }
-
-std::vector<std::string> lock_files() { return {}; }
 
 }  // namespace zorva

@@ -52,7 +52,8 @@ ChildProcess start_child(const std::vector<std::string>& command,
                          const std::filesystem::path& directory,
                          const std::filesystem::path& out,
                          const std::filesystem::path& err,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment,
+                         ChildOutput output) {
   // No test on Windows sets variables of its own: fixed_clock() gives none.
   (void)environment;
   std::wstring line;
@@ -61,7 +62,15 @@ ChildProcess start_child(const std::vector<std::string>& command,
     line += quoted(wide_from_board(word));
   }
   HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out_handle = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out_handle = INVALID_HANDLE_VALUE;
+  if (output == ChildOutput::kClosedPipe) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    if (!CreatePipe(&reader, &out_handle, &inherited, 0)) return {};
+    CloseHandle(reader);
+  } else {
+    out_handle = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+  }
   HANDLE err_handle = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -116,7 +125,5 @@ std::filesystem::path board_name(const std::string& bytes) {
 std::string board_text(const std::filesystem::path& path) {
   return board_from_wide(path.wstring());
 }
-
-std::vector<std::string> lock_files() { return {"zorva.lck"}; }
 
 }  // namespace zorva

@@ -171,13 +171,6 @@ class ClockWindow {
   std::set<std::string> date_files_;
 };
 
-// `names` and the files that a run that took the lock leaves, in byte order.
-std::vector<std::string> with_lock_files(std::vector<std::string> names) {
-  for (const std::string& name : lock_files()) names.push_back(name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A started process and the files its output goes to.
 struct Child {
   ChildProcess process;
@@ -311,8 +304,9 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
     const ClockWindow window(start, std::time(nullptr));
 
     EXPECT_EQ(board_listing(),
-              with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
-                               "last2.dat", "lastcall.dat", "zorva.cfg"}));
+              (std::vector<std::string>{"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                                        "date.dat", "last2.dat", "lastcall.dat",
+                                        "zorva.cfg", "zorva.lck"}));
     const std::string log = expect_logged_alone(kNightOwl, window);
     const std::string date = board_file("date.dat");
     EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
@@ -677,10 +671,10 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
-  EXPECT_EQ(
-      board_listing(),
-      with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat", "last1.dat",
-                       "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+  EXPECT_EQ(board_listing(), (std::vector<std::string>{
+                                 "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                                 "last1.dat", "last2.dat", "lastcall.dat",
+                                 "yestcall.dat", "zorva.cfg", "zorva.lck"}));
 }
 
 // The example board keeping a "Last Callers" bulletin of three over four days, one
@@ -733,9 +727,10 @@ TEST_F(ZorvaBinaryTest, LastCallersAcrossDaysWithTheClockFixed) {
   // No log holds the first day any longer.
   EXPECT_EQ(board_file("yestcall.dat"), log_line(calls[2].call, "09:05"));
   EXPECT_EQ(board_listing(),
-            with_lock_files({"CALLERS.TXT", "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
-                             "callers.dat", "date.dat", "last1.dat", "last2.dat",
-                             "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+            std::vector<std::string>({"CALLERS.TXT", "DOOR.SYS", "TODAY.TXT",
+                                      "YESTERDY.TXT", "callers.dat", "date.dat",
+                                      "last1.dat", "last2.dat", "lastcall.dat",
+                                      "yestcall.dat", "zorva.cfg", "zorva.lck"}));
 }
 
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
@@ -760,8 +755,8 @@ TEST_F(ZorvaBinaryTest, NamesAreCodePage437WithBackslashesInAnyCase) {
   EXPECT_EQ(read_file(bulletin),
             today_bulletin(board_file("date.dat").substr(0, 5), log));
   EXPECT_EQ(board_listing(),
-            with_lock_files({"YESTERDY.TXT", cafe, cafe + ".cfg", "date.dat",
-                             "last2.dat", "lastcall.dat"}));
+            (std::vector<std::string>{"YESTERDY.TXT", cafe, cafe + ".cfg", "date.dat",
+                                      "last2.dat", "lastcall.dat", "zorva.lck"}));
 }
 
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
@@ -779,9 +774,9 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
 
   expect_logged_alone(kNightOwl, window);
   EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
-  EXPECT_EQ(board_listing(),
-            with_lock_files({"DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
-                             "lastcall.dat", "zorva.cfg"}));
+  EXPECT_EQ(board_listing(), (std::vector<std::string>{
+                                 "DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
+                                 "lastcall.dat", "zorva.cfg", "zorva.lck"}));
 }
 
 // A log that nobody may write stays as it is, even for a zorva run by root.

@@ -421,5 +421,16 @@ TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {
   }
 }
 
+// Output that nobody reads any longer is a failure like any other: one line, exit
+// status 1, and no death by a signal.
+TEST(ViewBinaryTest, OutputWithoutAReaderIsAFailureToWrite) {
+  std::vector<std::string> command = emulator_words();
+  command.insert(command.end(), {kView, "--text", (kSource / "README.md").string()});
+  ProcessOutcome run =
+      run_child(command, fs::temp_directory_path(), {}, ChildOutput::kClosedPipe);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "zorva-view: standard output: Broken pipe\n");
+}
+
 }  // namespace
 }  // namespace zorva

@@ -95,6 +95,24 @@ std::string replacement_path(std::string_view path, int attempt) {
   return name;
 }
 
+std::string short_replacement_path(std::string_view path, int attempt) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // FNV-1a: the same digits on every system, in every build.
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3;
+  }
+  std::string short_path(path.substr(0, path.size() - name.size()));
+  short_path += "zorva-new-";
+  for (int shift = 60; shift >= 0; shift -= 4)
+    short_path += "0123456789abcdef"[(hash >> shift) & 0xf];
+  if (attempt > 1) short_path.append(1, '-').append(std::to_string(attempt));
+  return short_path;
+}
+
 Status OutputFile::write_both(std::string_view first, std::string_view second) {
   if (Status written = write(first); !written) return written;
   return write(second);
@@ -134,6 +152,11 @@ Error lock_timeout(std::chrono::milliseconds wait) {
     reason += std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
   }
   return {ErrorCode::kLockTimeout, reason};
+}
+
+Error lock_refused(std::string_view reason) {
+  return {ErrorCode::kIoError,
+          "the file system refused the lock: " + std::string(reason)};
 }
 
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }

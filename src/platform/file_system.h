@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -145,11 +146,13 @@ class FileSystem {
   // does; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
 
-  // Renames `from` onto `to` in one step, replacing `to` (the file a symbolic link
-  // at `to` leads to), and syncs the directory, so that the rename is on the disk
-  // before any later one. Fails with kNotFound when `from` does not exist, and
-  // with kAccessDenied when `to` has no write bit at all or either is not a regular
-  // file; `from` then stays as it was. When only the sync fails, the rename stays.
+  // Renames `from` onto `to` in one step, replacing `to`, and syncs the directory,
+  // so that the rename is on the disk before any later one. A symbolic link at
+  // either end is followed and stays: the file a link at `from` leads to moves onto
+  // the file a link at `to` leads to (a rename between two file systems fails). Fails
+  // with kNotFound when `from` does not exist, and with kAccessDenied when `to` has no
+  // write bit at all or either is not a regular file; `from` then stays as it was. When
+  // only the sync fails, the rename stays.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the temporary file that an interrupted replacement of `path` left
@@ -159,8 +162,16 @@ class FileSystem {
   // the first free one.
   virtual Status remove_leftover(std::string_view path) = 0;
 
+  // What the file system did of its own accord since it was last asked, for the
+  // sysop to hear of: one line each, said once. None as a rule; a file system that
+  // gave new files the permission their owner needs, which the process's umask
+  // took away, says so.
+  virtual std::vector<std::string> take_notices() { return {}; }
+
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
-  // that holds it. Fails with kLockTimeout when the wait runs out.
+  // that holds it: a lock on the file kLockFileName in it, which must be a regular
+  // file and is created when missing. Fails with kLockTimeout when the wait runs
+  // out, and as lock_refused() when the file system takes no locks.
   virtual Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) = 0;
 };
@@ -171,6 +182,15 @@ class FileSystem {
 // the names with "-2" up to "-9" after that (attempt 2 to kTemporaryNames).
 std::string replacement_path(std::string_view path, int attempt = 1);
 inline constexpr int kTemporaryNames = 9;
+
+// The temporary file's name, in place of replacement_path(), for a file whose name
+// is too long to take more bytes after it: the same directory, "zorva-new-" and
+// 16 hexadecimal digits made from the file's name (the part of `path` after its
+// last "/"), with "-2" up to "-9" after that for attempt 2 to kTemporaryNames. It
+// is the same for the same name every time, so that a later run finds what a
+// killed one left; it is never the replacement_path() of any file, and two names
+// in one directory share it only by a chance of one in 2 to the 64th.
+std::string short_replacement_path(std::string_view path, int attempt = 1);
 
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
@@ -192,9 +212,16 @@ std::size_t append_tail_length(std::uint64_t size);
 // append starts at the first byte 26 among them, and otherwise at the end.
 AppendPlan plan_append(std::uint64_t size, std::string_view tail);
 
+// The file in the root directory whose lock a run holds; it stays empty.
+inline constexpr std::string_view kLockFileName = "zorva.lck";
+
 // The failure of a lock_directory() that waited for `wait` in vain:
 // kLockTimeout, "held by another run for 30 seconds".
 Error lock_timeout(std::chrono::milliseconds wait);
+
+// The failure of a lock_directory() on a file system that takes no locks, for the
+// system's `reason`: kIoError, "the file system refused the lock: <reason>".
+Error lock_refused(std::string_view reason);
 
 // The failures that every file system gives in the same words.
 

@@ -11,6 +11,16 @@
 namespace zorva {
 namespace {
 
+TEST(ShortReplacementPathTest, IsTheSameInEveryBuildOnEverySystem) {
+  // A run of another build, or of another system on a shared disk, must find what
+  // a killed run left. The digits are the 64-bit FNV-1a hash of
+  // the name, worked out apart from zorva.
+  EXPECT_EQ(short_replacement_path("bbs/TODAY.TXT"), "bbs/zorva-new-d257a8514b7975d8");
+  EXPECT_EQ(short_replacement_path("TODAY.TXT", 3), "zorva-new-d257a8514b7975d8-3");
+  EXPECT_EQ(short_replacement_path("/bbs/today.txt"),
+            "/bbs/zorva-new-76c493c0d34e8218");
+}
+
 TEST(AppendPlanTest, StartsAtTheFirst26AmongTheLastBytes) {
   const std::string before(200, 'x');
   const std::string far(kAppendSearchLength, 'y');

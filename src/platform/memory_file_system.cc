@@ -195,6 +195,8 @@ void MemoryFileSystem::fail_write(const std::string& path, std::size_t after_byt
 
 void MemoryFileSystem::fail_lock(Error error) { lock_error_ = std::move(error); }
 
+void MemoryFileSystem::hold_lock() { lock_held_ = true; }
+
 void MemoryFileSystem::fail_operation(int number, Error error) {
   failing_operation_ = operations_.size() + static_cast<std::size_t>(number);
   operation_error_ = std::move(error);
@@ -219,6 +221,7 @@ void MemoryFileSystem::restart() {
     file = std::move(fresh);
   }
   lock_error_.reset();
+  lock_held_ = false;
   stop_after_.reset();
   failing_operation_.reset();
   operation_error_.reset();
@@ -293,9 +296,10 @@ Status MemoryFileSystem::remove_leftover(std::string_view path) {
 }
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
-    std::chrono::milliseconds) {
+    std::chrono::milliseconds wait) {
   if (Status counted = operation("lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
+  if (lock_held_) return lock_timeout(wait);
   return std::unique_ptr<DirectoryLock>(std::make_unique<NoLock>());
 }
 

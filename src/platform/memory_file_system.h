@@ -53,6 +53,11 @@ class MemoryFileSystem : public FileSystem {
   // Makes every later lock_directory fail with `error`.
   void fail_lock(Error error);
 
+  // Lets another run hold the lock: every later lock_directory waits in vain for
+  // the time it is given, and fails as a real wait that ran out does
+  // (lock_timeout). No time passes.
+  void hold_lock();
+
   // Makes the operation `number` operations from now (0 for the next one) fail
   // with `error`, changing nothing. Operations are the calls of the seam: every
   // open_input, read, open_output, open_append, write, sync, commit, rename,
@@ -128,6 +133,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::string, Entry, std::less<>> files_;
   std::optional<Error> lock_error_;
+  bool lock_held_ = false;
   std::optional<int> stop_after_;
   int changes_ = 0;
   std::vector<std::string> operations_;

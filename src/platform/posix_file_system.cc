@@ -24,6 +24,12 @@ Error system_error(ErrorCode code, int error_number) {
   return {code, std::strerror(error_number)};
 }
 
+// Every open that zorva makes: closed when the program starts another, and never
+// taken as the controlling terminal, whatever stands at `path`.
+int open_path(const std::string& path, int flags, mode_t mode = 0) {
+  return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+}
+
 class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
@@ -210,28 +216,50 @@ Result<bool> remove_if_regular(const std::string& path) {
   return system_failure(errno);
 }
 
-// Creates the temporary file of a replacement at `name`, a new file: a regular
-// file that a killed run left there is removed first. When something else stands
-// there (a directory, a link, a FIFO), it is left alone and `name` becomes the
-// first free one of the other names (replacement_path). Never opens through a
-// symbolic link: O_EXCL refuses one.
-Result<int> create_temporary(std::string& name) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = open(name.c_str(), kFlags, 0666);
+constexpr int kTemporaryFlags = O_WRONLY | O_CREAT | O_EXCL;
+
+// Creates the temporary file `attempt` of a replacement of `target` and names it in
+// `name`: replacement_path(), or short_replacement_path() where the directory
+// takes no name that long. Fails as open() does, errno set.
+int create_temporary_at(const std::string& target, int attempt, std::string& name) {
+  name = replacement_path(target, attempt);
+  int fd = open_path(name, kTemporaryFlags, 0666);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  name = short_replacement_path(target, attempt);
+  return open_path(name, kTemporaryFlags, 0666);
+}
+
+// Looks at the temporary file `attempt` of a replacement of `target` by lstat(),
+// under the name create_temporary_at() gives it, and names it in `name`. Gives
+// lstat()'s errno, 0 when something stands there.
+int look_at_temporary(const std::string& target, int attempt, std::string& name,
+                      struct stat& status) {
+  name = replacement_path(target, attempt);
+  if (lstat(name.c_str(), &status) == 0) return 0;
+  if (errno != ENAMETOOLONG) return errno;
+  name = short_replacement_path(target, attempt);
+  return lstat(name.c_str(), &status) == 0 ? 0 : errno;
+}
+
+// Creates the temporary file of a replacement of `target`, a new file, and names it
+// in `name`: a regular file that a killed run left under its first name is removed
+// first. When something else stands there (a directory, a link, a FIFO), it is
+// left alone and the first free one of the other names is taken. Never opens
+// through a symbolic link: O_EXCL refuses one.
+Result<int> create_temporary(const std::string& target, std::string& name) {
+  int fd = create_temporary_at(target, 1, name);
   if (fd >= 0) return fd;
   if (errno != EEXIST) return system_failure(errno);
   Result<bool> freed = remove_if_regular(name);
   if (!freed.ok()) return freed.error();
   if (*freed) {
-    fd = open(name.c_str(), kFlags, 0666);
+    fd = open_path(name, kTemporaryFlags, 0666);
     if (fd >= 0) return fd;
     return system_failure(errno);
   }
   const std::string first = name;
-  std::string target = first.substr(0, first.size() - replacement_path("").size());
   for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    name = replacement_path(target, attempt);
-    fd = open(name.c_str(), kFlags, 0666);
+    fd = create_temporary_at(target, attempt, name);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return system_failure(errno);
   }
@@ -306,7 +334,7 @@ Status sync_data(int fd) {
 // Puts the entries of the directory that holds `path` on the disk: the renames
 // and new files in it.
 Status sync_directory_of(const std::string& path) {
-  int fd = open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_path(parent_of(path), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return system_failure(errno);
   Status synced;
   while (fsync(fd) != 0) {
@@ -346,12 +374,23 @@ class EarlyWriteOut {
   std::uint64_t started_ = 0;  // the bytes before this are being written out
 };
 
-// Gives the new file `fd` the permission bits of the file it replaces, and its
-// owner when zorva may give files away.
+// `mode` as four octal digits, "0644".
+std::string octal(mode_t mode) {
+  std::string digits = "0000";
+  for (std::size_t at = digits.size(); at-- > 0; mode >>= 3)
+    digits[at] = static_cast<char>('0' + (mode & 7));
+  return digits;
+}
+
+// Gives the new file `fd` the permission bits of the file it replaces, its group
+// when the user who runs zorva belongs to it, and its owner when zorva may give
+// files away.
 Status take_over_mode(int fd, const struct stat& old) {
   // Changing the owner clears the set-user-ID and set-group-ID bits: owner first.
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Only root may; the file then belongs to whoever runs zorva.
+    // Only root may give a file away: it then belongs to whoever runs zorva, but
+    // keeps its group, and with it the access of the board's other users.
+    (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   if (fchmod(fd, old.st_mode & 07777) != 0) return system_failure(errno);
   return {};
@@ -506,7 +545,7 @@ class PosixAppend : public OutputFile {
       unlink(undo_.path.c_str());
       return;
     }
-    if (fd_ < 0) fd_ = open(undo_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) fd_ = open_path(undo_.path, O_WRONLY | O_NONBLOCK);
     if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
         lseek(fd_, static_cast<off_t>(undo_.plan.start), SEEK_SET) >= 0) {
       Status ignored = write_all(fd_, undo_.plan.overwritten);
@@ -531,6 +570,13 @@ class PosixDirectoryLock : public DirectoryLock {
   int fd_;
 };
 
+// Whether a failed flock() says that the file system takes no locks at all (an
+// NFS share without its lock service, a file system that has none).
+bool lock_not_supported(int error_number) {
+  return error_number == ENOLCK || error_number == EOPNOTSUPP ||
+         error_number == ENOTSUP || error_number == EINVAL || error_number == ENOSYS;
+}
+
 // Takes the exclusive flock() on `fd`, trying again after growing pauses until
 // `wait` runs out.
 Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
@@ -540,6 +586,7 @@ Status wait_for_lock(int fd, std::chrono::milliseconds wait) {
   std::chrono::steady_clock::duration pause = 100us;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (lock_not_supported(errno)) return lock_refused(std::strerror(errno));
     if (errno != EWOULDBLOCK) return system_failure(errno);
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= 0ms) return lock_timeout(wait);
@@ -561,23 +608,26 @@ PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view path) {
   if (path.empty()) return empty_name();
   std::string on_disk = on_disk_path(path);
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer. It changes
-  // nothing for a regular file, the only kind that is read.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  int fd = open(on_disk.c_str(), kFlags);
-  int error_number = fd < 0 ? errno : 0;
-  if (fd < 0 && missing(error_number)) {
+  // What stands there is looked at before it is opened: the open of a device may
+  // do something of its own (rewind a tape, drop a serial line).
+  struct stat status {};
+  int error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+  if (missing(error_number)) {
     // Only a name that is not there as written is looked up by the name rule.
     std::string resolved = on_disk_path(resolve(path));
     if (resolved != on_disk) {
       on_disk = std::move(resolved);
-      fd = open(on_disk.c_str(), kFlags);
-      error_number = fd < 0 ? errno : 0;
+      error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
     }
   }
-  if (fd < 0) return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (error_number != 0)
+    return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (!S_ISREG(status.st_mode)) return not_regular();
+  // Something put in the file's place since it was looked at is refused once
+  // open; O_NONBLOCK keeps a FIFO from waiting until then.
+  int fd = open_path(on_disk, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return with_drive_letter_hint(open_error(errno, on_disk), path);
   auto file = std::make_unique<PosixInputFile>(fd);
-  struct stat status {};
   if (fstat(fd, &status) != 0) return system_error(ErrorCode::kIoError, errno);
   if (!S_ISREG(status.st_mode)) return not_regular();
   return std::unique_ptr<InputFile>(std::move(file));
@@ -587,14 +637,13 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
     std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
-  std::string temporary = replacement_path(target->path);
-  Result<int> fd = create_temporary(temporary);
+  std::string temporary;
+  Result<int> fd = create_temporary(target->path, temporary);
   if (!fd.ok()) return with_drive_letter_hint(fd.error(), path);
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
-  if (target->status.has_value()) {
-    Status taken = take_over_mode(*fd, *target->status);
-    if (!taken.ok()) return taken.error();
-  }
+  Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
+                                            : own_new_file(*fd);
+  if (!taken.ok()) return taken.error();
   return std::unique_ptr<OutputFile>(std::move(file));
 }
 
@@ -606,14 +655,14 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   undo.path = std::move(target->path);
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
-  int fd = open(undo.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  int fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
-    fd = open(undo.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK,
-              0666);
+    fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
   }
   if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
-  Status prepared = prepare_append(fd, undo);
+  Status prepared = undo.created ? own_new_file(fd) : Status();
+  if (prepared.ok()) prepared = prepare_append(fd, undo);
   if (!prepared.ok()) {
     close(fd);
     if (undo.created) unlink(undo.path.c_str());
@@ -627,10 +676,13 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   if (from.empty()) return empty_name();
   Result<WriteTarget> target = writable_target(to);
   if (!target.ok()) return target.error();
-  std::string source = on_disk_path(resolve(from));
-  if (struct stat status{};
-      stat(source.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    return not_regular();
+  // A symbolic link at `from` stays where it is, as one at `to` does: the file it
+  // leads to is what moves.
+  std::optional<struct stat> known;
+  Result<std::string> real_source = real_path(from, known);
+  if (!real_source.ok()) return real_source.error();
+  const std::string& source = *real_source;
+  if (known && !S_ISREG(known->st_mode)) return not_regular();
   if (::rename(source.c_str(), target->path.c_str()) == 0) {
     Status synced = sync_directory_of(target->path);
     if (synced.ok() && parent_of(source) != parent_of(target->path))
@@ -648,16 +700,19 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
 Status PosixFileSystem::remove_leftover(std::string_view path) {
   Result<std::string> real = real_path(path);
   if (!real.ok()) return real.error();
-  const std::string temporary = replacement_path(*real);
-  Result<bool> freed = remove_if_regular(temporary);
-  if (!freed.ok()) return freed.error();
-  if (*freed) return {};
+  std::string temporary;
+  struct stat status {};
+  if (int looked = look_at_temporary(*real, 1, temporary, status); looked != 0)
+    return missing(looked) ? Status() : system_failure(looked);
+  if (S_ISREG(status.st_mode)) {
+    if (unlink(temporary.c_str()) == 0 || missing(errno)) return {};
+    return system_failure(errno);
+  }
   // open_output writes under the first free one of the other names; what a killed
   // run left under them goes, up to the first name that is free.
   for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    std::string other = replacement_path(*real, attempt);
-    struct stat status {};
-    if (lstat(other.c_str(), &status) != 0) break;
+    std::string other;
+    if (look_at_temporary(*real, attempt, other, status) != 0) break;
     if (S_ISREG(status.st_mode)) unlink(other.c_str());
   }
   return not_regular().within(temporary.substr(temporary.rfind('/') + 1));
@@ -665,12 +720,59 @@ Status PosixFileSystem::remove_leftover(std::string_view path) {
 
 Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
     std::chrono::milliseconds wait) {
-  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return system_failure(errno);
+  // Open for writing: a file system that takes flock() as a lock on the file's
+  // bytes (NFS) grants an exclusive one only on a file open for writing.
+  const std::string path = on_disk_path(kLockFileName);
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return not_regular().within(kLockFileName);
+  int fd = open_path(path, O_RDWR | O_NONBLOCK);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = open_path(path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
+    created = fd >= 0;
+    // Another run made it in the meantime.
+    if (fd < 0 && errno == EEXIST) fd = open_path(path, O_RDWR | O_NONBLOCK);
+  }
+  if (fd < 0) return system_failure(errno).within(kLockFileName);
   auto lock = std::make_unique<PosixDirectoryLock>(fd);
+  if (fstat(fd, &status) != 0) return system_failure(errno).within(kLockFileName);
+  if (!S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
+  if (created) {
+    if (Status owned = own_new_file(fd); !owned.ok())
+      return owned.error().within(kLockFileName);
+  }
   Status locked = wait_for_lock(fd, wait);
-  if (!locked.ok()) return locked.error();
+  if (!locked.ok()) {
+    if (locked.error().code == ErrorCode::kLockTimeout) return locked.error();
+    return locked.error().within(kLockFileName);
+  }
   return std::unique_ptr<DirectoryLock>(std::move(lock));
+}
+
+std::vector<std::string> PosixFileSystem::take_notices() {
+  if (!widened_) return {};
+  const auto [from_umask, given] = *std::exchange(widened_, std::nullopt);
+  const mode_t taken = ~from_umask & (S_IRUSR | S_IWUSR);
+  const char* what = taken == S_IWUSR   ? "write permission"
+                     : taken == S_IRUSR ? "read permission"
+                                        : "read and write permission";
+  // Looked up only now: the umask can be read only by setting it.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return {"umask " + octal(mask) + " takes the owner's " + what +
+          " from new files; zorva gave its new files mode " + octal(given)};
+}
+
+Status PosixFileSystem::own_new_file(int fd) {
+  constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return system_failure(errno);
+  const mode_t mode = status.st_mode & 0777;
+  if ((mode & kOwnerReadWrite) == kOwnerReadWrite) return {};
+  if (fchmod(fd, mode | kOwnerReadWrite) != 0) return system_failure(errno);
+  widened_ = {mode, mode | kOwnerReadWrite};
+  return {};
 }
 
 std::string PosixFileSystem::resolve(std::string_view path) const {

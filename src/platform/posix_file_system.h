@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -24,9 +26,15 @@ class PosixFileSystem : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
 
-  // The lock is flock() on the root directory, held by the directory as each call
-  // opens it rather than by the process: two PosixFileSystem objects on one root
-  // exclude each other even within one process.
+  // A file that zorva creates is its own, to be read and replaced by later runs: it
+  // gets at least the owner's read and write bits, whatever the umask leaves of
+  // 0666; the first time that takes more than the umask gives, a notice says so.
+  std::vector<std::string> take_notices() override;
+
+  // The lock is flock() on the file "zorva.lck" in the root directory, open for
+  // writing, created when missing and never removed. It is held by the file as
+  // each call opens it rather than by the process: two PosixFileSystem objects on
+  // one root exclude each other even within one process.
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
@@ -57,7 +65,14 @@ class PosixFileSystem : public FileSystem {
   // with no write bit at all, or one that access() refuses.
   Result<WriteTarget> writable_target(std::string_view path) const;
 
+  // Gives the file `fd`, which this file system has just created, the bits
+  // take_notices() speaks of.
+  Status own_new_file(int fd);
+
   std::string root_;
+  // Since take_notices() was last called: the mode that new files had from the
+  // umask, and the one they were given instead.
+  std::optional<std::pair<mode_t, mode_t>> widened_;
 };
 
 }  // namespace zorva

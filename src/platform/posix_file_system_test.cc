@@ -1,20 +1,34 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -164,6 +178,112 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int) = SIG_DFL;
 };
+
+// Runs `work` in a child process of this one and gives what it returned, or why
+// the child did not return: what `work` does to its process (its user, its
+// terminal, its system calls) stays there. A result that starts with "skip: " says
+// that the child could not set up what the test needs.
+std::string in_child(const std::function<std::string()>& work) {
+  int result[2];
+  if (pipe(result) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(result[0]);
+    const std::string said = work();
+    for (std::size_t done = 0; done < said.size();) {
+      ssize_t count = write(result[1], said.data() + done, said.size() - done);
+      if (count <= 0) _exit(1);
+      done += static_cast<std::size_t>(count);
+    }
+    _exit(0);
+  }
+  close(result[1]);
+  std::string said;
+  char block[512];
+  for (ssize_t count; (count = read(result[0], block, sizeof block)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    said.append(block, static_cast<std::size_t>(count));
+  }
+  close(result[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return said;
+}
+
+// Watches files for being opened, by anyone, through any name, where the system
+// lets this process watch them (inotify).
+class OpenWatch {
+ public:
+  // Watches what each of `paths` leads to.
+  explicit OpenWatch(const std::vector<std::string>& paths)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& path : paths) {
+      if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+        close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // How many opens of the watched files there were since the last call; nothing
+  // when they cannot be watched here.
+  std::optional<int> opens() {
+    if (fd_ < 0) return std::nullopt;
+    int found = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t count; (count = read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++found;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return found;
+  }
+
+ private:
+  int fd_;
+};
+
+// A pseudo-terminal's other end, open while this lives: its name is a terminal
+// that a process may take as its controlling terminal.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (const char* name = ptsname(master_)) name_ = name;
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+
+  // Empty when the system gave none.
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_;
+  std::string name_;
+};
+
+// In a process that has left its session's terminal behind (setsid): whether it
+// has taken another since.
+std::string controlling_terminal() {
+  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "no terminal";
+  close(fd);
+  return "took a terminal";
+}
 
 // Writes `pieces` to `file` one after another and commits it.
 Status write_and_commit(OutputFile& file, const std::vector<std::string>& pieces) {
@@ -415,6 +535,126 @@ TEST_F(PosixFileSystemTest, ReplacementKeepsPermissionBits) {
   }
 }
 
+// In a child process of root: becomes the user `user` of the group `group`, who
+// also belongs to `others`; whether it could.
+bool become(uid_t user, gid_t group, const std::vector<gid_t>& others) {
+  return setgroups(others.size(), others.data()) == 0 && setgid(group) == 0 &&
+         setuid(user) == 0;
+}
+
+TEST_F(PosixFileSystemTest, AReplacementByAnotherUserOfTheBoardsGroupKeepsTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run as other users";
+  // The board's own user, another user of the board's group, and one outside it.
+  constexpr uid_t kBoard = 41001, kSysop = 41002, kStranger = 41003;
+  constexpr gid_t kBoards = 41100, kSysops = 41200, kStrangers = 41300;
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  const struct {
+    const char* what;
+    uid_t user;
+    gid_t group;
+    std::vector<gid_t> others;
+    mode_t mode;  // of the file, before and after
+    gid_t group_after;
+  } runners[] = {
+      {"another user of the group", kSysop, kSysops, {kBoards}, 0664, kBoards},
+      {"a user outside the group", kStranger, kStrangers, {}, 0666, kStrangers},
+  };
+  for (const auto& runner : runners) {
+    SCOPED_TRACE(runner.what);
+    clear();
+    make_file("TODAY.TXT", "old");
+    if (chown((root_ + "/TODAY.TXT").c_str(), kBoard, kBoards) != 0)
+      GTEST_SKIP() << "no such user here: " << std::strerror(errno);
+    set_mode("TODAY.TXT", runner.mode);
+    auto replace_as = [&](uid_t user, gid_t group, const std::vector<gid_t>& others) {
+      return in_child([&] {
+        if (!become(user, group, others)) return std::string("skip: cannot become");
+        auto file = PosixFileSystem(root_).open_output("TODAY.TXT");
+        if (!file.ok()) return file.error().message;
+        Status written = write_and_commit(**file, {"new"});
+        return written.ok() ? std::string("replaced") : written.error().message;
+      });
+    };
+    const std::string replaced = replace_as(runner.user, runner.group, runner.others);
+    if (replaced.starts_with("skip: ")) GTEST_SKIP() << replaced;
+    ASSERT_EQ(replaced, "replaced");
+    struct stat status {};
+    ASSERT_EQ(stat((root_ + "/TODAY.TXT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, runner.user);
+    EXPECT_EQ(status.st_gid, runner.group_after);
+    EXPECT_EQ(status.st_mode & 07777, runner.mode);
+    if (runner.group_after == kBoards) {
+      // The board's own user still may.
+      EXPECT_EQ(replace_as(kBoard, kBoards, {}), "replaced");
+    }
+  }
+}
+
+// While it lives, the process's umask is `mask`.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  ~Umask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST_F(PosixFileSystemTest, NewFilesMayBeReadAndWrittenByTheirOwner) {
+  // A new file without its owner's write bit would be left alone by every later
+  // run, as a file that nobody may write is.
+  const struct {
+    mode_t mask;
+    mode_t mode;  // of each new file
+    const char* notice;
+  } cases[] = {
+      {0022, 0644, nullptr},
+      {0077, 0600, nullptr},
+      {0222, 0644,
+       "umask 0222 takes the owner's write permission from new files; zorva gave "
+       "its new files mode 0644"},
+      {0277, 0600,
+       "umask 0277 takes the owner's write permission from new files; zorva gave "
+       "its new files mode 0600"},
+      {0466, 0600,
+       "umask 0466 takes the owner's read permission from new files; zorva gave "
+       "its new files mode 0600"},
+      {0777, 0600,
+       "umask 0777 takes the owner's read and write permission from new files; "
+       "zorva gave its new files mode 0600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mask);
+    clear();
+    make_file("old.txt", "old");
+    set_mode("old.txt", 0640);
+    std::vector<std::string> notices;
+    {
+      Umask umask(c.mask);
+      PosixFileSystem files(root_);
+      for (const char* path : {"new.txt", "old.txt"}) {
+        auto replacement = files.open_output(path);
+        ASSERT_TRUE(replacement.ok()) << replacement.error().message;
+        ASSERT_TRUE(write_and_commit(**replacement, {"text"}).ok());
+      }
+      auto append = files.open_append("new.log");
+      ASSERT_TRUE(append.ok()) << append.error().message;
+      ASSERT_TRUE(write_and_commit(**append, {"line"}).ok());
+      ASSERT_TRUE(files.lock_directory(std::chrono::milliseconds(0)).ok());
+      notices = files.take_notices();
+      // Said once.
+      EXPECT_EQ(files.take_notices(), std::vector<std::string>{});
+    }
+    for (const char* path : {"new.txt", "new.log", "zorva.lck"})
+      EXPECT_EQ(mode_of(path), c.mode) << path;
+    EXPECT_EQ(mode_of("old.txt"), 0640u);
+    EXPECT_EQ(notices, c.notice ? std::vector<std::string>{c.notice}
+                                : std::vector<std::string>{});
+  }
+}
+
 TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
   make_tree(
       "Sub/\nSub/LOCKED.TXT: locked\nfile.txt: x\nreadonly.txt: r\n"
@@ -611,6 +851,11 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreReadOrWritten) {
     std::filesystem::create_symlink(special, root_ + "/to-" + special);
     paths.push_back("to-" + special);
   }
+  // Not even opened and closed again: the open of a device may do something of
+  // its own.
+  std::vector<std::string> watched;
+  for (const std::string& special : specials) watched.push_back(root_ + "/" + special);
+  OpenWatch watch(watched);
   const std::string before = tree();
   const Error refused{ErrorCode::kAccessDenied, "not a regular file"};
   PosixFileSystem file_system(root_);
@@ -634,6 +879,134 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreReadOrWritten) {
       EXPECT_EQ(from.error(), refused);
     }
     EXPECT_EQ(tree(), before);
+    EXPECT_EQ(watch.opens().value_or(0), 0);
+  }
+}
+
+// The operations that open a file at `path`, one after another.
+void open_every_way(PosixFileSystem& files, const std::string& path) {
+  (void)files.open_input(path);
+  (void)files.open_output(path);
+  (void)files.open_append(path);
+  (void)files.rename(path, "moved.dat");
+}
+
+TEST_F(PosixFileSystemTest, ATerminalInAFilesPlaceIsNotTakenForTheRun) {
+  // A run started without a terminal (by a board's service) that opened one would
+  // make it the run's controlling terminal, and a hang-up on that line would end
+  // the run.
+  PseudoTerminal terminal;
+  if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal";
+  std::filesystem::create_symlink(terminal.name(), root_ + "/tty.dat");
+  std::filesystem::create_symlink(terminal.name(), root_ + "/zorva.lck");
+  EXPECT_EQ(in_child([&] {
+              if (setsid() < 0) return std::string("skip: no new session");
+              PosixFileSystem files(root_);
+              open_every_way(files, "tty.dat");
+              (void)files.lock_directory(std::chrono::milliseconds(0));
+              return controlling_terminal();
+            }),
+            "no terminal");
+}
+
+// The contents of the string at `address` in the process `pid`, up to `most` bytes.
+std::string string_in(pid_t pid, std::uint64_t address, std::size_t most = 4096) {
+  std::string text(most, '\0');
+  iovec local{text.data(), text.size()};
+  iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
+               text.size()};
+  ssize_t count = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+  if (count <= 0) return {};
+  text.resize(static_cast<std::size_t>(count));
+  return text.substr(0, text.find('\0'));
+}
+
+// Runs `work` in a child process, stopped at the system call that opens `path`:
+// there `swap` is renamed over `path`, and the open goes on, to what stands there
+// now. Gives what `work` returned, as in_child does.
+std::string swapped_at_open(const std::string& path, const std::string& swap,
+                            const std::function<std::string()>& work) {
+  int result[2];
+  if (pipe(result) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(result[0]);
+    std::string said;
+    if (setsid() < 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      said = "skip: cannot be traced";
+    } else {
+      raise(SIGSTOP);
+      said = work();
+    }
+    if (write(result[1], said.data(), said.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(result[1]);
+  bool swapped = false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    while (!swapped && ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 &&
+           waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+      __ptrace_syscall_info info{};
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80) ||
+          ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info),
+                 &info) <= 0 ||
+          info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat ||
+          string_in(child, info.entry.args[1]) != path)
+        continue;
+      swapped = std::rename(swap.c_str(), path.c_str()) == 0;
+    }
+    ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  }
+  std::string said;
+  char block[512];
+  for (ssize_t count; (count = read(result[0], block, sizeof block)) > 0;)
+    said.append(block, static_cast<std::size_t>(count));
+  close(result[0]);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!said.starts_with("skip: ") && !swapped) return "the open was not seen";
+  return said;
+}
+
+TEST_F(PosixFileSystemTest, ATerminalPutInAFilesPlaceAsItIsOpenedIsNotTaken) {
+  // Between the look at a file and its open, another program may put something
+  // else in its place; the look after the open refuses it, but the open has been
+  // made.
+  PseudoTerminal terminal;
+  if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal";
+  using Open = std::function<void(PosixFileSystem&)>;
+  const struct {
+    const char* what;
+    std::string path;
+    Open open;
+  } opens[] = {
+      {"open_input", "file.dat",
+       [](PosixFileSystem& f) { (void)f.open_input("file.dat"); }},
+      {"open_append", "file.dat",
+       [](PosixFileSystem& f) { (void)f.open_append("file.dat"); }},
+      {"lock_directory", "zorva.lck",
+       [](PosixFileSystem& f) {
+         (void)f.lock_directory(std::chrono::milliseconds(0));
+       }},
+  };
+  for (const auto& open : opens) {
+    SCOPED_TRACE(open.what);
+    clear();
+    make_file(open.path, "");
+    std::filesystem::create_symlink(terminal.name(), root_ + "/swap");
+    const std::string said =
+        swapped_at_open(root_ + "/" + open.path, root_ + "/swap", [&] {
+          PosixFileSystem files(root_);
+          open.open(files);
+          return controlling_terminal();
+        });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+    EXPECT_EQ(said, "no terminal");
   }
 }
 
@@ -727,6 +1100,19 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
       {"Sub/\nnew.dat: new\n", "new.dat", "sub/new.dat", "Sub/\nSub/new.dat: new\n"},
       {"data/\ndata/real.dat: old\nlink.dat -> data/real.dat\nnew.dat: new\n",
        "new.dat", "link.dat", "data/\ndata/real.dat: new\nlink.dat -> data/real.dat\n"},
+      // A link at `from` stays, and so does one at `to`: the files move.
+      {"data/\ndata/today.dat: calls\nlastcall.dat -> data/today.dat\n", "lastcall.dat",
+       "yestcall.dat", "data/\nlastcall.dat -> data/today.dat\nyestcall.dat: calls\n"},
+      {"data/\ndata/today.dat: calls\ndata/yesterday.dat: old\n"
+       "lastcall.dat -> data/today.dat\nyestcall.dat -> /data/yesterday.dat\n",
+       "LASTCALL.DAT", "yestcall.dat",
+       "data/\ndata/yesterday.dat: calls\nlastcall.dat -> data/today.dat\n"
+       "yestcall.dat -> /data/yesterday.dat\n"},
+      {"data/\ndata/today.dat: calls\nlastcall.dat -> today.lnk\n"
+       "today.lnk -> data/today.dat\n",
+       "lastcall.dat", "yestcall.dat",
+       "data/\nlastcall.dat -> today.lnk\ntoday.lnk -> data/today.dat\n"
+       "yestcall.dat: calls\n"},
   };
   PosixFileSystem file_system(root_);
   for (const auto& c : cases) {
@@ -740,7 +1126,9 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
 }
 
 TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
-  make_tree("Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n");
+  make_tree(
+      "Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n"
+      "nowhere.dat -> missing.dat\n");
   set_mode("readonly.dat", 0444);
   const std::string before = tree();
   static const struct {
@@ -751,6 +1139,8 @@ TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
   } cases[] = {
       {"missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
       {"SUB/missing.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
+      // A link that leads nowhere has no file to move, and is not moved itself.
+      {"nowhere.dat", "file.dat", ErrorCode::kNotFound, std::strerror(ENOENT)},
       {"nodir/new.dat", "file.dat", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"new.dat", "readonly.dat", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"new.dat", "READONLY.DAT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
@@ -767,6 +1157,79 @@ TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
     EXPECT_EQ(renamed.error(), (Error{c.code, c.message}));
     EXPECT_EQ(tree(), before);
   }
+}
+
+TEST_F(PosixFileSystemTest, ARenameOfALinkedFileOntoAnotherFileSystemFails) {
+  // The file of a link at `from` cannot move where the link's directory is.
+  struct stat here {
+  }, there{};
+  std::string other = "/dev/shm/zorva-fs-XXXXXX";
+  if (stat(root_.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || mkdtemp(other.data()) == nullptr)
+    GTEST_SKIP() << "no other file system at hand";
+  struct Removal {
+    std::string path;
+    ~Removal() { std::filesystem::remove_all(path); }
+  } removal{other};
+  { std::ofstream(other + "/today.dat", std::ios::binary) << "calls"; }
+  std::filesystem::create_symlink(other + "/today.dat", root_ + "/lastcall.dat");
+  make_file("yestcall.dat", "old");
+  const std::string before = tree();
+  Status renamed = PosixFileSystem(root_).rename("lastcall.dat", "yestcall.dat");
+  ASSERT_FALSE(renamed.ok());
+  EXPECT_EQ(renamed.error(), (Error{ErrorCode::kIoError, std::strerror(EXDEV)}));
+  EXPECT_EQ(tree(), before);
+  std::ifstream moved(other + "/today.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "calls");
+}
+
+TEST_F(PosixFileSystemTest, ANameTooLongForTheTemporaryNameIsReplacedUnderAShortOne) {
+  // A directory takes names of up to 255 bytes: from 246 on, ".zorva-new" does not
+  // fit after the name, and from 244 on, ".zorva-new-2" does not.
+  PosixFileSystem files(root_);
+  for (std::size_t length : {243, 245, 246, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'b') + ".TXT";
+    const auto temporary = [&](int attempt) {
+      const std::string ordinary = replacement_path(name, attempt);
+      return ordinary.size() <= 255 ? ordinary : short_replacement_path(name, attempt);
+    };
+    clear();
+    make_file(name, "old");
+    // What a killed run left is found and removed.
+    make_file(temporary(1), "half");
+    ASSERT_TRUE(files.remove_leftover(name).ok());
+    EXPECT_EQ(tree(), name + ": old\n");
+    auto file = files.open_output(name);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE(write_and_commit(**file, {"new"}).ok());
+    EXPECT_EQ(tree(), name + ": new\n");
+    // Something else under the first name is left alone, and the next one taken.
+    make_directory(temporary(1));
+    make_file(temporary(2), "half");
+    Status removed = files.remove_leftover(name);
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(),
+              (Error{ErrorCode::kAccessDenied, temporary(1) + ": not a regular file"}));
+    file = files.open_output(name);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("newer").ok());
+    EXPECT_EQ(bytes_of(temporary(2)), "newer");
+    ASSERT_TRUE((*file)->commit().ok());
+    std::vector<std::string> left = {temporary(1) + "/\n", name + ": newer\n"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(tree(), left[0] + left[1]);
+  }
+  // Each long name has a temporary name of its own.
+  clear();
+  const std::string first = std::string(250, 'b') + "1";
+  const std::string second = std::string(250, 'b') + "2";
+  make_file(first, "one");
+  make_file(second, "two");
+  make_file(short_replacement_path(second), "half");
+  const std::string before = tree();
+  ASSERT_TRUE(files.remove_leftover(first).ok());
+  EXPECT_EQ(tree(), before);
 }
 
 TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
@@ -835,7 +1298,91 @@ TEST_F(PosixFileSystemTest, LockIsTakenWhenReleasedDuringTheWait) {
 TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
   auto lock = PosixFileSystem(root_ + "/nodir").lock_directory(std::chrono::seconds(1));
   ASSERT_FALSE(lock.ok());
-  EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound, std::strerror(ENOENT)}));
+  EXPECT_EQ(lock.error(), (Error{ErrorCode::kPathNotFound,
+                                 std::string("zorva.lck: ") + std::strerror(ENOENT)}));
+}
+
+TEST_F(PosixFileSystemTest, TheLockIsOnTheFileZorvaLck) {
+  using namespace std::chrono_literals;
+  PosixFileSystem files(root_);
+  // Made by the first run, and left for the next.
+  ASSERT_TRUE(files.lock_directory(0ms).ok());
+  EXPECT_EQ(tree(), "zorva.lck: \n");
+  // Another program's lock on the directory is no run's.
+  int directory = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);
+  EXPECT_TRUE(files.lock_directory(0ms).ok());
+  close(directory);
+  // An older run's lock on the file, open for writing, is.
+  int file = open((root_ + "/zorva.lck").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(file, LOCK_EX), 0);
+  auto refused = files.lock_directory(20ms);
+  close(file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ErrorCode::kLockTimeout);
+}
+
+TEST_F(PosixFileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
+  const Error refused{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"};
+  std::filesystem::create_directory(root_ + "/elsewhere");
+  const std::vector<std::string> specials = make_special_files(root_, "special");
+  std::vector<std::string> targets = {"elsewhere"};
+  for (const std::string& special : specials) targets.push_back(special);
+  std::vector<std::string> watched;
+  for (const std::string& special : specials) watched.push_back(root_ + "/" + special);
+  OpenWatch watch(watched);
+  PosixFileSystem files(root_);
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(target, root_ + "/zorva.lck");
+    auto lock = files.lock_directory(std::chrono::milliseconds(0));
+    ASSERT_FALSE(lock.ok());
+    EXPECT_EQ(lock.error(), refused);
+    std::filesystem::remove(root_ + "/zorva.lck");
+  }
+  EXPECT_EQ(watch.opens().value_or(0), 0);
+}
+
+// Makes every later flock() of this process fail with `error_number`, as on a file
+// system that takes no locks: whether it could.
+bool refuse_locks(int error_number) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(
+          BPF_RET | BPF_K,
+          SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    return false;
+  // An emulator may take the filter for itself, or not pass it on.
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const bool refused = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == error_number;
+  close(fd);
+  return refused;
+}
+
+TEST_F(PosixFileSystemTest, AFileSystemThatTakesNoLocksIsSaidToRefuseThem) {
+  // An NFS share whose server runs no lock service answers "No locks available";
+  // some file systems have no locks at all. Neither is another run's lock.
+  for (int error_number : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error_number));
+    const std::string said = in_child([&] {
+      if (!refuse_locks(error_number))
+        return std::string("skip: locks cannot be refused");
+      auto lock = PosixFileSystem(root_).lock_directory(std::chrono::seconds(30));
+      if (lock.ok()) return std::string("locked");
+      return std::to_string(static_cast<int>(lock.error().code)) + " " +
+             lock.error().message;
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+    EXPECT_EQ(said, std::to_string(static_cast<int>(ErrorCode::kIoError)) +
+                        " zorva.lck: the file system refused the lock: " +
+                        std::strerror(error_number));
+  }
 }
 
 TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {

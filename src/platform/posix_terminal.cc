@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,8 @@ bool colour_wanted(bool terminal) {
 }
 
 }  // namespace
+
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 StdioTerminal::StdioTerminal() : colour_(colour_wanted(set_up_standard_output())) {}
 

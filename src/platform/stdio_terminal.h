@@ -7,6 +7,12 @@
 
 namespace zorva {
 
+// Makes a write to a pipe or socket whose reader has gone fail as any other failed
+// write does, instead of ending the process (POSIX's SIGPIPE): a board that reads
+// zorva's output and stops reading early must not cut a run short. Called first
+// by each program; Windows has no such signal.
+void ignore_broken_pipes();
+
 class StdioTerminal : public Terminal {
  public:
   // Colour is shown when standard output is a terminal and NO_COLOR is unset or

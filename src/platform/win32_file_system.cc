@@ -494,6 +494,10 @@ Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
                    &first_byte))
       return {};
     DWORD code = GetLastError();
+    // A share whose server takes no locks.
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
+        code == ERROR_CALL_NOT_IMPLEMENTED)
+      return lock_refused(system_reason(code));
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
       return win32_error(code);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -605,6 +609,15 @@ Status Win32FileSystem::rename(std::string_view from, std::string_view to) {
   if (!target.ok()) return target.error();
   std::wstring source = wide_from_board(on_disk_path(resolve(from)));
   DWORD source_attributes = GetFileAttributesW(source.c_str());
+  if (source_attributes != INVALID_FILE_ATTRIBUTES &&
+      (source_attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A symbolic link stays where it is, as one at `to` does: the file it leads to
+    // is what moves. One that leads nowhere has no file to move.
+    std::optional<std::wstring> final = final_path(source);
+    if (!final.has_value()) return win32_error(ERROR_FILE_NOT_FOUND);
+    source = std::move(*final);
+    source_attributes = GetFileAttributesW(source.c_str());
+  }
   if (source_attributes != INVALID_FILE_ATTRIBUTES && !regular(source_attributes))
     return not_regular();
   DWORD code = move_over(sharing_wait_, source, target->path);
@@ -644,13 +657,22 @@ Status Win32FileSystem::remove_leftover(std::string_view path) {
 
 Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
     std::chrono::milliseconds wait) {
+  const std::string name(kLockFileName);
+  const std::wstring path = wide_from_board(on_disk_path(name));
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !regular(attributes))
+    return not_regular().within(name);
   DWORD code = 0;
-  HANDLE handle = open_file(sharing_wait_, wide_from_board(on_disk_path("zorva.lck")),
-                            GENERIC_READ, kShareAll, OPEN_ALWAYS, code);
-  if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  HANDLE handle = open_file(sharing_wait_, path, GENERIC_READ | GENERIC_WRITE,
+                            kShareAll, OPEN_ALWAYS, code);
+  if (handle == INVALID_HANDLE_VALUE) return write_error(code).within(name);
   auto lock = std::make_unique<Win32DirectoryLock>(handle);
+  if (std::optional<Error> refused = irregular(handle)) return refused->within(name);
   Status locked = wait_for_lock(handle, wait);
-  if (!locked.ok()) return locked.error();
+  if (!locked.ok()) {
+    if (locked.error().code == ErrorCode::kLockTimeout) return locked.error();
+    return locked.error().within(name);
+  }
   lock->locked = true;
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }

@@ -39,9 +39,9 @@ class Win32FileSystem : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
 
-  // The lock is LockFileEx on the file "zorva.lck" in the root directory, created
-  // when missing and never removed. It belongs to the open file, not the process:
-  // two Win32FileSystem objects on one root exclude each other.
+  // The lock is LockFileEx on the file "zorva.lck" in the root directory, open for
+  // writing, created when missing and never removed. It belongs to the open file, not
+  // the process: two Win32FileSystem objects on one root exclude each other.
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 

@@ -200,6 +200,25 @@ TEST_F(Win32FileSystemTest, ReplacementFollowsSymbolicLinks) {
   EXPECT_EQ(bytes_of("today.txt"), "new");
 }
 
+TEST_F(Win32FileSystemTest, RenameMovesTheFileALinkLeadsToAndKeepsTheLink) {
+  make_directory("data");
+  make_file("data\\today.dat", "calls");
+  if (!CreateSymbolicLinkW(wide("lastcall.dat").c_str(), L"data\\today.dat",
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic links here: error " << GetLastError();
+  }
+  // Wine 8 makes links that do not lead to their file.
+  if (GetFileAttributesW(wide("lastcall.dat").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "the symbolic link leads nowhere here";
+  Win32FileSystem files(root_);
+  ASSERT_TRUE(files.rename("lastcall.dat", "yestcall.dat").ok());
+  EXPECT_EQ(bytes_of("yestcall.dat"), "calls");
+  EXPECT_TRUE(GetFileAttributesW(wide("lastcall.dat").c_str()) &
+              FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesW(wide("data\\today.dat").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(Win32FileSystemTest, AbandonedReplacementLeavesTheOldFile) {
   make_file("lastcall.dat", "old");
   Win32FileSystem files(root_);
@@ -463,6 +482,14 @@ TEST_F(Win32FileSystemTest, LockShutsOutAnotherRunUntilReleased) {
   auto lock = Win32FileSystem(root_ + "\\nodir").lock_directory(1s);
   ASSERT_FALSE(lock.ok());
   EXPECT_EQ(lock.error().code, ErrorCode::kPathNotFound);
+}
+
+TEST_F(Win32FileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
+  make_directory("zorva.lck");
+  auto lock = Win32FileSystem(root_).lock_directory(0ms);
+  ASSERT_FALSE(lock.ok());
+  EXPECT_EQ(lock.error(),
+            (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ std::optional<unsigned short> console_attribute(std::string_view bytes,
   return std::nullopt;
 }
 
+void ignore_broken_pipes() {}
+
 StdioTerminal::StdioTerminal() : colour_(take_console()) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

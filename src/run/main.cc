@@ -9,6 +9,8 @@
 #include "run/run.h"
 
 int main(int argc, char** argv) {
+  // A run goes on with its files when nothing reads its output any longer.
+  zorva::ignore_broken_pipes();
   const std::string command_line = zorva::native_config_path(argc, argv);
   if (auto answer = zorva::answer_to(command_line)) {
     std::fwrite(answer->data(), 1, answer->size(), stdout);

@@ -158,6 +158,10 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     }
   }
 
+  // What the file system did of its own accord is said, and is no failure.
+  for (const std::string& notice : platform.files.take_notices()) {
+    console.report(notice);
+  }
   console.finish();
   return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;
 }

@@ -368,16 +368,33 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
   files_.add_file("TODAY.TXT.zorva-new", "a run at work");
   files_.add_file("DOOR.SYS", door_of({{10, "MORNING DOVE"}}));
   const auto before = snapshot();
-  files_.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
   clock_.time = kJuly15;
-  terminal_.out.clear();
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> lock_fails;
+    std::string reason;
+  } cases[] = {
+      {"held", [](MemoryFileSystem& files) { files.hold_lock(); },
+       "held by another run for 30 seconds"},
+      {"refused",
+       [](MemoryFileSystem& files) {
+         files.fail_lock(lock_refused("No locks available").within("zorva.lck"));
+       },
+       "zorva.lck: the file system refused the lock: No locks available"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.restart();
+    c.lock_fails(files_);
+    terminal_.out.clear();
+    terminal_.error.clear();
 
-  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kStepFailed);
-  EXPECT_EQ(terminal_.out, kBanner);
-  EXPECT_EQ(terminal_.error,
-            "zorva: cannot lock the data directory: .: held by another run for 30 "
-            "seconds; the call was not listed\n");
-  EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(run_with("board.cfg"), ExitStatus::kStepFailed);
+    EXPECT_EQ(terminal_.out, kBanner);
+    EXPECT_EQ(terminal_.error, "zorva: cannot lock the data directory: .: " + c.reason +
+                                   "; the call was not listed\n");
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 // A clock that moves on by a hundredth of a second each time it is read.

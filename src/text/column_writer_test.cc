@@ -29,6 +29,9 @@ TEST(ColumnWriterTest, TabStopsWriteSpacesOrEndTheLine) {
     std::string before;  // written at the start of a line
     int stop;
     std::string expected;  // the file after before, the tab stop and "x"
+    // When set, a line of two parts, "defg" and "@X0B", written after `before`
+    // and ended there.
+    bool two_part_line = false;
   } cases[] = {
       {"", 18, std::string(17, ' ') + "x"},
       {std::string(17, 'n'), 18, std::string(17, 'n') + "x"},
@@ -49,10 +52,15 @@ TEST(ColumnWriterTest, TabStopsWriteSpacesOrEndTheLine) {
       {"abc\rd", 3, "abc\rd x"},
       // TAB and LF do not count.
       {"a\tb\nc", 5, "a\tb\nc x"},
+      // The line end takes the column back to 1, whatever stood before it.
+      {"abc", 3, "abcdefg@X0B\r\n  x", true},
   };
   for (const auto& c : cases) {
     std::string file = written([&](ColumnWriter& w) {
       EXPECT_TRUE(w.write_text(c.before).ok());
+      if (c.two_part_line) {
+        EXPECT_TRUE(w.write_line("defg", "@X0B").ok());
+      }
       EXPECT_TRUE(w.tab_to(c.stop).ok());
       EXPECT_TRUE(w.write_text("x").ok());
     });

@@ -15,6 +15,8 @@
 #include "view/view.h"
 
 int main(int argc, char** argv) {
+  // Output that nobody reads any longer ends in a message, not in a signal.
+  zorva::ignore_broken_pipes();
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Standard error shows names in the sysop's own character set.
   std::setlocale(LC_CTYPE, "");
