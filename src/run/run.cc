@@ -113,7 +113,8 @@ void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
   TodayBulletin bulletin(env, config, entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
-  if (!add_call(env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  if (!add_call(env, entry, &bulletin).lines_handed_over)
+    bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
   record_call(env, door);
   bulletin.end();
