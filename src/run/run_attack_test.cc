@@ -111,10 +111,10 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
       EXPECT_TRUE(yesterday.ends_with(kTodaysLog)) << yesterday;
     }
     // Files are replaced, never torn. A power cut may empty those never synced:
-    // the bulletins and the node's file, which the next runs write again.
-    std::vector<std::string> whole = {"date.dat"};
-    if (!power_cut)
-      whole.insert(whole.end(), {"TODAY.TXT", "YESTERDY.TXT", "last3.dat"});
+    // today's bulletin and the node's file, which the next run writes again.
+    // Yesterday's bulletin, written once a day, is synced.
+    std::vector<std::string> whole = {"date.dat", "YESTERDY.TXT"};
+    if (!power_cut) whole.insert(whole.end(), {"TODAY.TXT", "last3.dat"});
     for (const std::string& path : whole) {
       const std::optional<std::string> file = files.contents(path);
       if (file) {
