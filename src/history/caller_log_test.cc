@@ -10,6 +10,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "platform/memory_file_system.h"
+#include "platform/test_blocks.h"
 #include "platform/test_platform.h"
 
 namespace zorva {
@@ -354,6 +355,55 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsThatCannotBeRewrittenKeepsTheCallAtItsEn
     EXPECT_EQ(reported, messages) << c.what;
     board.files.power_cut();
     EXPECT_EQ(board.files.contents(kLog), expected) << c.what << ", power cut";
+  }
+}
+
+TEST_F(AddCallTest, ABlockThatCannotBeHadLeavesTheCallAtTheLogsEnd) {
+  // Each way of rewriting the log: from its reads, by copy (the new line joined
+  // to a last line without a line end), line by line (NUL bytes), and with Unix
+  // line ends; and a long log, read in blocks.
+  std::string long_log;
+  for (int i = 0; i < 4000; ++i) long_log += line_of("CALLER " + std::to_string(i));
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string appended;  // the log with the line at its end, when it was kept so
+  } cases[] = {
+      {"read as it stands", line_of("OLDER"), line_of("OLDER") + line_of("NEW")},
+      {"by copy", "OLDER\r\nOLD", "OLDER\r\nOLD" + line_of("NEW")},
+      {"line by line", "OL\0D\r\n"s, "OL\0D\r\n"s + line_of("NEW")},
+      {"with Unix line ends", "OLDER\nOLD\n", "OLDER\nOLD\n" + unix_line_of("NEW")},
+      {"long", long_log, long_log + line_of("NEW")},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun healthy;
+    healthy.files.add_file(kLog, c.old_log);
+    test_blocks::refuse(-1);
+    add_call(healthy.env, caller("NEW"));
+    const long asked = test_blocks::asked();
+    EXPECT_GT(asked, 0) << c.what;
+    for (long refused = 0; refused < asked; ++refused) {
+      const std::string what = c.what + (", block " + std::to_string(refused));
+      InMemoryRun board;
+      board.files.add_file(kLog, c.old_log);
+      test_blocks::refuse(refused);
+      const AddedCall added = add_call(board.env, caller("NEW"));
+      test_blocks::refuse(-1);
+      EXPECT_TRUE(added.line_in_log) << what;
+      EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << what;
+      if (board.failures.errors.empty()) {
+        // A writer without its buffer writes the same bytes.
+        EXPECT_EQ(board.files.contents(kLog), healthy.files.contents(kLog)) << what;
+        continue;
+      }
+      EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kNoMemory})
+          << what;
+      EXPECT_TRUE(board.failures.errors[0].message.ends_with(": out of memory"))
+          << what;
+      EXPECT_EQ(board.files.contents(kLog), c.appended) << what;
+      board.files.power_cut();
+      EXPECT_EQ(board.files.contents(kLog), c.appended) << what << ", power cut";
+    }
   }
 }
 

@@ -167,11 +167,12 @@ Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view
   std::unique_ptr<char[]> block;
   std::span<char> buffer(first);
   LineEndScan scan;
-  while (!scan.cr_stays()) {
+  while (true) {
     Result<std::size_t> got = (*file)->read(buffer);
     if (!got) return got.error();
     if (*got == 0) break;
     scan.add({buffer.data(), *got});
+    if (scan.cr_stays()) break;
     if (!block) {
       block.reset(new (std::nothrow) char[kBlockSize]);
       if (block) buffer = {block.get(), kBlockSize};
@@ -217,8 +218,8 @@ void RewriteWhileRead::start(FileSystem& files) {
   // The new line goes out with the first bytes read; it is held back with them
   // only when the log is too short to hold the line, and then not used.
   take(first_ + "\r\n");
-  take(read_before_start_);
-  read_before_start_.clear();
+  take({kept_.get(), kept_size_});
+  kept_size_ = 0;
   take(std::exchange(latest_read_, {}));
 }
 
@@ -233,12 +234,11 @@ void RewriteWhileRead::before_read() {
   // A third read before the start: the reader looks further through the log for
   // its line ends and then goes back to its first byte, which makes the rewrite
   // the longer way in any case. The blocks are not kept.
-  if (!read_before_start_.empty()) return spoil();
-  try {
-    read_before_start_.append(std::exchange(latest_read_, {}));
-  } catch (const std::bad_alloc&) {
-    spoil();
-  }
+  if (kept_size_ > 0) return spoil();
+  if (!kept_) kept_.reset(new (std::nothrow) char[kBlockSize]);
+  if (!kept_ || latest_read_.size() > kBlockSize) return spoil();
+  std::copy(latest_read_.begin(), latest_read_.end(), kept_.get());
+  kept_size_ = std::exchange(latest_read_, {}).size();
 }
 
 void RewriteWhileRead::take(std::string_view bytes) {
@@ -263,7 +263,7 @@ void RewriteWhileRead::take(std::string_view bytes) {
 
 void RewriteWhileRead::spoil() {
   spoiled_ = true;
-  read_before_start_.clear();
+  kept_size_ = 0;
   latest_read_ = {};
 }
 

@@ -117,8 +117,10 @@ class RewriteWhileRead {
   std::string first_;
   std::size_t held_;  // the new line's bytes, line end included
   std::unique_ptr<OutputFile> new_log_;
-  std::string read_before_start_;  // read before the start, and then read over
-  std::string_view latest_read_;   // the reader's block, read before the start
+  // A block read before the start, and then read over: kept_size_ bytes of kept_.
+  std::unique_ptr<char[]> kept_;
+  std::size_t kept_size_ = 0;
+  std::string_view latest_read_;  // the reader's block, read before the start
   std::string tail_;  // the last bytes read, up to held_ of them, not yet written
   std::optional<Error> failure_;
   bool started_ = false;

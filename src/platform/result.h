@@ -27,6 +27,7 @@ enum class ErrorCode {
   kLockTimeout,   // another run held the directory's lock for the whole wait
   kRefused,       // zorva itself refused the step (a node name unfit for a file)
   kIoError,       // any other refusal of the file system
+  kNoMemory,      // the system could not give a step the memory it needs
 };
 
 struct Error {
@@ -91,5 +92,9 @@ class [[nodiscard]] Result<void> {
 };
 
 using Status = Result<void>;
+
+// The failure of a step that could not have the memory it needs: zorva asks for
+// its blocks without throwing (new (std::nothrow)) and fails with this instead.
+inline Error out_of_memory() { return {ErrorCode::kNoMemory, "out of memory"}; }
 
 }  // namespace zorva
