@@ -4,11 +4,13 @@
 //               [--sizes N,N,...]
 //
 // For each size of the day's log (lines of today's calls in lastcall.dat) it times
-// three runs of zorva on a board of that size: a listed call, a duplicate call
-// (screened out) and the first call of a new day (the log becomes yestcall.dat and
-// yesterday's bulletin is written from all of it). Beside them it times the floors
-// of bench/floor.cc on the same board: the file work of a listed call, of a
-// screened-out call, and the atomic copy of the log and of a bulletin of its size.
+// four runs of zorva on a board of that size: a listed call, a duplicate call
+// (screened out), the first call of a new day (the log becomes yestcall.dat and
+// yesterday's bulletin is written from all of it), and a listed call on the same
+// log with Unix line ends (rewritten line by line with CR LF; only its memory is
+// judged). Beside them it times the floors of bench/floor.cc on the same board:
+// the file work of a listed call, of a screened-out call, and the atomic copy of
+// the log and of a bulletin of its size.
 //
 // Every run starts from a fresh copy of the same board, made before the clock
 // starts, with the file system synced after it, so that no run pays for the
@@ -97,15 +99,17 @@ const std::vector<std::string> kConfig = {
     "Visitor",  "10",        "Member",       "20",       "Regular",     "30",
     "Trusted",  "50",        "Co-Sysop",     "100",      "Sysop",       "110"};
 
-// A log of `lines` earlier calls of today, newest first, written in blocks.
-void write_log(const fs::path& path, long lines) {
+// A log of `lines` earlier calls of today, newest first, written in blocks, each
+// line ended by `line_end`.
+void write_log(const fs::path& path, long lines, std::string_view line_end) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string block;
   for (long i = lines; i > 0; --i) {
     std::string name = "CALLER " + std::to_string(i);
     block += name;
     block.append(17 - name.size(), ' ');
-    block += "LAKESIDE            13:10  13:45  38400   98   1  Member\r\n";
+    block += "LAKESIDE            13:10  13:45  38400   98   1  Member";
+    block += line_end;
     if (block.size() >= 65536) {
       out << block;
       block.clear();
@@ -119,16 +123,22 @@ enum class Case {
   kListed,
   kDuplicate,
   kNewDay,
+  kListedUnix,
   kFloorListed,
   kFloorScreened,
   kFloorCopy
 };
 
-const Case kCases[] = {Case::kListed,      Case::kDuplicate,     Case::kNewDay,
-                       Case::kFloorListed, Case::kFloorScreened, Case::kFloorCopy};
+const Case kCases[] = {Case::kListed,     Case::kDuplicate,   Case::kNewDay,
+                       Case::kListedUnix, Case::kFloorListed, Case::kFloorScreened,
+                       Case::kFloorCopy};
+
+const Case kZorvaCases[] = {Case::kListed, Case::kDuplicate, Case::kNewDay,
+                            Case::kListedUnix};
 
 bool is_zorva(Case c) {
-  return c == Case::kListed || c == Case::kDuplicate || c == Case::kNewDay;
+  return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
+         std::end(kZorvaCases);
 }
 
 // One board size: the master copy that every run's board is made from.
@@ -141,7 +151,8 @@ Master make_master(const fs::path& top, long lines) {
   Master master{top / ("master-" + std::to_string(lines)), lines};
   fs::remove_all(master.dir);
   fs::create_directories(master.dir);
-  write_log(master.dir / "lastcall.dat", lines);
+  write_log(master.dir / "lastcall.dat", lines, "\r\n");
+  write_log(master.dir / "lastcall-unix.dat", lines, "\n");
   // Yesterday's and today's bulletins as the board has them, as long as the log.
   fs::copy_file(master.dir / "lastcall.dat", master.dir / "bulletin");
   return master;
@@ -158,7 +169,9 @@ void prepare(const Master& master, const fs::path& work, Case c) {
                                      ? crlf_lines({kCaller, kTimeOfCall})
                                      : crlf_lines({"EARLIER CALLER", "13:10"}));
   // The log is written in place: a copy. The bulletins are only ever replaced.
-  fs::copy_file(master.dir / "lastcall.dat", work / "lastcall.dat");
+  fs::copy_file(
+      master.dir / (c == Case::kListedUnix ? "lastcall-unix.dat" : "lastcall.dat"),
+      work / "lastcall.dat");
   fs::create_hard_link(master.dir / "bulletin", work / "TODAY.TXT");
   fs::create_hard_link(master.dir / "bulletin", work / "YESTERDY.TXT");
   // On a board the log has long been on the disk: a run that syncs it must not
@@ -234,6 +247,7 @@ std::vector<std::string> command(const Options& options, Case c, bool sync) {
 const char* expected_output(Case c) {
   switch (c) {
     case Case::kListed:
+    case Case::kListedUnix:
       return "Adding data for NEW CALLER";
     case Case::kDuplicate:
       return "Duplicate.";
@@ -395,10 +409,13 @@ int main(int argc, char** argv) {
                     Case::kFloorScreened, true);
     all_hold &= row(options, "new day", lines, m, Case::kNewDay, "atomic copy",
                     Case::kFloorCopy, long_log);
+    // No floor does what the rewrite of a log with Unix line ends does: its row
+    // is set beside the atomic copy, and judged for its memory alone.
+    row(options, "listed LF", lines, m, Case::kListedUnix, "atomic copy",
+        Case::kFloorCopy, false);
     if (lines >= 1000000) {
       long peak = 0;
-      for (Case c : {Case::kListed, Case::kDuplicate, Case::kNewDay})
-        peak = std::max(peak, m.peak_kib[index_of(c)]);
+      for (Case c : kZorvaCases) peak = std::max(peak, m.peak_kib[index_of(c)]);
       longest_peak = peak;
     }
     fs::remove_all(master.dir);

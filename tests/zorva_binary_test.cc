@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -798,6 +799,98 @@ TEST_F(ZorvaBinaryTest, AReadOnlyLogIsLeftAsItIs) {
   EXPECT_EQ(fs::status(board_ / "lastcall.dat").permissions(), read_only);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
+
+#if !defined(_WIN32)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Writes `count` lines "CALLER <n>", each ended by `line_end`, after `head`.
+void write_callers(const fs::path& path, const std::string& head, long count,
+                   const std::string& line_end) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head;
+  std::string block;
+  for (long n = 0; n < count; ++n) {
+    block += "CALLER " + std::to_string(n) + line_end;
+    if (block.size() >= (1 << 20)) {
+      out << block;
+      block.clear();
+    }
+  }
+  out << block;
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+// Whether the files at `a` and `b` hold the same bytes, read a block at a time.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  std::string block_a(1 << 20, '\0'), block_b(1 << 20, '\0');
+  while (first && second) {
+    first.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+    second.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+    if (first.gcount() != second.gcount() ||
+        block_a.compare(0, static_cast<std::size_t>(first.gcount()), block_b, 0,
+                        static_cast<std::size_t>(second.gcount())) != 0)
+      return false;
+  }
+  return first.eof() && second.eof();
+}
+
+// What a run holds in memory does not grow with the log: under an address-space
+// limit well below the log's size, a listed call rewrites the log whole, and
+// today's bulletin holds it.
+TEST_F(ZorvaBinaryTest, ALogLargerThanTheRunsAddressSpaceIsRewrittenWhole) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs a large address space";
+  if (!emulator_words().empty())
+    GTEST_SKIP() << "an emulator needs a large address space";
+  const auto clock = fixed_clock("1995-07-14 14:37:10");
+  if (!clock) GTEST_SKIP() << kNoFixedClock;
+  constexpr long kLimitKib = 64 * 1024;
+  const std::string owl = log_line(kNightOwl, "14:37");
+  const struct {
+    const char* what;
+    std::string head;      // before the callers' lines
+    std::string line_end;  // of each
+    long callers;
+    std::string new_head;  // what the rewritten log holds before them
+  } cases[] = {
+      {"a log of 81 MB with Unix line ends", "", "\n", 5'500'000, owl},
+      // Looked through for its line ends, block after block, before it is read.
+      {"a log whose first line end lies past 80 MB of NUL bytes",
+       std::string(80'000'000, '\0') + "FIRST\r\n", "\r\n", 1000, owl + "FIRST\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    copy_example_board();
+    write_file(board_ / "date.dat", "07-14-1995\r\n");
+    write_callers(board_ / "lastcall.dat", c.head, c.callers, c.line_end);
+    write_callers(top_ / "expected", c.new_head, c.callers, "\r\n");
+    const std::vector<std::string> command = {
+        "/bin/sh",
+        "-c",
+        "ulimit -v " + std::to_string(kLimitKib) + " && exec \"$@\"",
+        "sh",
+        fs::absolute(ZORVA_BINARY).string(),
+        "zorva.cfg"};
+    EXPECT_EQ(finish(start(command, "zorva", *clock)),
+              clean(kBanner + kCreating + adding("NIGHT OWL")));
+    EXPECT_TRUE(same_bytes(board_ / "lastcall.dat", top_ / "expected"));
+    // Each of the log's lines is a record, with its colour code.
+    const auto log_lines = static_cast<std::uintmax_t>(
+        c.callers + std::count(c.new_head.begin(), c.new_head.end(), '\n'));
+    EXPECT_EQ(fs::file_size(board_ / "TODAY.TXT"),
+              today_bulletin("07-14", "").size() + fs::file_size(top_ / "expected") +
+                  4 * log_lines);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zorva

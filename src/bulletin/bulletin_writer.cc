@@ -97,6 +97,7 @@ class BulletinOutput {
     pass(bulletin_.write_line(text, end));
   }
   void tab(int column) { pass(bulletin_.tab_to(column)); }
+  void sync() { pass(bulletin_.sync()); }
   void close() { pass(bulletin_.close()); }
 
  private:
@@ -296,6 +297,9 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
   Records records(out);
   copy_lines(env, log_path, records);
   write_bulletin_foot(out);
+  // Written once a day, it is on the disk before it takes the old one's place: a
+  // power cut must not leave an empty bulletin until the next day.
+  out.sync();
   out.close();
 }
 

@@ -60,7 +60,9 @@ class TodayBulletin : public LineSink {
 };
 
 // Announces and writes yesterday's bulletin whole, from the log at `log_path`,
-// dated with the first five bytes of `stored_date`, and closes it.
+// dated with the first five bytes of `stored_date`, and closes it, synced: it
+// takes the old one's place on the disk, which today's bulletin, rebuilt on every
+// call, need not.
 void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path);
 

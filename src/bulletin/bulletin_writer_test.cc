@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -148,6 +149,52 @@ TEST(BulletinWriterTest, YesterdaysBulletinIsWrittenByteForByte) {
   EXPECT_EQ(board.terminal.out, "Outputting bulletin for Who Called Yesterday?\n");
   EXPECT_TRUE(board.failures.errors.empty());
   EXPECT_EQ(board.files.paths(), (std::vector<std::string>{kYesterdayFile, kLogFile}));
+}
+
+// Written once a day, yesterday's bulletin is on the disk before it takes the old
+// one's place: a power cut leaves the old bulletin or the new one, never an empty
+// file for a whole day.
+TEST(BulletinWriterTest, YesterdaysBulletinSurvivesAPowerCut) {
+  const std::string old_bulletin = "old bulletin\r\n";
+  const std::string bulletin = kBlueFernYesterday + "one@X0F\r\n" + kFoot;
+  auto board_with_log = [&](Board& board) {
+    board.files.add_file(kYesterdayFile, old_bulletin);
+    board.files.add_file(kLogFile, "one\r\n");
+  };
+  Board healthy;
+  board_with_log(healthy);
+  write_yesterday_bulletin(healthy.env, blue_fern(), "07-14-1995", kLogFile);
+  healthy.files.power_cut();
+  EXPECT_EQ(healthy.files.contents(kYesterdayFile), bulletin);
+
+  // Every change in turn is the last before the power goes.
+  for (int stop = 0; stop <= healthy.files.changes(); ++stop) {
+    Board board;
+    board_with_log(board);
+    board.files.stop_after(stop);
+    write_yesterday_bulletin(board.env, blue_fern(), "07-14-1995", kLogFile);
+    board.files.power_cut();
+    const auto kept = board.files.contents(kYesterdayFile);
+    EXPECT_TRUE(kept == old_bulletin || kept == bulletin)
+        << "power cut after " << stop << " changes: " << kept.value_or("(none)");
+  }
+
+  const std::vector<std::string> operations = healthy.files.operation_names();
+  const auto sync =
+      std::find(operations.begin(), operations.end(), "sync " + kYesterdayFile);
+  ASSERT_NE(sync, operations.end());
+  Board failing;
+  board_with_log(failing);
+  failing.files.fail_operation(static_cast<int>(sync - operations.begin()),
+                               {ErrorCode::kIoError, "Input/output error"});
+  write_yesterday_bulletin(failing.env, blue_fern(), "07-14-1995", kLogFile);
+  EXPECT_EQ(failing.files.contents(kYesterdayFile), old_bulletin);
+  EXPECT_EQ(failing.files.paths(),
+            (std::vector<std::string>{kYesterdayFile, kLogFile}));
+  EXPECT_EQ(first_failures(failing.failures),
+            (std::vector<Error>{{ErrorCode::kIoError,
+                                 "cannot write yesterday's bulletin: "
+                                 "BULL\\YESTERDAY.TXT: Input/output error"}}));
 }
 
 TEST(BulletinWriterTest, TitleIsCentredByTheBoardNamesLength) {

@@ -76,6 +76,61 @@ void sync_append(Env& env) {
     env.succeeded((*log)->commit(), context);
 }
 
+std::size_t crs_in(std::string_view line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
+}
+
+// Rewrites the log that took `line` and was read back as `log`, with the line
+// first; whether it was rewritten. A log that took the line reads back at least
+// that line, unless a mark stands before it; the rewrite refuses that log.
+bool rewrite_read_back(Env& env, const OpenLog& open, const ReadBack& log,
+                       std::string_view line, RewriteWhileRead& rewrite) {
+  return (log.lines > 0 || log.mark_before_new_line) &&
+         rewrite_newest_first(env, open, log, crs_in(line), rewrite);
+}
+
+// Appends `line` in its Unix form to today's log, when it still has Unix line
+// ends, and puts it on the disk; whether the log holds the line. The log is looked
+// at again: a rewrite whose replacement took the log's place before it failed (its
+// directory could not be synced) has put the line first already. A failure says
+// that the call was not listed: its line is in no file.
+bool append_unix_line(Env& env, std::string_view line) {
+  Result<std::optional<UnixLog>> log = find_unix_log(env.files, line);
+  Status added;
+  if (!log) {
+    added = log.error();
+  } else if (!*log) {
+    return true;  // rewritten with CR LF after all
+  } else if (!(*log)->takes_unix_line) {
+    added = Error{ErrorCode::kRefused, "a CR after the end-of-file mark would stay"};
+  } else {
+    auto file = env.files.open_append(kTodayLogPath);
+    if (!file) added = file.error();
+    if (added) added = (*file)->write(unix_form(line));
+    if (added) added = (*file)->sync();
+    if (added) added = (*file)->commit();
+  }
+  if (added) return true;
+  Error error =
+      added.error().within(today_log_context("cannot add the caller to today's log"));
+  error.message += "; the call was not listed";
+  env.failures.pass_over(error);
+  return false;
+}
+
+// Puts `line` first in `log`, a log with Unix line ends: one replacement, made
+// from the log as the append would leave it, writes the line and then every old
+// line with CR LF. When that cannot be made, the line goes at the log's end in
+// its Unix form. Whether the log holds the line.
+bool add_to_unix_log(Env& env, std::string_view line, const UnixLog& log) {
+  const OpenLog open = open_log_appended(env.files, log, line);
+  RewriteWhileRead unused(last_line_of(line));
+  std::optional<ReadBack> found =
+      read_back(env, open, crs_in(line), last_line_of(line), nullptr);
+  if (found && rewrite_read_back(env, open, *found, line, unused)) return true;
+  return append_unix_line(env, line);
+}
+
 }  // namespace
 
 std::string log_line_text(const CallerEntry& entry) {
@@ -112,35 +167,30 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
 AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   env.console.message({"Adding data for ", entry.name_as_typed, " to LASTCALL.DAT."});
   const std::string line = log_line_text(entry);
-  const auto added_crs =
-      static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
   // A log with Unix line ends would read as one line with the CR LF line appended
   // and not yet rewritten: it is not appended to, but changes in one replacement,
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
-  Result<MaybeLog> unix_log = unix_log_appended(env, line);
-  if (!unix_log) return {};
-  const bool unix_ends = unix_log->has_value();
-  const OpenLog open =
-      unix_ends ? open_log_bytes(**unix_log) : open_today_log(env.files);
-  const bool appended = unix_ends || append_line(env, line);
+  Result<std::optional<UnixLog>> unix_log = find_unix_log(env.files, line);
+  if (!env.succeeded(unix_log,
+                     today_log_context("cannot add the caller to today's log")))
+    return {};
+  if (*unix_log) return {.in_log = add_to_unix_log(env, line, **unix_log)};
+  const OpenLog open = open_today_log(env.files);
+  const bool appended = append_line(env, line);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
   // A log that reads as it stands is rewritten from the same reads.
   RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
-      appended ? read_back(env, open, added_crs, last_line_of(line), newest_first,
-                           unix_ends ? nullptr : &rewrite)
+      appended ? read_back(env, open, crs_in(line), last_line_of(line), newest_first,
+                           &rewrite)
                : read_back(env, open, 0, std::nullopt, nullptr);
-  // A log that took the line reads back at least that line, unless a mark stands
-  // before it; the rewrite refuses that log.
-  const bool rewritten = appended && log &&
-                         (log->lines > 0 || log->mark_before_new_line) &&
-                         rewrite_newest_first(env, open, *log, added_crs, rewrite);
-  if (appended && !unix_ends && !rewritten) sync_append(env);
-  return {.in_log = unix_ends ? rewritten : appended,
-          .handed_over = rewritten && log->handed_over};
+  const bool rewritten =
+      appended && log && rewrite_read_back(env, open, *log, line, rewrite);
+  if (appended && !rewritten) sync_append(env);
+  return {.in_log = appended, .handed_over = rewritten && log->handed_over};
 }
 
 }  // namespace zorva

@@ -21,14 +21,15 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 // The caller's line as format_log_line writes it, line end included.
 std::string log_line_text(const CallerEntry& entry);
 
-// What add_call did.
+// What add_call did with the caller's line.
 struct AddedCall {
-  // The caller's line reached today's log: it was appended, or a log with Unix
-  // line ends was replaced with it first.
+  // The line went into today's log: first in it, or at its end when the log could
+  // not be rewritten; and it was put on the disk, unless a failure passed over
+  // says otherwise. False when it could not be added; a failure said so.
   bool in_log = false;
-  // The log now holds exactly the lines handed to `newest_first`. When false,
-  // they are to be dropped (some, or none, were handed over): the log's lines
-  // must then be read from the log.
+  // The log now holds exactly the lines handed to newest_first, in that order.
+  // Otherwise they are to be dropped (some, or none, were handed over) and the
+  // log's lines read from the log.
   bool handed_over = false;
 
   bool operator==(const AddedCall&) const = default;
@@ -37,9 +38,13 @@ struct AddedCall {
 // Announces the caller on the console and puts the caller's line first in today's
 // log: appends it, reads the log back whole and rewrites it with the line first.
 // A line that cannot be appended leaves the log as it was; a failed read-back or
-// rewrite leaves the line appended at the end, on the disk. A log with Unix line
-// ends (no CR) is not appended to: it is replaced once, with the line first and
-// its own lines after it with CR LF, or else left as it was.
+// rewrite leaves the line appended at the end, on the disk.
+//
+// A log with Unix line ends (no CR) is not appended to: it is replaced once, with
+// the line first and its own lines after it with CR LF. When that cannot be made,
+// the line goes at its end with an LF line end, on the disk, so that the log keeps
+// its Unix line ends and holds the call as a log with CR LF would; when not even
+// that can be made, the failure ends in "; the call was not listed".
 //
 // With `newest_first`, the read-back hands it the log's lines as the rewritten log
 // holds them, newest first, so that the log need not be read again for them.

@@ -11,6 +11,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "platform/memory_file_system.h"
+#include "platform/test_blocks.h"
 #include "platform/test_platform.h"
 
 namespace zorva {
@@ -44,6 +45,12 @@ const std::string kNightOwlLine = "NIGHT OWL" + spaces(8) + "LAKESIDE" + spaces(
 // The log line of night_owl() under another name of at most 17 bytes.
 std::string line_of(const std::string& name) {
   return name + spaces(17 - static_cast<int>(name.size())) + kNightOwlLine.substr(17);
+}
+
+// line_of(name) as a log with Unix line ends holds it.
+std::string unix_line_of(const std::string& name) {
+  std::string line = line_of(name);
+  return line.substr(0, line.size() - 2) + "\n";
 }
 
 // `entry` (night_owl() when not given) with `field` set to `value`.
@@ -187,13 +194,14 @@ TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
   } cases[] = {
       {"after a line", line_of("OLDER") + far, line_of("OLDER") + far + line_of("NEW")},
       {"before the first line", far, far + line_of("NEW")},
-      // Appended, the line would join the lines before the mark into one.
-      {"after lines with Unix line ends", unix_log, unix_log},
+      // Appended with CR LF, the line would join the lines before the mark into
+      // one: it ends with an LF, as they do.
+      {"after lines with Unix line ends", unix_log, unix_log + unix_line_of("NEW")},
   };
   for (const auto& c : cases) {
     InMemoryRun board;
     board.files.add_file(kLog, c.old_log);
-    add_call(board.env, caller("NEW"));
+    EXPECT_TRUE(add_call(board.env, caller("NEW")).in_log) << c.what;
     EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
     EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
     ASSERT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kRefused})
@@ -210,16 +218,20 @@ TEST_F(AddCallTest, AMarkBeforeTheNewLineKeepsTheLogAsAppended) {
 
 TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
   // Whatever fails, and wherever a run is killed or the power is cut, the log is
-  // either as it was or rewritten whole with CR LF.
+  // as it was, rewritten whole with CR LF, or as it was with the new line at its
+  // end in the log's own line ends; the call is said to be in the log only when it
+  // is, and on the disk.
   const std::string old_log = "OLDER\nOLD\n";
   const std::string rewritten = line_of("NEW") + "OLDER\r\nOLD\r\n";
+  const std::string appended = old_log + unix_line_of("NEW");
   auto expect_whole = [&](InMemoryRun& board, const std::string& what) {
     const auto log = board.files.contents(kLog);
-    EXPECT_TRUE(log == old_log || log == rewritten) << what << ": " << log.value_or("");
+    EXPECT_TRUE(log == old_log || log == rewritten || log == appended)
+        << what << ": " << log.value_or("");
   };
   InMemoryRun healthy;
   healthy.files.add_file(kLog, old_log);
-  add_call(healthy.env, caller("NEW"));
+  EXPECT_TRUE(add_call(healthy.env, caller("NEW")).in_log);
   ASSERT_EQ(healthy.files.contents(kLog), rewritten);
   const std::vector<std::string> operations = healthy.files.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
@@ -228,11 +240,14 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
     board.files.add_file(kLog, old_log);
     board.files.fail_operation(static_cast<int>(failing),
                                {ErrorCode::kIoError, "Input/output error"});
-    add_call(board.env, caller("NEW"));
+    const AddedCall added = add_call(board.env, caller("NEW"));
     expect_whole(board, what);
     EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kIoError})
         << what;
     EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << what;
+    EXPECT_EQ(added.in_log, board.files.contents(kLog) != old_log) << what;
+    board.files.power_cut();
+    expect_whole(board, what + ", power cut");
   }
   for (int stop = 0; stop <= healthy.files.changes(); ++stop) {
     for (bool power_cut : {false, true}) {
@@ -244,6 +259,152 @@ TEST_F(AddCallTest, ALogWithUnixLineEndsIsNeverLeftJoined) {
       add_call(board.env, caller("NEW"));
       if (power_cut) board.files.power_cut();
       expect_whole(board, what);
+    }
+  }
+}
+
+TEST_F(AddCallTest, ALogWithUnixLineEndsIsRewrittenWithCrLf) {
+  // The log is looked through, and rewritten from, the file as it stands: the
+  // cases beyond the first blocks are read in more than one piece.
+  std::string long_log;
+  for (int i = 0; i < 6000; ++i) long_log += "CALLER " + std::to_string(i) + "\n";
+  std::string long_crlf;
+  for (int i = 0; i < 6000; ++i) long_crlf += "CALLER " + std::to_string(i) + "\r\n";
+  const std::string far_y(80, 'y');
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string expected;
+  } cases[] = {
+      {"LF line ends", "OLDER\nOLD\n", line_of("NEW") + "OLDER\r\nOLD\r\n"},
+      {"beyond the first blocks", long_log, line_of("NEW") + long_crlf},
+      {"NUL bytes are dropped", "OL\0D\nOLDER\n\0"s,
+       line_of("NEW") + "OLD\r\nOLDER\r\n"},
+      {"NUL bytes alone", std::string(300000, '\0'), line_of("NEW")},
+      {"a long NUL line ahead", std::string(300000, '\0') + "OLD\n",
+       line_of("NEW") + "OLD\r\n"},
+      {"an end-of-file mark at the end is overwritten", "OLDER\nOLD\n\x1a",
+       line_of("NEW") + "OLDER\r\nOLD\r\n"},
+      // The line overwrites the mark and 74 bytes after it; the rest reads back as
+      // the last line, which goes first.
+      {"bytes after a mark that the line does not reach", "OLD\n\x1a" + far_y + "\n",
+       std::string(6, 'y') + "\r\nOLD\r\n" + line_of("NEW")},
+      {"a lone CR after a mark, overwritten by the line",
+       "OLDER\nOLD\n\x1a"
+       "ab\rcd",
+       line_of("NEW") + "OLDER\r\nOLD\r\n"},
+      // A CR that stays makes it a log with CR line ends: an LF alone is data.
+      {"a CR after a mark that the line does not reach", "OLD\n\x1a" + far_y + "\r",
+       std::string(6, 'y') + "\r\nOLD\n" + line_of("NEW")},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.old_log);
+    const AddedCall added = add_call(board.env, caller("NEW"));
+    EXPECT_TRUE(added.in_log) << c.what;
+    EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
+    EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{}) << c.what;
+    board.files.power_cut();
+    EXPECT_EQ(board.files.contents(kLog), c.expected) << c.what << ", power cut";
+  }
+}
+
+TEST_F(AddCallTest, ALogWithUnixLineEndsThatCannotBeRewrittenKeepsTheCallAtItsEnd) {
+  const std::string old_log = "OLDER\nOLD\n";
+  const std::string too_long = "OLDER\n" + std::string(40000, 'x') + "\nOLD\n";
+  // A CR after the mark that the line with CR LF would overwrite, but not the line
+  // with LF alone, one byte shorter.
+  const std::string cr_after_mark = old_log + "\x1a" + std::string(73, 'y') + "\r";
+  const std::string no_room = "No space left on device";
+  // Each rewrite writes 87 bytes, the line alone 74.
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::size_t disk_full_after;  // bytes one open may write; 0 for a disk with room
+    std::string failure;          // of the rewrite or its read-back
+    std::string not_listed;       // why the line could not be added; empty if it was
+  } cases[] = {
+      {"the disk fills while it is rewritten", old_log, 80,
+       "cannot rewrite today's log: lastcall.dat: " + no_room, ""},
+      {"a line too long to hold", too_long, 0,
+       "cannot read back today's log: lastcall.dat: line too long", ""},
+      {"no room for the line either", old_log, 10,
+       "cannot rewrite today's log: lastcall.dat: " + no_room, no_room},
+      {"a CR that the line alone would leave", cr_after_mark, 80,
+       "cannot rewrite today's log: lastcall.dat: " + no_room,
+       "a CR after the end-of-file mark would stay"},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.old_log);
+    if (c.disk_full_after > 0) {
+      board.files.fail_write(kLog, c.disk_full_after, {ErrorCode::kDiskFull, no_room});
+    }
+    const AddedCall added = add_call(board.env, caller("NEW"));
+    const bool kept = c.not_listed.empty();
+    const std::string expected = kept ? c.old_log + unix_line_of("NEW") : c.old_log;
+    EXPECT_EQ(added.in_log, kept) << c.what;
+    EXPECT_EQ(board.files.contents(kLog), expected) << c.what;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << c.what;
+    std::vector<std::string> messages = {c.failure};
+    if (!kept) {
+      messages.push_back("cannot add the caller to today's log: lastcall.dat: " +
+                         c.not_listed + "; the call was not listed");
+    }
+    std::vector<std::string> reported;
+    for (const Error& error : board.failures.errors) reported.push_back(error.message);
+    EXPECT_EQ(reported, messages) << c.what;
+    board.files.power_cut();
+    EXPECT_EQ(board.files.contents(kLog), expected) << c.what << ", power cut";
+  }
+}
+
+TEST_F(AddCallTest, ABlockThatCannotBeHadLeavesTheCallAtTheLogsEnd) {
+  // Each way of rewriting the log: from its reads, by copy (the new line joined
+  // to a last line without a line end), line by line (NUL bytes), and with Unix
+  // line ends; and a long log, read in blocks.
+  std::string long_log;
+  for (int i = 0; i < 4000; ++i) long_log += line_of("CALLER " + std::to_string(i));
+  const struct {
+    const char* what;
+    std::string old_log;
+    std::string appended;  // the log with the line at its end, when it was kept so
+  } cases[] = {
+      {"read as it stands", line_of("OLDER"), line_of("OLDER") + line_of("NEW")},
+      {"by copy", "OLDER\r\nOLD", "OLDER\r\nOLD" + line_of("NEW")},
+      {"line by line", "OL\0D\r\n"s, "OL\0D\r\n"s + line_of("NEW")},
+      {"with Unix line ends", "OLDER\nOLD\n", "OLDER\nOLD\n" + unix_line_of("NEW")},
+      {"long", long_log, long_log + line_of("NEW")},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun healthy;
+    healthy.files.add_file(kLog, c.old_log);
+    test_blocks::refuse(-1);
+    add_call(healthy.env, caller("NEW"));
+    const long asked = test_blocks::asked();
+    EXPECT_GT(asked, 0) << c.what;
+    for (long refused = 0; refused < asked; ++refused) {
+      const std::string what = c.what + (", block " + std::to_string(refused));
+      InMemoryRun board;
+      board.files.add_file(kLog, c.old_log);
+      test_blocks::refuse(refused);
+      const AddedCall added = add_call(board.env, caller("NEW"));
+      test_blocks::refuse(-1);
+      EXPECT_TRUE(added.in_log) << what;
+      EXPECT_EQ(board.files.paths(), std::vector<std::string>{kLog}) << what;
+      if (board.failures.errors.empty()) {
+        // A writer without its buffer writes the same bytes.
+        EXPECT_EQ(board.files.contents(kLog), healthy.files.contents(kLog)) << what;
+        continue;
+      }
+      EXPECT_EQ(board.failure_codes(), std::vector<ErrorCode>{ErrorCode::kNoMemory})
+          << what;
+      EXPECT_TRUE(board.failures.errors[0].message.ends_with(": out of memory"))
+          << what;
+      EXPECT_EQ(board.files.contents(kLog), c.appended) << what;
+      board.files.power_cut();
+      EXPECT_EQ(board.files.contents(kLog), c.appended) << what << ", power cut";
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "history/log_rewrite.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "history/log_paths.h"
@@ -10,35 +12,128 @@
 namespace zorva {
 namespace {
 
-// Bytes in memory, read as a file.
-class BytesFile : public InputFile {
+// Follows a log's bytes block by block, in constant memory, for what decides
+// whether it reads with Unix line ends once a line is appended: its first CR,
+// whether a byte 26 stands before that, and its last bytes, where an append writes.
+class LineEndScan {
  public:
-  explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
-  Result<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t count = std::min(buffer.size(), bytes_.size() - at_);
-    std::copy_n(bytes_.data() + at_, count, buffer.data());
-    at_ += count;
-    return count;
+  void add(std::string_view block) {
+    if (!first_cr_) {
+      const void* cr = std::memchr(block.data(), '\r', block.size());
+      const std::size_t before =
+          cr == nullptr
+              ? block.size()
+              : static_cast<std::size_t>(static_cast<const char*>(cr) - block.data());
+      if (std::memchr(block.data(), '\x1a', before) != nullptr) mark_seen_ = true;
+      if (cr != nullptr) first_cr_ = size_ + before;
+    }
+    size_ += block.size();
+    if (block.size() >= kAppendSearchLength) {
+      tail_.assign(block.substr(block.size() - kAppendSearchLength));
+    } else {
+      tail_.append(block);
+      if (tail_.size() > kAppendSearchLength)
+        tail_.erase(0, tail_.size() - kAppendSearchLength);
+    }
   }
-  Status rewind() override {
-    at_ = 0;
-    return {};
+
+  // Whether a CR stands where no append can reach it: an append starts at a byte
+  // 26 among the last bytes, or else at the end, so a CR stays when no byte 26
+  // stands before it, or when more bytes follow it than an append searches.
+  bool cr_stays() const {
+    return first_cr_ && (!mark_seen_ || size_ - *first_cr_ > kAppendSearchLength);
+  }
+
+  // Once every byte was added: the log as an append of `line` would find it, when
+  // it would then hold no CR but the line's.
+  std::optional<UnixLog> unix_log(std::string_view line) const {
+    if (size_ == 0 || cr_stays()) return std::nullopt;
+    const std::uint64_t start = plan_append(size_, tail_).start;
+    // Every CR of the log stands among its last bytes; one stays unless the
+    // appended line, `length` bytes, is written over it.
+    auto cr_left = [&](std::uint64_t length) {
+      const std::uint64_t tail_start = size_ - tail_.size();
+      for (std::size_t at = 0; at < tail_.size(); ++at) {
+        const std::uint64_t place = tail_start + at;
+        if (tail_[at] == '\r' && (place < start || place >= start + length))
+          return true;
+      }
+      return false;
+    };
+    if (cr_left(line.size())) return std::nullopt;
+    return UnixLog{size_, start, !cr_left(unix_form(line).size())};
   }
 
  private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
+  std::uint64_t size_ = 0;
+  std::optional<std::uint64_t> first_cr_;
+  bool mark_seen_ = false;  // a byte 26 before the first CR
+  std::string tail_;        // the last kAppendSearchLength bytes, or all of them
 };
 
-// `log` as an append of `line` leaves it: the line overwrites it from its first
-// byte 26 among its last bytes, or else follows it.
-std::string appended(std::string_view log, std::string_view line) {
-  const auto start = static_cast<std::size_t>(plan_append(log.size(), log).start);
-  std::string bytes(log.substr(0, start));
-  bytes.append(line);
-  if (start + line.size() < log.size()) bytes.append(log.substr(start + line.size()));
-  return bytes;
-}
+// The log as an append of a line would leave it, read from the file: the bytes
+// before the append's start, the line, then the bytes that the line does not
+// reach. A read gives bytes of one of the three at a time.
+class AppendedLog : public InputFile {
+ public:
+  AppendedLog(std::unique_ptr<InputFile> file, const UnixLog& log,
+              std::string_view line)
+      : file_(std::move(file)), log_(log), line_(line) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    const std::uint64_t line_end = log_.start + line_.size();
+    if (at_ < log_.start) return from_file(buffer, log_.start - at_);
+    if (at_ < line_end) {
+      // The file's bytes that the line takes the place of are passed over first.
+      if (Status skipped = skip_file_to(std::min(line_end, log_.size)); !skipped)
+        return skipped.error();
+      const auto offset = static_cast<std::size_t>(at_ - log_.start);
+      const std::size_t count = std::min(buffer.size(), line_.size() - offset);
+      std::copy_n(line_.data() + offset, count, buffer.data());
+      at_ += count;
+      return count;
+    }
+    if (at_ >= log_.size) return std::size_t{0};
+    return from_file(buffer, log_.size - at_);
+  }
+
+  Status rewind() override {
+    at_ = file_at_ = 0;
+    return file_->rewind();
+  }
+
+ private:
+  // Reads up to `left` bytes of the file, where the log's bytes are its own.
+  Result<std::size_t> from_file(std::span<char> buffer, std::uint64_t left) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+    Result<std::size_t> got = file_->read(buffer.first(wanted));
+    if (!got) return got.error();
+    if (*got == 0 && wanted > 0) return file_shrank();
+    at_ += *got;
+    file_at_ += *got;
+    return got;
+  }
+
+  Status skip_file_to(std::uint64_t place) {
+    char passed[kAppendSearchLength];
+    while (file_at_ < place) {
+      const auto wanted = static_cast<std::size_t>(
+          std::min<std::uint64_t>(sizeof passed, place - file_at_));
+      Result<std::size_t> got = file_->read({passed, wanted});
+      if (!got) return got.error();
+      if (*got == 0) return file_shrank();
+      file_at_ += *got;
+    }
+    return {};
+  }
+
+  std::unique_ptr<InputFile> file_;
+  UnixLog log_;
+  std::string_view line_;
+  std::uint64_t at_ = 0;       // in the log as appended
+  std::uint64_t file_at_ = 0;  // in the file
+};
 
 // Rewrites a plain log: its last line, then the bytes before it as they are.
 bool rewrite_by_copy(Env& env, const OpenLog& open, const ReadBack& log,
@@ -59,43 +154,48 @@ OpenLog open_today_log(FileSystem& files) {
   return [&files] { return files.open_input(kTodayLogPath); };
 }
 
-OpenLog open_log_bytes(std::string_view bytes) {
-  return [bytes]() -> Result<std::unique_ptr<InputFile>> {
-    return std::unique_ptr<InputFile>(std::make_unique<BytesFile>(bytes));
+Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line) {
+  auto file = files.open_input(kTodayLogPath);
+  if (!file && file.error().code == ErrorCode::kNotFound)
+    return std::optional<UnixLog>();
+  if (!file) return file.error();
+  // The first bytes settle it for a log with CR LF line ends; any other is looked
+  // through in whole blocks, when a block can be had.
+  char first[4096];
+  std::unique_ptr<char[]> block;
+  std::span<char> buffer(first);
+  LineEndScan scan;
+  while (true) {
+    Result<std::size_t> got = (*file)->read(buffer);
+    if (!got) return got.error();
+    if (*got == 0) break;
+    scan.add({buffer.data(), *got});
+    if (scan.cr_stays()) break;
+    if (!block) {
+      block.reset(new (std::nothrow) char[kBlockSize]);
+      if (block) buffer = {block.get(), kBlockSize};
+    }
+  }
+  return scan.unix_log(line);
+}
+
+OpenLog open_log_appended(FileSystem& files, const UnixLog& log,
+                          std::string_view line) {
+  return [&files, log, line]() -> Result<std::unique_ptr<InputFile>> {
+    auto file = files.open_input(kTodayLogPath);
+    if (!file) return file.error();
+    return std::unique_ptr<InputFile>(
+        std::make_unique<AppendedLog>(std::move(*file), log, line));
   };
 }
 
-Result<MaybeLog> unix_log_appended(Env& env, std::string_view line) {
-  auto file = env.files.open_input(kTodayLogPath);
-  if (!file && file.error().code == ErrorCode::kNotFound) return MaybeLog();
-  const std::string context = today_log_context("cannot add the caller to today's log");
-  if (!env.succeeded(file, context)) return file.error();
-  // A CR stays when no byte 26 stands before it, from which an append could
-  // overwrite it, or when more bytes follow it than an append searches.
-  std::string bytes;
-  char buffer[4096];
-  std::size_t first_cr = std::string::npos;
-  auto cr_stays = [&] {
-    return first_cr != std::string::npos &&
-           (bytes.find('\x1a') > first_cr ||
-            bytes.size() - first_cr > kAppendSearchLength);
-  };
-  while (!cr_stays()) {
-    Result<std::size_t> got = (*file)->read(buffer);
-    if (!env.succeeded(got, context)) return got.error();
-    if (*got == 0) break;
-    if (first_cr == std::string::npos) {
-      const std::size_t cr = std::string_view(buffer, *got).find('\r');
-      if (cr != std::string_view::npos) first_cr = bytes.size() + cr;
-    }
-    bytes.append(buffer, *got);
+std::string unix_form(std::string_view line) {
+  std::string form;
+  for (std::size_t end; (end = line.find("\r\n")) != std::string_view::npos;) {
+    form.append(line.substr(0, end)).append(1, '\n');
+    line.remove_prefix(end + 2);
   }
-  if (bytes.empty() || cr_stays()) return MaybeLog();
-  std::string log = appended(bytes, line);
-  if (std::count(log.begin(), log.end(), '\r') >
-      std::count(line.begin(), line.end(), '\r'))
-    return MaybeLog();
-  return MaybeLog(std::move(log));
+  return form.append(line);
 }
 
 std::string_view last_line_of(std::string_view line) {
@@ -116,8 +216,8 @@ void RewriteWhileRead::start(FileSystem& files) {
   // The new line goes out with the first bytes read; it is held back with them
   // only when the log is too short to hold the line, and then not used.
   take(first_ + "\r\n");
-  take(read_before_start_);
-  read_before_start_.clear();
+  take({kept_.get(), kept_size_});
+  kept_size_ = 0;
   take(std::exchange(latest_read_, {}));
 }
 
@@ -128,7 +228,15 @@ Status RewriteWhileRead::commit() {
 }
 
 void RewriteWhileRead::before_read() {
-  read_before_start_.append(std::exchange(latest_read_, {}));
+  if (latest_read_.empty()) return;
+  // A third read before the start: the reader looks further through the log for
+  // its line ends and then goes back to its first byte, which makes the rewrite
+  // the longer way in any case. The blocks are not kept.
+  if (kept_size_ > 0) return spoil();
+  if (!kept_) kept_.reset(new (std::nothrow) char[kBlockSize]);
+  if (!kept_ || latest_read_.size() > kBlockSize) return spoil();
+  std::copy(latest_read_.begin(), latest_read_.end(), kept_.get());
+  kept_size_ = std::exchange(latest_read_, {}).size();
 }
 
 void RewriteWhileRead::take(std::string_view bytes) {
@@ -153,7 +261,7 @@ void RewriteWhileRead::take(std::string_view bytes) {
 
 void RewriteWhileRead::spoil() {
   spoiled_ = true;
-  read_before_start_.clear();
+  kept_size_ = 0;
   latest_read_ = {};
 }
 

@@ -26,15 +26,32 @@ using OpenLog = std::function<Result<std::unique_ptr<InputFile>>()>;
 // Today's log as `files` holds it.
 OpenLog open_today_log(FileSystem& files);
 
-// `bytes` read as the log; they must outlive what it opens.
-OpenLog open_log_bytes(std::string_view bytes);
+// A log that holds no CR but what an append of the caller's line would bring, so
+// that it reads with Unix line ends once the line is in it. Its bytes stay in the
+// file: what is known of it is where the append would go.
+struct UnixLog {
+  std::uint64_t size = 0;   // the log's length
+  std::uint64_t start = 0;  // where an append writes (append_start)
+  // Appended with LF line ends (unix_form), the line too leaves the log without a
+  // CR of its own: the bytes after a mark that the shorter line does not reach
+  // hold none.
+  bool takes_unix_line = false;
+};
 
-// The log as an append of `line` would leave it, when it would then hold no CR
-// but the line's: such a log reads with Unix line ends. Nothing when the log is
-// missing or keeps a CR of its own. A log that cannot be read through is
-// reported, and gives the error.
-using MaybeLog = std::optional<std::string>;
-Result<MaybeLog> unix_log_appended(Env& env, std::string_view line);
+// Looks through today's log, in blocks and in constant memory, for a CR that an
+// append of `line` would leave in it. Nothing when the log is missing or empty or
+// keeps a CR of its own; the error when it cannot be read through.
+Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line);
+
+// Today's log as an append of `line` would leave it, read from the file as it
+// stands: its bytes before the append's start, the line, then its bytes that the
+// line does not reach, up to its length when it was looked through. `line` must
+// outlive what it opens.
+OpenLog open_log_appended(FileSystem& files, const UnixLog& log, std::string_view line);
+
+// `line` with each of its CR LF line ends made an LF, as a log with Unix line ends
+// holds it.
+std::string unix_form(std::string_view line);
 
 // What a whole read-back of the log found.
 struct ReadBack {
@@ -83,6 +100,7 @@ class RewriteWhileRead {
   class TappedLog;
 
   // Called before each read of the log: the reader's block is about to change.
+  // Keeps at most one block read before the start.
   void before_read();
 
   // Writes all but the last held_ bytes read so far, `bytes` the latest. Before
@@ -99,8 +117,10 @@ class RewriteWhileRead {
   std::string first_;
   std::size_t held_;  // the new line's bytes, line end included
   std::unique_ptr<OutputFile> new_log_;
-  std::string read_before_start_;  // read before the start, and then read over
-  std::string_view latest_read_;   // the reader's block, read before the start
+  // A block read before the start, and then read over: kept_size_ bytes of kept_.
+  std::unique_ptr<char[]> kept_;
+  std::size_t kept_size_ = 0;
+  std::string_view latest_read_;  // the reader's block, read before the start
   std::string tail_;  // the last bytes read, up to held_ of them, not yet written
   std::optional<Error> failure_;
   bool started_ = false;

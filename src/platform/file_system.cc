@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace zorva {
@@ -119,7 +120,8 @@ Status OutputFile::write_both(std::string_view first, std::string_view second) {
 }
 
 Status OutputFile::copy_from(InputFile& from, std::uint64_t length) {
-  auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+  if (!block) return out_of_memory();
   while (length > 0) {
     Result<std::size_t> got = from.read(
         {block.get(),

@@ -90,8 +90,9 @@ class OutputFile {
   virtual Status write_both(std::string_view first, std::string_view second);
 
   // Writes the next `length` bytes of `from` as they are, as write() would, and
-  // fails as it does; fails with kIoError when `from` ends sooner. The file system
-  // may copy them without passing them through the program.
+  // fails as it does; fails with kIoError when `from` ends sooner, and as
+  // out_of_memory() when no block can be had to pass them through. The file
+  // system may copy them without passing them through the program.
   virtual Status copy_from(InputFile& from, std::uint64_t length);
 
   // Puts what was written so far on the disk, so that a power cut after commit()

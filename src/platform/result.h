@@ -31,6 +31,7 @@ enum class ErrorCode {
   kRefused,       // zorva itself refused the step: a node name unfit for a file, a
                   // log it may not rewrite, a command line zorva-view does not take
   kIoError,       // any other refusal of the file system
+  kNoMemory,      // the system could not give a step the memory it needs
 };
 
 struct Error {
@@ -95,5 +96,9 @@ class [[nodiscard]] Result<void> {
 };
 
 using Status = Result<void>;
+
+// The failure of a step that could not have the memory it needs: zorva asks for
+// its blocks without throwing (new (std::nothrow)) and fails with this instead.
+inline Error out_of_memory() { return {ErrorCode::kNoMemory, "out of memory"}; }
 
 }  // namespace zorva

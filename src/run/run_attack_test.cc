@@ -1,7 +1,8 @@
 // Whole runs attacked in every place: killed or cut off by a power cut after each
-// of their changes to the files in turn, and made to meet a failure in each of
-// their operations in turn. No call of a finished run may be lost, yesterday's log
-// never, and the next run must find the board in order.
+// of their changes to the files in turn, made to meet a failure in each of their
+// operations in turn, and refused each of the blocks of memory they ask for in
+// turn. No call of a finished run may be lost, yesterday's log never, and the next
+// run must find the board in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "platform/test_blocks.h"
 #include "platform/test_platform.h"
 #include "run/run.h"
 #include "run/test_board.h"
@@ -131,10 +133,10 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
       EXPECT_TRUE(yesterday.ends_with(kTodaysLog)) << yesterday;
     }
     // Files are replaced, never torn. A power cut may empty those never synced:
-    // the bulletins and the node's file, which the next runs write again.
-    std::vector<std::string> whole = {"date.dat"};
-    if (!power_cut)
-      whole.insert(whole.end(), {"TODAY.TXT", "YESTERDY.TXT", "last3.dat"});
+    // today's bulletin and the node's file, which the next run writes again.
+    // Yesterday's bulletin, written once a day, is synced.
+    std::vector<std::string> whole = {"date.dat", "YESTERDY.TXT"};
+    if (!power_cut) whole.insert(whole.end(), {"TODAY.TXT", "last3.dat"});
     for (const std::string& path : whole) {
       const std::optional<std::string> file = files.contents(path);
       if (file) {
@@ -273,6 +275,36 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
     for (const auto& path : files.paths()) {
       EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
           << what << ": " << path;
+    }
+    expect_in_order(files, what, false);
+    expect_next_run_in_order(files, what, false);
+  }
+}
+
+TEST_P(RunAttackTest, ABlockThatCannotBeHadIsReportedAndHarmsNothing) {
+  MemoryFileSystem healthy;
+  fill_board(healthy, GetParam().last_callers);
+  test_blocks::refuse(-1);
+  ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
+  const long asked = test_blocks::asked();
+  ASSERT_GT(asked, 0);
+  for (long refused = 0; refused < asked; ++refused) {
+    const std::string what = "block " + std::to_string(refused) + " refused";
+    MemoryFileSystem files;
+    fill_board(files, GetParam().last_callers);
+    test_blocks::refuse(refused);
+    Outcome outcome = call(files, GetParam().caller);
+    test_blocks::refuse(-1);
+    if (outcome.status == ExitStatus::kDone) {
+      // A writer without its buffer writes the same bytes, each write at once.
+      for (const std::string& path : healthy.paths()) {
+        EXPECT_EQ(files.contents(path), healthy.contents(path)) << what << ": " << path;
+      }
+      EXPECT_EQ(files.paths(), healthy.paths()) << what;
+    } else {
+      EXPECT_EQ(lines_of(outcome.error), 1) << what << ":\n" << outcome.error;
+      EXPECT_NE(outcome.error.find("out of memory"), std::string::npos)
+          << what << ": " << outcome.error;
     }
     expect_in_order(files, what, false);
     expect_next_run_in_order(files, what, false);

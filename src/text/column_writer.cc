@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 namespace zorva {
@@ -47,7 +48,10 @@ Result<ColumnWriter> ColumnWriter::open_append(FileSystem& files,
 ColumnWriter::ColumnWriter(std::unique_ptr<OutputFile> file, std::string_view path)
     : file_(std::move(file)),
       path_(path),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+      buffer_(new (std::nothrow) char[kBufferSize]) {
+  // Without its buffer the writer passes every write on to the file at once.
+  if (buffer_) capacity_ = kBufferSize;
+}
 
 ColumnWriter::ColumnWriter(ColumnWriter&&) noexcept = default;
 ColumnWriter& ColumnWriter::operator=(ColumnWriter&&) noexcept = default;
@@ -64,7 +68,7 @@ Status ColumnWriter::write_line(std::string_view text) {
 
 Status ColumnWriter::write_line(std::string_view text, std::string_view end) {
   // The usual case, a line that fits in the buffer, taken at once.
-  if (file_ && buffered_ + text.size() + end.size() + kLineEnd.size() <= kBufferSize) {
+  if (file_ && buffered_ + text.size() + end.size() + kLineEnd.size() <= capacity_) {
     char* at = buffer_.get() + buffered_;
     at = std::copy(text.begin(), text.end(), at);
     at = std::copy(end.begin(), end.end(), at);
@@ -110,10 +114,11 @@ Status ColumnWriter::sync() {
 Status ColumnWriter::put(std::string_view bytes, bool counted) {
   if (counted) column_.advance(bytes);
   if (!file_) return no_file(closed_);
-  if (buffered_ + bytes.size() > kBufferSize) {
+  if (bytes.empty()) return {};
+  if (buffered_ + bytes.size() > capacity_) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
-  if (bytes.size() >= kBufferSize) {
+  if (bytes.size() >= capacity_) {
     Status written = file_->write(bytes);
     if (!written) file_.reset();
     return written;

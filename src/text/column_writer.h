@@ -18,11 +18,12 @@ namespace zorva {
 // ends a line by itself, except before a tab stop that lies behind the column,
 // and close() adds nothing.
 //
-// Writes are gathered in a buffer; a write that has to pass bytes on to the file
-// can fail. After any failure the file is abandoned: a replaced file keeps its old
-// contents, an append is undone, and every later write fails with kGivenUp. A
-// writer destroyed without close() is abandoned as well. A write after close()
-// fails with kNotOpen.
+// Writes are gathered in a buffer (a writer that could not have its buffer passes
+// each write on at once); a write that has to pass bytes on to the file can fail.
+// After any failure the file is abandoned: a replaced file keeps its old contents,
+// an append is undone, and every later write fails with kGivenUp. A writer
+// destroyed without close() is abandoned as well. A write after close() fails
+// with kNotOpen.
 class ColumnWriter {
  public:
   // Opens a replacement of `path`: the file gets what is written once close()
@@ -86,7 +87,8 @@ class ColumnWriter {
 
   std::unique_ptr<OutputFile> file_;
   std::string path_;
-  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes once open
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes once open, if they could be had
+  std::size_t capacity_ = 0;        // the buffer's size; 0 without one
   std::size_t buffered_ = 0;        // how many of them hold bytes to pass on
   ColumnCount column_;
   bool closed_ = false;  // close() ended it, rather than a failure

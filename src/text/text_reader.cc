@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -134,8 +135,10 @@ const char* next_special(const char* p, const char* end) {
 class TextReader::Source {
  public:
   explicit Source(std::unique_ptr<InputFile> file)
-      : file_(std::move(file)),
-        buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+      : file_(std::move(file)), buffer_(new (std::nothrow) char[kBlockSize]) {}
+
+  // Whether the block buffer could be had.
+  bool has_buffer() const { return buffer_ != nullptr; }
 
   // Looks through the file for more than `added_crs` CR bytes. When the first
   // block settles it, or holds the whole file, the reads go on from that block;
@@ -456,6 +459,7 @@ Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
                                          std::size_t added_crs) {
   if (!file) return not_open();
   auto source = std::make_unique<Source>(std::move(file));
+  if (!source->has_buffer()) return out_of_memory();
   if (Status status = source->detect_line_ends(added_crs); !status)
     return status.error();
   return TextReader(std::move(source));

@@ -38,7 +38,8 @@ class TextReader {
 
   // Reads `file`, which must be at its first byte. Looks through the file for CR
   // bytes first, and goes back to its start when that took more than its first
-  // block; fails when the file system refuses either.
+  // block; fails when the file system refuses either, and as out_of_memory() when
+  // the reader's block cannot be had.
   static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
                                       std::size_t added_crs = 0);
 
