@@ -138,6 +138,8 @@ Error lock_timeout(std::chrono::milliseconds wait) {
 
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
 
+Error not_directory() { return {ErrorCode::kAccessDenied, "not a directory"}; }
+
 Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 
 Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
