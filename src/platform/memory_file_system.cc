@@ -309,8 +309,10 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
       return *written.write_error;
     entry(temporary).file =
         std::make_shared<Data>(Data{file->contents, file->contents});
-    if (Status counted = operation("rename " + temporary + " to " + target); !counted)
+    if (Status counted = operation("rename " + temporary + " to " + target); !counted) {
+      entry(temporary).file.reset();  // a failed copy leaves no temporary file
       return counted.error();
+    }
     if (Status changed = change(); !changed) return changed.error();
     entry(target).file = std::move(entry(temporary).file);
   } else {

@@ -34,9 +34,31 @@ std::string log_line(const std::string& name, const std::string& node = "2") {
 const std::string kTodaysLog = log_line("OLDER") + log_line("OLDEST");
 const std::string kYesterdaysLog = log_line("THE DAY BEFORE");
 
-// A board in the middle of 07-14-1995: two calls today, one the day before.
-void fill_board(MemoryFileSystem& files) {
-  files.add_file("board.cfg", config_text("DOOR.SYS"));
+const std::string kOldestKept = log_line("OLDEST KEPT");
+
+struct Scenario {
+  const char* what;
+  LocalTime day;         // of the attacked run and the one after it
+  std::string caller;    // door line 10 of the attacked run, on node 3
+  bool listed;           // the attacked run lists its caller
+  int history_days = 0;  // item 27: days kept in "history"
+  bool links = true;     // the file system has links (else it copies)
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
+
+// A board in the middle of 07-14-1995: two calls today, one the day before. With
+// days kept in history, 07-12 and 07-13 are kept there.
+void fill_board(MemoryFileSystem& files, const Scenario& scenario) {
+  std::string config = config_text("DOOR.SYS");
+  if (scenario.history_days > 0)
+    config += test_board::lines({"", "", std::to_string(scenario.history_days)});
+  files.add_file("board.cfg", config);
+  if (scenario.history_days > 0) {
+    files.add_file("history/19950712.dat", kOldestKept);
+    files.add_file("history/19950713.dat", kYesterdaysLog);
+  }
+  if (!scenario.links) files.refuse_links();
   files.add_file("date.dat", "07-14-1995\r\n");
   files.add_file("last2.dat", "OLDER\r\n14:02\r\n");
   files.add_file("lastcall.dat", kTodaysLog);
@@ -61,15 +83,6 @@ int lines_of(const std::string& error) {
   return static_cast<int>(std::count(error.begin(), error.end(), '\n'));
 }
 
-struct Scenario {
-  const char* what;
-  LocalTime day;       // of the attacked run and the one after it
-  std::string caller;  // door line 10 of the attacked run, on node 3
-  bool listed;         // the attacked run lists its caller
-};
-
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
-
 class RunAttackTest : public testing::TestWithParam<Scenario> {
  protected:
   struct Outcome {
@@ -87,9 +100,10 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 
   // The invariants of the board after an attacked run, `what` telling which.
   // `finished` says that the attacked run reached its end, `power_cut` that the
-  // power was cut after it.
+  // power was cut after it, `failed` that an operation was made to fail (a day
+  // that could not be kept is then still turned).
   void expect_in_order(const MemoryFileSystem& files, const std::string& what,
-                       bool finished, bool power_cut = false) {
+                       bool finished, bool power_cut = false, bool failed = false) {
     const Scenario& s = GetParam();
     SCOPED_TRACE(what);
     const std::string today = files.contents("lastcall.dat").value_or("");
@@ -110,6 +124,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     } else {
       EXPECT_TRUE(yesterday.ends_with(kTodaysLog)) << yesterday;
     }
+    if (s.history_days > 0) expect_history_in_order(files, finished, power_cut, failed);
     // Files are replaced, never torn. A power cut may empty those never synced:
     // the bulletins and the node's file, which the next runs write again.
     std::vector<std::string> whole = {"date.dat"};
@@ -123,26 +138,68 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     }
   }
 
+  // A day kept in history is old or whole, never lost: 07-13 stays, 07-12 stays
+  // whole until the rollover removes it, and 07-14 is there whole once
+  // yesterday's log holds it, unless a failure kept it from being kept.
+  void expect_history_in_order(const MemoryFileSystem& files, bool finished,
+                               bool power_cut, bool failed) {
+    const std::string yesterday = files.contents("yestcall.dat").value_or("");
+    const std::optional<std::string> kept = files.contents("history/19950714.dat");
+    EXPECT_EQ(files.contents("history/19950713.dat"), kYesterdaysLog);
+    const std::optional<std::string> oldest = files.contents("history/19950712.dat");
+    if (oldest) {
+      EXPECT_EQ(*oldest, kOldestKept);
+    }
+    if (kept) {
+      EXPECT_TRUE(kept->ends_with(kTodaysLog)) << *kept;
+      EXPECT_LE(calls_by(*kept, "NEXT", "3") + calls_by(*kept, GetParam().caller, "3"),
+                1)
+          << *kept;
+    }
+    const bool turned = yesterday != kYesterdaysLog;
+    if (turned && !failed) {
+      EXPECT_EQ(kept, yesterday);
+    }
+    // A removal is not synced: a power cut may bring the oldest day back, for the
+    // next rollover to remove.
+    if (finished) {
+      EXPECT_EQ(kept, kTodaysLog);
+      if (!power_cut) {
+        EXPECT_EQ(oldest, std::nullopt);
+      }
+    }
+    for (const auto& path : files.paths()) {
+      EXPECT_FALSE(path.starts_with("history/") && path != "history/19950712.dat" &&
+                   path != "history/19950713.dat" && path != "history/19950714.dat" &&
+                   path != "history/19950714.dat.zorva-new")
+          << path;
+    }
+  }
+
   // Runs the next call, by NEXT on node 3, and checks that it finds the board in
   // order and lists its caller.
   void expect_next_run_in_order(MemoryFileSystem& files, const std::string& what,
-                                bool finished, bool power_cut = false) {
+                                bool finished, bool power_cut = false,
+                                bool failed = false) {
     files.restart();
     Outcome next = call(files, "NEXT");
     EXPECT_EQ(next.status, ExitStatus::kDone) << what << ": " << next.error;
-    expect_in_order(files, what + ", then the next run", finished, power_cut);
+    expect_in_order(files, what + ", then the next run", finished, power_cut, failed);
     EXPECT_TRUE(
         files.contents("lastcall.dat").value_or("").starts_with(log_line("NEXT", "3")))
         << what;
     EXPECT_EQ(files.contents("date.dat"), date_text(GetParam().day) + "\r\n") << what;
+    // A copy into the history folder cut short is left for the next rollover,
+    // which removes it (a run that starts no new day does not look there).
     for (const auto& path : files.paths()) {
-      EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
+      EXPECT_FALSE(path.find(".zorva-new") != std::string::npos &&
+                   !path.starts_with("history/"))
           << what << ": " << path;
     }
     // What the next run reported is on the disk, from whatever it found.
     files.power_cut();
-    expect_in_order(files, what + ", then the next run and a power cut", finished,
-                    true);
+    expect_in_order(files, what + ", then the next run and a power cut", finished, true,
+                    failed);
     EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
         << what;
   }
@@ -152,7 +209,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 
 TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
   MemoryFileSystem whole;
-  fill_board(whole);
+  fill_board(whole, GetParam());
   call(whole, GetParam().caller);
   const int changes = whole.changes();
   ASSERT_GT(changes, 0);
@@ -161,7 +218,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
       const std::string what = std::string(power_cut ? "power cut" : "killed") +
                                " after " + std::to_string(stop) + " changes";
       MemoryFileSystem files;
-      fill_board(files);
+      fill_board(files, GetParam());
       files.stop_after(stop);
       call(files, GetParam().caller);
       if (power_cut) files.power_cut();
@@ -173,14 +230,14 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
 
 TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
-  fill_board(healthy);
+  fill_board(healthy, GetParam());
   ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
   const std::vector<std::string> operations = healthy.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
     const std::string what =
         "failing operation " + std::to_string(failing) + ": " + operations[failing];
     MemoryFileSystem files;
-    fill_board(files);
+    fill_board(files, GetParam());
     files.fail_operation(static_cast<int>(failing),
                          {ErrorCode::kIoError, "Input/output error"});
     Outcome failed = call(files, GetParam().caller);
@@ -197,17 +254,22 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
       EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
           << what << ": " << path;
     }
-    expect_in_order(files, what, false);
-    expect_next_run_in_order(files, what, false);
+    expect_in_order(files, what, false, false, true);
+    expect_next_run_in_order(files, what, false, false, true);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , RunAttackTest,
-    testing::Values(Scenario{"ListedCall", kJuly14, "LISTED", true},
-                    Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true},
-                    Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP",
-                             false}),
+    testing::Values(
+        Scenario{"ListedCall", kJuly14, "LISTED", true},
+        Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true},
+        Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", false},
+        Scenario{"FirstCallOfANewDayKeepingTwoDays", kJuly15, "FIRST", true, 2},
+        Scenario{"FirstCallOfANewDayKeepingTwoDaysByCopies", kJuly15, "FIRST", true, 2,
+                 false},
+        Scenario{"ScreenedOutFirstCallOfANewDayKeepingTwoDays", kJuly15, "THE SYSOP",
+                 false, 2}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace
