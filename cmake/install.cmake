@@ -23,12 +23,17 @@ install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
 install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-configure_file(packaging/changelog.in changelog @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME zorva)
-# Debian versions have three parts; zorva's own version is 2.0.
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+# The project's version, with a third part of 0 when it has two, as Debian's
+# versions have three.
+if(PROJECT_VERSION_PATCH STREQUAL "")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}.0)
+else()
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+endif()
+configure_file(packaging/changelog.in changelog @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Who Called Today? bulletins for bulletin-board systems")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

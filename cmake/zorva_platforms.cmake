@@ -41,8 +41,8 @@ if(WIN32)
     src/platform/win32_terminal.cc
     src/platform/win32_text.cc)
   set(ZORVA_PLATFORM_TESTS
-    src/platform/win32_terminal_test.cc
     src/platform/win32_file_system_test.cc
+    src/platform/win32_terminal_test.cc
     src/platform/win32_text_test.cc
     tests/test_system_win32.cc
     tests/zorva_binary_test.cc)

@@ -2,7 +2,8 @@
 // it checks that a failure is named, and that a configuration read whole reads
 // back the same when written out again as quoted items, one to a line, with its
 // level numbers written out exactly: the items' values do not depend on how the
-// file lays them out.
+// file lays them out. (Where a value holds an LF alone, the file written out has
+// lines that end in CR LF and an LF alone, and must be refused for it.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,15 @@ bool holds_quote(const BulletinConfig& config) {
   return quotes != 2 * (12 + 6 + 1);
 }
 
+// Whether `file` holds an LF that no CR comes before.
+bool holds_lf_alone(const std::string& file) {
+  for (std::size_t at = file.find('\n'); at != std::string::npos;
+       at = file.find('\n', at + 1)) {
+    if (at == 0 || file[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace zorva::fuzz
 
@@ -73,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string again = written_out(*config);
   files.add_file("again.cfg", again);
   auto reread = read_bulletin_config(files, "again.cfg");
+  if (holds_lf_alone(again)) {
+    ZORVA_FUZZ_CHECK(!reread.ok() && reread.error().code == ErrorCode::kRefused &&
+                         reread.error().message.find(": mixes line ends: line ") !=
+                             std::string::npos,
+                     "written out with an LF alone in a value, it is not refused");
+    return 0;
+  }
   ZORVA_FUZZ_CHECK(reread.ok(),
                    "written out again it fails: " + reread.error().message);
   ZORVA_FUZZ_CHECK(*reread == *config, "written out again it reads otherwise");

@@ -8,14 +8,22 @@
 //   that could not be written at all is as it was;
 // - yesterday's log changes only by becoming today's old log, and every line of
 //   today's old log is still in today's or yesterday's log;
-// - a call that a run listed with exit status 0 is in today's log;
+// - a call that a run listed with exit status 0 is in today's log, its name and
+//   city with each "@" and control byte as "?", while the node's file keeps the
+//   name as the door gave it;
+// - standard output holds no control byte but its line ends;
 // - the stored day changes only with a rollover, and two runs of one day roll
 //   over at most once between them: no line of the first run's log is lost;
 // - no unfinished file is left by a run that was not cut short, nor by the
 //   healthy run after it;
 // - a run that could not get the lock writes nothing;
 // - a power cut after a run keeps what the run reported: its listed call and
-//   every line of the logs.
+//   every line of the logs;
+// - on a board that keeps a "Last Callers" bulletin, callers.dat is as it was or
+//   holds the run's call first and then the calls it held, as many as are kept,
+//   so a call once kept is lost only to newer ones; a run listed with exit
+//   status 0 put its call first; a power cut keeps callers.dat old or new; a
+//   board that keeps none never has callers.dat changed.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -39,43 +47,12 @@
 namespace zorva::fuzz {
 namespace {
 
-// Behaviour being mended on other branches: while a flag is true, the check it
-// names is left out, so that the fuzzer looks for other faults meanwhile. A flag
-// is set false once its mend is on the main line. ZORVA_FUZZ_CHECK in the
-// environment names flags to check anyway (a list such as "mark,lf"), or "all".
-// Both mends below are in: every check is made.
-struct Pending {
-  // An end-of-file mark before the first line of a log, far from its end,
-  // swallowed the new call with exit status 0.
-  bool mark = false;
-  // A log with Unix line ends that a run did not rewrite after adding the
-  // caller's line (with CR LF), as when its read-back failed, read as one line
-  // from then on.
-  bool lf = false;
-};
-
-Pending pending() {
-  Pending flags;
-  const char* checked = std::getenv("ZORVA_FUZZ_CHECK");
-  if (checked == nullptr) return flags;
-  const std::string names = std::string(",") + checked + ",";
-  auto named = [&names](const char* name) {
-    return names.find(std::string(",") + name + ",") != std::string::npos ||
-           names.find(",all,") != std::string::npos;
-  };
-  if (named("mark")) flags.mark = false;
-  if (named("lf")) flags.lf = false;
-  return flags;
-}
-const Pending kPending = pending();
-
 constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghij"
     "klmnopqrstuvwxyz{|}~";
-constexpr std::string_view kCopying = "Copying today's data to yesterday's data.";
-constexpr std::string_view kAdding = "Adding data for ";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
+// What a caller may type: the printable bytes, "@" among them, and control bytes
+// that a door line can hold.
+const std::string kTyped = std::string(kPrintable) + "\x01\x07\x08\t\x1b\x7f";
 
 using Files = std::map<std::string, std::string>;
 
@@ -186,7 +163,8 @@ class TickingClock : public Clock {
 
 // The caller of a run, and what the log line of a listed call must show.
 struct Caller {
-  std::string name;   // door line 10, up to 16 printable bytes
+  std::string name;   // door line 10, up to 16 typed bytes
+  std::string city;   // door line 11
   std::string node;   // door line 4
   std::string on;     // door line 44, up to 5 bytes
   std::string com;    // door line 1
@@ -200,6 +178,7 @@ struct Caller {
                                 {2, speed},
                                 {4, node},
                                 {10, name},
+                                {11, city},
                                 {15, level},
                                 {35, sysop},
                                 {36, alias},
@@ -207,24 +186,29 @@ struct Caller {
   }
 
   // The caller's log line, without its line end; columns 45 to 49 (the time of
-  // leaving) are left blank, as the clock decides them.
+  // leaving) are left blank, as the clock decides them. The name and the city
+  // show no "@" and no control byte: each is a "?".
   std::string log_line() const {
+    auto as_text = [](std::string text) {
+      for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '@') c = '?';
+      }
+      return text;
+    };
     static const std::map<std::string, std::string> kLabels = {
         {"10", "Visitor"}, {"20", "Member"},    {"30", "Regular"},
         {"50", "Trusted"}, {"100", "Co-Sysop"}, {"110", "Sysop"}};
-    std::string line(67, ' ');
-    auto put = [&line](std::size_t column, const std::string& text) {
-      line.replace(column - 1, text.size(), text);
-    };
-    put(1, name);
-    put(18, "LAKESIDE");
-    put(38, on);
-    const std::string shown_speed = speed == "0" ? "LOCAL" : speed;
-    put(57 - shown_speed.size(), shown_speed);
-    put(59, "127");
-    if (!node.empty() && node.size() <= 2) put(66 - node.size(), node);
     auto label = kLabels.find(level);
-    return line + (label == kLabels.end() ? "" : label->second);
+    std::string line =
+        test_board::log_line({.name = as_text(name),
+                              .city = as_text(city.substr(0, 18)),
+                              .on = on,
+                              .speed = speed == "0" ? "LOCAL" : speed,
+                              .node = node.size() <= 2 ? node : "",
+                              .level = label == kLabels.end() ? "" : label->second});
+    line.resize(line.size() - 2);
+    return line;
   }
 
   // The node's last-call file, when the node can name one.
@@ -244,7 +228,10 @@ Caller pick_caller(FuzzInput& in) {
   static const char* const kSpeeds[] = {"38400", "0", "2400"};
   static const char* const kLevels[] = {"20", "10", "110", "7", "30", "abc"};
   Caller caller;
-  caller.name = in.text_of(kPrintable, 16);
+  caller.name = in.text_of(kTyped, 16);
+  // The name backwards, "@" codes and all: the city takes no bytes of the input,
+  // so that every input keeps the meaning it had before cities were fuzzed.
+  caller.city.assign(caller.name.rbegin(), caller.name.rend());
   caller.node = kNodes[in.below(std::size(kNodes))];
   caller.on = in.text_of("0123456789:", 5);
   caller.com = in.below(4) == 0 ? "COM0:" : "COM1:";
@@ -324,6 +311,64 @@ void fill_board(FuzzInput& in, MemoryFileSystem& files, const LocalTime& start,
   }
 }
 
+// Whether the board keeps a "Last Callers" bulletin, and how many callers it lists.
+struct LastCallers {
+  bool kept = false;
+  std::size_t count = 10;
+};
+
+// Whether `line` of callers.dat is a call: a date "mm-dd-yyyy" and a blank first.
+bool is_kept_call(std::string_view line) {
+  constexpr std::string_view kPattern = "99-99-9999 ";
+  if (line.size() < kPattern.size()) return false;
+  for (std::size_t i = 0; i < kPattern.size(); ++i) {
+    const bool fits =
+        kPattern[i] == '9' ? line[i] >= '0' && line[i] <= '9' : line[i] == kPattern[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+// The configuration's items after the 24th, callers.dat and the Last Callers
+// bulletin, as the input chooses them.
+LastCallers keep_last_callers(FuzzInput& in, MemoryFileSystem& files) {
+  LastCallers last;
+  if (!in.flag()) return last;
+  static const struct {
+    const char* item;
+    std::size_t count;
+  } kCounts[] = {{"10", 10}, {"3", 3}, {"1", 1}, {"", 10}, {"0", 10}, {"99", 99}};
+  const auto& count = kCounts[in.below(std::size(kCounts))];
+  files.add_file("board.cfg",
+                 test_board::config_with_last_callers("DOOR.SYS", count.item));
+  last.kept = true;
+  last.count = count.count;
+  switch (in.below(4)) {
+    case 0:
+      break;
+    case 1:
+      files.add_file("callers.dat", in.long_text());
+      break;
+    default: {
+      static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
+      const char* end = kEnds[in.below(std::size(kEnds))];
+      std::string callers;
+      for (int lines = in.below(16); lines > 0; --lines) {
+        if (in.below(4) != 0) {
+          callers +=
+              date_of(1990 + in.below(40), 1 + in.below(12), 1 + in.below(28)) + " ";
+        }
+        callers += in.text_of(kPrintable, 90) + end;
+      }
+      files.add_file("callers.dat", callers);
+    }
+  }
+  if (in.flag()) files.add_file("CALLERS.TXT", "old last callers\r\n");
+  if (in.flag()) files.add_file(replacement_path("callers.dat"), "unfinished");
+  if (in.flag()) files.add_file(replacement_path("CALLERS.TXT"), "unfinished");
+  return last;
+}
+
 // What was made to fail in a run.
 struct Failures {
   std::set<std::string> unwritable;  // every write to these fails at once
@@ -331,10 +376,12 @@ struct Failures {
   bool stopped = false;              // the run was cut short
 };
 
-Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller) {
+Failures inject(FuzzInput& in, MemoryFileSystem& files, const Caller& caller,
+                const LastCallers& last) {
   std::vector<std::string> paths = {"lastcall.dat", "yestcall.dat", "date.dat",
                                     "TODAY.TXT", "YESTERDY.TXT"};
   if (auto node_file = caller.node_file()) paths.push_back(*node_file);
+  if (last.kept) paths.insert(paths.end(), {"callers.dat", "CALLERS.TXT"});
   if (in.below(16) == 0) paths.push_back(in.flag() ? "DOOR.SYS" : "board.cfg");
   // Only an open for reading can find a file missing; the file system never
   // fails the other operations so, and never an open of a file that is there.
@@ -432,7 +479,7 @@ void check_exit_status(const Outcome& run) {
   const std::string what = described(run);
   switch (run.status) {
     case ExitStatus::kUsage:
-      ZORVA_FUZZ_CHECK(run.out == kUsage, what);
+      ZORVA_FUZZ_CHECK(run.out == test_board::kUsage, what);
       ZORVA_FUZZ_CHECK(std::count(run.error.begin(), run.error.end(), '\n') == 1, what);
       ZORVA_FUZZ_CHECK(run.after == run.before, "the usage rule changed files");
       break;
@@ -459,6 +506,10 @@ void check_files_whole(const Outcome& run, const Caller& caller,
        [](const std::string& f) {
          return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
        }},
+      {"CALLERS.TXT",
+       [](const std::string& f) {
+         return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
+       }},
   };
   std::set<std::string> new_dates;
   for (const std::string& date : run.dates) new_dates.insert(date + "\r\n");
@@ -479,6 +530,8 @@ void check_files_whole(const Outcome& run, const Caller& caller,
                        "torn: " + what);
     } else if (path.ends_with(".zorva-new")) {
       ZORVA_FUZZ_CHECK(failures.stopped, "left unfinished: " + what);
+    } else if (path == "callers.dat") {
+      // check_last_callers looks at it.
     } else {
       ZORVA_FUZZ_CHECK(path == "lastcall.dat" || path == "yestcall.dat",
                        "changed: " + what);
@@ -536,29 +589,6 @@ bool log_kept(const std::optional<std::string>& old_log,
   return before_mark && all_kept(*before_mark, lines);
 }
 
-// Whether `old_log`, with Unix line ends, was left as `log` without a rewrite
-// (it still holds an LF without its CR): the pending mend for such logs leaves it
-// joined.
-bool joined_while_pending(const std::optional<std::string>& old_log,
-                          const std::optional<std::string>& log) {
-  if (!kPending.lf || !old_log || holds(*old_log, "\r") || !log) return false;
-  for (std::size_t at = log->find('\n'); at != std::string::npos;
-       at = log->find('\n', at + 1)) {
-    if (at == 0 || (*log)[at - 1] != '\r') return true;
-  }
-  return false;
-}
-
-// Whether an end-of-file mark in `log`, far from its end, stands before its first
-// line, as the pending mend for such marks misses.
-bool mark_before_first_line(const std::optional<std::string>& log) {
-  if (!log) return false;
-  const std::size_t mark = log->find('\x1a');
-  const auto lines = read_lines(log);
-  return mark != std::string::npos && log->size() - mark > kAppendSearchLength &&
-         lines && lines->empty();
-}
-
 // Yesterday's log changes only by becoming today's old log; today's old log
 // keeps every line, in today's log or as yesterday's.
 void check_logs(const Outcome& run) {
@@ -569,11 +599,10 @@ void check_logs(const Outcome& run) {
   ZORVA_FUZZ_CHECK(yesterday == old_yesterday || yesterday == old_today,
                    "yestcall.dat became " + shown(yesterday));
   if (yesterday != old_yesterday) {
-    ZORVA_FUZZ_CHECK(holds(run.out, kCopying),
+    ZORVA_FUZZ_CHECK(holds(run.out, test_board::kCopying),
                      "yestcall.dat changed without a rollover");
   }
   if (!old_today || yesterday == old_today) return;
-  if (joined_while_pending(old_today, today)) return;
   const auto lines = read_lines(today);
   if (!lines) return;
   ZORVA_FUZZ_CHECK(
@@ -583,9 +612,7 @@ void check_logs(const Outcome& run) {
 
 // A call that a run listed, and that ended with exit status 0, is in today's log.
 void check_listed(const Outcome& run, const Caller& caller) {
-  if (run.status != ExitStatus::kDone || !holds(run.out, kAdding)) return;
-  const auto old_today = file_in(run.before, "lastcall.dat");
-  if (kPending.mark && mark_before_first_line(old_today)) return;
+  if (run.status != ExitStatus::kDone || !holds(run.out, test_board::kAdding)) return;
   const auto today = file_in(run.after, "lastcall.dat");
   const auto lines = read_lines(today);
   ZORVA_FUZZ_CHECK(lines.has_value(), "today's log does not read back");
@@ -600,6 +627,50 @@ void check_listed(const Outcome& run, const Caller& caller) {
                               "; expected a line ending in " + shown(expected));
 }
 
+// callers.dat is as it was, or holds the run's call and then the calls it held,
+// as many as are kept; a run that listed its caller with exit status 0 put it
+// there. A board that keeps no Last Callers bulletin has neither file changed.
+void check_last_callers(const Outcome& run, const Caller& caller,
+                        const LastCallers& last) {
+  const auto old_callers = file_in(run.before, "callers.dat");
+  const auto callers = file_in(run.after, "callers.dat");
+  if (!last.kept) {
+    ZORVA_FUZZ_CHECK(callers == old_callers && file_in(run.after, "CALLERS.TXT") ==
+                                                   file_in(run.before, "CALLERS.TXT"),
+                     "a board without the Last Callers had them written");
+    return;
+  }
+  const bool listed =
+      run.status == ExitStatus::kDone && holds(run.out, test_board::kAdding);
+  const std::string what = shown(old_callers) + " became " + shown(callers);
+  if (callers == old_callers) {
+    ZORVA_FUZZ_CHECK(!listed, "a listed call was not kept: " + what);
+    return;
+  }
+  ZORVA_FUZZ_CHECK(callers && callers->ends_with("\r\n"), "torn: " + what);
+  const auto lines = read_lines(callers);
+  ZORVA_FUZZ_CHECK(lines && !lines->empty(), "callers.dat does not read back: " + what);
+  std::string first = lines->front();
+  ZORVA_FUZZ_CHECK(
+      first.size() > 11 && run.dates.contains(first.substr(0, 10)) && first[10] == ' ',
+      "the new call has no date of the run: " + what);
+  first = first.substr(11);
+  if (first.size() >= 49) first.replace(44, 5, 5, ' ');
+  ZORVA_FUZZ_CHECK(first == caller.log_line(),
+                   "the first call is not the run's: " + what + "; expected " +
+                       shown(caller.log_line()));
+  const auto old_lines = read_lines(old_callers);
+  if (!old_lines) return;  // a line too long to hold, which is no call
+  std::vector<std::string> old_calls;
+  for (const std::string& line : *old_lines) {
+    if (is_kept_call(line) && old_calls.size() + 1 < last.count)
+      old_calls.push_back(line);
+  }
+  ZORVA_FUZZ_CHECK(
+      std::vector<std::string>(lines->begin() + 1, lines->end()) == old_calls,
+      "callers.dat lost or changed a call: " + what);
+}
+
 // The stored day changes only with a rollover, which is recorded first: only a
 // run cut short in between leaves the new day without the rollover.
 void check_day(const Outcome& run, const Failures& failures) {
@@ -607,9 +678,18 @@ void check_day(const Outcome& run, const Failures& failures) {
   const auto day = first_item(file_in(run.after, "date.dat"));
   if (day != old_day && !failures.stopped) {
     ZORVA_FUZZ_CHECK(
-        holds(run.out, kCopying),
+        holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
   }
+}
+
+// Callers' text on standard output acts on no terminal.
+void check_console(const Outcome& run) {
+  const bool plain = std::all_of(run.out.begin(), run.out.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\n' || (byte >= 32 && byte != 127);
+  });
+  ZORVA_FUZZ_CHECK(plain, "a control byte on standard output: " + shown(run.out));
 }
 
 void check_locked_out(const Outcome& run, const Failures& failures) {
@@ -633,12 +713,15 @@ void trace(const char* which, const Outcome& run) {
   }
 }
 
-void check_run(const Outcome& run, const Caller& caller, const Failures& failures) {
+void check_run(const Outcome& run, const Caller& caller, const Failures& failures,
+               const LastCallers& last) {
   check_exit_status(run);
   check_files_whole(run, caller, failures);
   check_logs(run);
   check_listed(run, caller);
+  check_last_callers(run, caller, last);
   check_day(run, failures);
+  check_console(run);
   check_locked_out(run, failures);
 }
 
@@ -656,12 +739,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Caller caller = pick_caller(in);
   MemoryFileSystem files;
   fill_board(in, files, start, caller);
-  const Failures failures = inject(in, files, caller);
+  const LastCallers last = keep_last_callers(in, files);
+  const Failures failures = inject(in, files, caller, last);
 
   TickingClock first_clock(start, step);
   const Outcome first = call(files, first_clock);
   trace("first", first);
-  check_run(first, caller, failures);
+  check_run(first, caller, failures, last);
 
   // The next caller on the same node, on a healthy file system, the same day or
   // the next, perhaps after a power cut: what the first run reported survives it,
@@ -678,6 +762,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trace("power cut after the first", cut);
     check_logs(cut);
     check_listed(cut, caller);
+    const auto callers = file_in(cut.after, "callers.dat");
+    ZORVA_FUZZ_CHECK(callers == file_in(first.before, "callers.dat") ||
+                         callers == file_in(first.after, "callers.dat"),
+                     "a power cut tore callers.dat: " + shown(callers));
   }
   files.restart();
   Caller next = caller;
@@ -690,10 +778,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TickingClock second_clock(later, 0);
   const Outcome second = call(files, second_clock);
   trace("second", second);
-  check_run(second, next, {});
+  check_run(second, next, {}, last);
   ZORVA_FUZZ_CHECK(second.status != ExitStatus::kUsage, described(second));
-  ZORVA_FUZZ_CHECK(holds(second.out, "Adding data for NEXT CALLER") ||
-                       holds(second.out, "NEXT CALLER:  Duplicate."),
+  ZORVA_FUZZ_CHECK(holds(second.out, test_board::adding(next.name)) ||
+                       holds(second.out, test_board::duplicate(next.name)),
                    "the healthy run did not list its caller: " + described(second));
   for (const auto& [path, contents] : second.after) {
     ZORVA_FUZZ_CHECK(!path.ends_with(".zorva-new"), "left unfinished: " + path);
@@ -704,11 +792,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> dates = first.dates;
   dates.insert(second.dates.begin(), second.dates.end());
   const auto old_today = file_in(first.before, "lastcall.dat");
-  if (dates.size() > 1 ||
-      joined_while_pending(old_today, file_in(second.after, "lastcall.dat")) ||
-      joined_while_pending(old_today, file_in(second.after, "yestcall.dat"))) {
-    return 0;
-  }
+  if (dates.size() > 1) return 0;
   auto lines = read_lines(file_in(second.after, "lastcall.dat"));
   const auto yesterday = read_lines(file_in(second.after, "yestcall.dat"));
   if (!lines || !yesterday) return 0;

@@ -1,37 +1,34 @@
 // examples/after-call as a board runs it: `sh after-call NODE`, with zorva's data
 // directory and program given in the environment.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "run/test_board.h"
+#include "test_system.h"
 
 namespace zorva {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExamples = fs::path(ZORVA_SOURCE_DIR) / "examples";
+using test_board::adding;
+using test_board::duplicate;
+using test_board::kBanner;
+using test_board::kUsage;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
+const fs::path kScript = kExampleBoard.parent_path() / "after-call";
 
 using Outcome = ProcessOutcome;
 
-std::vector<std::string> with_settings(std::vector<std::string> environment,
-                                       const std::vector<std::string>& settings) {
+// The environment of the script: none of the variables it reads from this
+// process's, `settings` in their place.
+std::vector<std::string> script_environment(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment = {"ZORVA*"};
   environment.insert(environment.end(), settings.begin(), settings.end());
   return environment;
 }
@@ -52,26 +49,18 @@ class AfterCallTest : public testing::Test {
   void SetUp() override {
     if (!std::string(ZORVA_EMULATOR).empty())
       GTEST_SKIP() << "the script starts zorva itself, and no emulator can step in";
-    std::string pattern =
-        (fs::temp_directory_path() / "zorva-after-call-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    data_ = top_ / "data";
-    log_ = top_ / "after-call.log";
+    ASSERT_FALSE(top_.empty());
     fs::create_directory(data_);
-  }
-  void TearDown() override {
-    if (!top_.empty()) fs::remove_all(top_);
   }
 
   // Node `node` of the example board: its configuration names its own DOOR.SYS,
   // in a directory of the node's.
   void add_node(const std::string& node) {
-    const std::string config = read_file(kExamples / "board/zorva.cfg");
+    const std::string config = read_file(kExampleBoard / "zorva.cfg");
     fs::create_directory(data_ / ("node" + node));
     write_file(data_ / ("node" + node + ".cfg"),
                "node" + node + "/DOOR.SYS" + config.substr(config.find("\r\n")));
-    fs::copy_file(kExamples / "board/DOOR.SYS", data_ / ("node" + node) / "DOOR.SYS");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", data_ / ("node" + node) / "DOOR.SYS");
   }
 
   // Runs `sh after-call` with `arguments` from outside the data directory, with
@@ -79,16 +68,13 @@ class AfterCallTest : public testing::Test {
   Outcome run_after_call(const std::vector<std::string>& arguments,
                          const fs::path& data_dir,
                          const std::vector<std::string>& settings = {}) {
-    std::vector<std::string> command{"sh", (kExamples / "after-call").string()};
+    std::vector<std::string> command{"sh", kScript.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_process(
-        command,
-        environment_with(
-            with_settings({"ZORVA=" ZORVA_BINARY, "ZORVA_DATA_DIR=" + data_dir.string(),
-                           "ZORVA_LOG=" + log_.string()},
-                          settings),
-            "ZORVA"),
-        top_, top_);
+    std::vector<std::string> environment = {"ZORVA=" ZORVA_BINARY,
+                                            "ZORVA_DATA_DIR=" + data_dir.string(),
+                                            "ZORVA_LOG=" + log_.string()};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return run_child(command, top_, script_environment(environment));
   }
 
   // The log's lines, each checked for its time stamp and given without it.
@@ -112,23 +98,18 @@ class AfterCallTest : public testing::Test {
     return lines;
   }
 
-  fs::path top_;
-  fs::path data_;
-  fs::path log_;
+  const TemporaryDirectory directory_{"zorva-after-call-"};
+  const fs::path top_ = directory_.path();
+  const fs::path data_ = top_ / "data";
+  const fs::path log_ = top_ / "after-call.log";
 };
-
-const std::string kBanner =
-    "ZORVA - Who Called Today? bulletin generator\nVersion 2.0\n";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
 
 TEST_F(AfterCallTest, RunsTheNodesConfigurationInTheDataDirectory) {
   add_node("2");
   Outcome first = run_after_call({"2"}, data_);
   EXPECT_EQ(first.exit_status, 0);
   EXPECT_TRUE(first.out.starts_with(kBanner)) << first.out;
-  EXPECT_TRUE(first.out.ends_with("Adding data for NIGHT OWL to LASTCALL.DAT.\n"))
-      << first.out;
+  EXPECT_TRUE(first.out.ends_with(adding("NIGHT OWL"))) << first.out;
   EXPECT_EQ(first.err, "");
   // zorva's files are in the data directory, and a clean run logs nothing.
   EXPECT_TRUE(fs::exists(data_ / "lastcall.dat"));
@@ -137,8 +118,7 @@ TEST_F(AfterCallTest, RunsTheNodesConfigurationInTheDataDirectory) {
 
   Outcome again = run_after_call({"2"}, data_);
   EXPECT_EQ(again.exit_status, 0);
-  EXPECT_EQ(again.out,
-            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(again.out, kBanner + duplicate("NIGHT OWL"));
 }
 
 // With ZORVA_ANS set, today's bulletin gets an ANSI copy from zorva-view; a copy
@@ -231,10 +211,10 @@ TEST_F(AfterCallTest, RelativePathsAreTakenFromWhereTheScriptStarts) {
       {{"ZORVA_DATA_DIR=data", "ZORVA_LOG=failures.log"}, top_ / "failures.log"},
   };
   for (const auto& c : cases) {
-    Outcome outcome = run_process(
-        {"sh", (kExamples / "after-call").string(), "7"},
-        environment_with(with_settings({"ZORVA=" ZORVA_BINARY}, c.settings), "ZORVA"),
-        top_, top_);
+    std::vector<std::string> settings = c.settings;
+    settings.push_back("ZORVA=" ZORVA_BINARY);
+    Outcome outcome =
+        run_child({"sh", kScript.string(), "7"}, top_, script_environment(settings));
     const std::string failure =
         "zorva: cannot open configuration file: node7.cfg: No such file or directory";
     EXPECT_EQ(outcome.exit_status, 1) << c.log;

@@ -2,15 +2,13 @@
 // quite what it reads: the answers to --help and --version, a byte-order mark
 // skipped, and standard error lines that name files safely.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "run/test_board.h"
 #include "test_system.h"
 
 namespace zorva {
@@ -18,18 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExampleBoard = fs::path(ZORVA_SOURCE_DIR) / "examples/board";
-const std::string kUsage =
-    "Configuration file not found.\nUSAGE:  ZORVA.EXE [config file]\n";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
+using test_board::kUsage;
 
 // The example board's configuration with its line `number` (from 1) set to `text`.
 std::string config_with(int number, const std::string& text) {
@@ -42,25 +29,15 @@ std::string config_with(int number, const std::string& text) {
 class SysopMessagesTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "zorva-messages-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    board_ = top_ / "board";
-    fs::create_directory(board_);
+    ASSERT_FALSE(board_.empty());
     fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
     fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
   }
-  void TearDown() override { fs::remove_all(top_); }
 
   // Runs zorva in the board's directory with `arguments`, in the locale `locale`.
-  ProcessOutcome run_zorva(std::vector<std::string> arguments,
+  ProcessOutcome run_zorva(const std::vector<std::string>& arguments,
                            const std::string& locale = "C") {
-    arguments.insert(arguments.begin(), ZORVA_BINARY);
-    const std::vector<std::string> emulator = emulator_words();
-    arguments.insert(arguments.begin(), emulator.begin(), emulator.end());
-    return run_process(arguments, environment_with({"LC_ALL=" + locale}, "LC_ALL="),
-                       board_, top_);
+    return run_child(zorva_command(arguments), board_, {"LC_ALL=" + locale});
   }
 
   // How many entries the board's directory holds.
@@ -68,8 +45,8 @@ class SysopMessagesTest : public testing::Test {
     return std::distance(fs::directory_iterator(board_), fs::directory_iterator());
   }
 
-  fs::path top_;
-  fs::path board_;
+  const TemporaryDirectory directory_{"zorva-messages-"};
+  const fs::path board_ = directory_.path();
 };
 
 TEST_F(SysopMessagesTest, HelpAndVersionAnswerOnlyTheirExactCommandLines) {
@@ -112,6 +89,22 @@ TEST_F(SysopMessagesTest, AByteOrderMarkBeforeEitherFileIsSkipped) {
       run.out.ends_with("Not outputting bulletin for NIGHT OWL:  Local Login.\n"))
       << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SysopMessagesTest, AConfigurationWithBothKindsOfLineEndIsRefused) {
+  // An editor that writes LF alone added a line to a file of CR LF lines.
+  std::string config = read_file(kExampleBoard / "zorva.cfg");
+  std::size_t end = 0;
+  for (int line = 1; line <= 5; ++line) end = config.find("\r\n", end) + 2;
+  write_file(board_ / "zorva.cfg", config.erase(end - 2, 1));
+
+  ProcessOutcome run = run_zorva({"zorva.cfg"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, kUsage);
+  EXPECT_EQ(run.err,
+            "zorva: configuration file: zorva.cfg: mixes line ends: line 5 ends in LF "
+            "alone\n");
+  EXPECT_EQ(board_entries(), 2);
 }
 
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {

@@ -17,31 +17,36 @@ extern char** environ;
 namespace zorva {
 namespace {
 
-// The environment for the processes the tests start: this process's, with
-// `added` in place of the variables it sets. A preloaded libfaketime comes ahead
-// of the sanitizer runtime of a sanitized zorva, which would then refuse to start.
-// Under qemu-user the library belongs to the emulator, which then fixes the clock
-// of the program it runs, and not to that program.
-std::vector<std::string> child_environment(const std::vector<std::string>& added) {
+// The environment for the processes the tests start: this process's, changed by
+// `changes` as start_child says. A preloaded libfaketime comes ahead of the
+// sanitizer runtime of a sanitized zorva, which would then refuse to start. Under
+// qemu-user the library belongs to the emulator, which then fixes the clock of
+// the program it runs, and not to that program.
+std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
   std::vector<std::string> environment;
   if (!std::string(ZORVA_EMULATOR).empty())
     environment.push_back("QEMU_UNSET_ENV=LD_PRELOAD");
   std::string sanitizer_options = "ASAN_OPTIONS=verify_asan_link_order=0";
-  auto replaced = [&added](const std::string& variable) {
-    return std::any_of(added.begin(), added.end(), [&variable](const std::string& a) {
-      return variable.starts_with(a.substr(0, a.find('=') + 1));
+  auto changed = [&changes](const std::string& variable) {
+    return std::any_of(changes.begin(), changes.end(), [&variable](const auto& change) {
+      if (change.ends_with('*')) {
+        return variable.starts_with(change.substr(0, change.size() - 1));
+      }
+      return variable.starts_with(change.substr(0, change.find('=') + 1));
     });
   };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
     if (variable.starts_with("ASAN_OPTIONS=")) {
       sanitizer_options = variable + ":verify_asan_link_order=0";
-    } else if (!replaced(variable)) {
+    } else if (!changed(variable)) {
       environment.push_back(variable);
     }
   }
   environment.push_back(sanitizer_options);
-  environment.insert(environment.end(), added.begin(), added.end());
+  for (const std::string& change : changes) {
+    if (!change.ends_with('*')) environment.push_back(change);
+  }
   return environment;
 }
 

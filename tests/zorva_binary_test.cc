@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "run/test_board.h"
 #include "test_system.h"
 
 namespace zorva {
@@ -26,75 +24,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
-    "Configuration file not found.\n"
-    "USAGE:  ZORVA.EXE [config file]\n";
-const std::string kBanner =
-    "ZORVA - Who Called Today? bulletin generator\n"
-    "Version 2.0\n";
-const std::string kCreating = "Creating necessary data file(s)\n";
-const std::string kCopying = "Copying today's data to yesterday's data.\n";
-const std::string kOutputting = "Outputting bulletin for Who Called Yesterday?\n";
-
-std::string adding(const std::string& name) {
-  return "Adding data for " + name + " to LASTCALL.DAT.\n";
-}
-
-// The first run in a directory that holds only the configuration and the door
-// information file: no node file, no date file, no log to turn into yesterday's and
-// none to write yesterday's bulletin from.
-const std::string kFirstRun = kBanner + kCreating + kCreating + kCopying + kCreating +
-                              kOutputting + kCreating + adding("NIGHT OWL");
-
-// Absolute, drive letter and all on Windows: the runs start in another directory.
-const fs::path kExampleBoard =
-    fs::absolute(fs::path(ZORVA_SOURCE_DIR) / "examples/board");
-
-// The command that starts zorva with `arguments`: the binary itself, or the
-// emulator that runs a cross-built one (ZORVA_EMULATOR, its words joined by "|").
-std::vector<std::string> zorva_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = emulator_words();
-  command.push_back(fs::absolute(ZORVA_BINARY).string());
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return command;
-}
+using test_board::adding;
+using test_board::duplicate;
+using test_board::kBanner;
+using test_board::kCopying;
+using test_board::kCreating;
+using test_board::kFirstRun;
+using test_board::kOutputting;
+using test_board::kUsage;
+using test_board::lines;
 
 const char* const kNoFixedClock =
     "this system cannot fix zorva's clock: it needs libfaketime (Debian package "
     "\"libfaketime\"), found when the tests are configured";
 
-struct Outcome {
-  int exit_status = -1;  // -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* os) {
-  *os << "exit status " << outcome.exit_status << ", stdout "
-      << testing::PrintToString(outcome.out) << ", stderr "
-      << testing::PrintToString(outcome.err);
-}
+using Outcome = ProcessOutcome;
 
 // What a run that did all its work shows.
 Outcome clean(const std::string& out) { return {0, out, ""}; }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-// `items` as lines of a file, each ended by CR LF.
-std::string lines(const std::vector<std::string>& items) {
-  std::string text;
-  for (const auto& item : items) text += item + "\r\n";
-  return text;
-}
 
 // The lines of a file whose every line ends in CR LF, without their line ends.
 std::vector<std::string> split_lines(const std::string& text) {
@@ -144,19 +91,8 @@ std::string door_text(const Call& call) {
 
 // The log line of `call`, ended at `off` ("hh:mm").
 std::string log_line(const Call& call, const std::string& off) {
-  std::string line(73, ' ');
-  auto put = [&line](std::size_t column, const std::string& text) {
-    line.replace(column - 1, text.size(), text);
-  };
-  put(1, call.name);
-  put(18, "LAKESIDE");
-  put(38, call.on);
-  put(45, off);
-  put(52, "38400");
-  put(59, "127");
-  put(66 - call.node.size(), call.node);  // right-aligned, ending in column 65
-  put(68, "Member");
-  return line + "\r\n";
+  return test_board::log_line(
+      {.name = call.name, .on = call.on, .off = off, .node = call.node});
 }
 
 const std::string kHeavyRule = "@X04" + std::string(79, '\xE3');
@@ -252,19 +188,9 @@ struct Child {
 class ZorvaBinaryTest : public testing::Test {
  protected:
   void SetUp() override {
-    top_ = make_temporary_directory("zorva-binary-");
     ASSERT_FALSE(top_.empty());
     board_ = top_ / "board";
     fs::create_directory(board_);
-  }
-  void TearDown() override {
-    // Windows removes no file that has the read-only attribute.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(top_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
-                      ignored);
-    }
-    fs::remove_all(top_, ignored);
   }
 
   void copy_example_board() {
@@ -389,7 +315,8 @@ class ZorvaBinaryTest : public testing::Test {
     return log;
   }
 
-  fs::path top_;
+  const TemporaryDirectory directory_{"zorva-binary-"};
+  const fs::path top_ = directory_.path();
   fs::path board_;
 };
 
@@ -757,7 +684,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   // The board runs zorva again for the same call.
   const auto after_first = board_snapshot();
   EXPECT_EQ(run_zorva_at("1995-07-14 14:38:00"),
-            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+            clean(kBanner + duplicate("NIGHT OWL")));
   EXPECT_EQ(board_snapshot(), after_first);
 
   // Another caller the same day, on node 1, which has had no call yet.
@@ -854,6 +781,61 @@ TEST_F(ZorvaBinaryTest, WhatStandsInTheWayOfAKeptDayIsReported) {
   EXPECT_EQ(history_listing(),
             (std::vector<std::string>{"19950715.002", "19950715.dat"}));
   EXPECT_EQ(board_file("history/19950715.002"), second_day);
+}
+
+// The example board keeping a "Last Callers" bulletin of three over four days, one
+// of them without a call, with zorva's clock fixed: the calls outlast the logs.
+TEST_F(ZorvaBinaryTest, LastCallersAcrossDaysWithTheClockFixed) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  const std::string config = read_file(board_ / "zorva.cfg");
+  std::size_t items_end = 0;
+  for (int item = 0; item < 24; ++item) items_end = config.find("\r\n", items_end) + 2;
+  write_file(board_ / "zorva.cfg",
+             config.substr(0, items_end) + lines({"CALLERS.TXT", "3"}));
+  const struct {
+    Call call;
+    std::string instant;
+  } calls[] = {
+      {kNightOwl, "1995-07-14 14:37:10"},
+      {{.name = "EARLY BIRD", .node = "1", .on = "14:39"}, "1995-07-14 14:52:40"},
+      {{.name = "MORNING DOVE", .node = "2", .on = "09:01"}, "1995-07-15 09:05:00"},
+      {{.name = "NIGHT HERON", .node = "1", .on = "22:10"}, "1995-07-17 22:30:00"},
+  };
+  for (const auto& c : calls) {
+    set_door(c.call);
+    const Outcome outcome = run_zorva_at(*fixed_clock(c.instant));
+    EXPECT_EQ(outcome.exit_status, 0) << c.call.name << ": " << outcome.err;
+  }
+
+  // The newest three, each with its date; NIGHT OWL's went with the fourth call.
+  const std::string kept[] = {
+      "07-17-1995 " + log_line(calls[3].call, "22:30"),
+      "07-15-1995 " + log_line(calls[2].call, "09:05"),
+      "07-14-1995 " + log_line(calls[1].call, "14:52"),
+  };
+  EXPECT_EQ(board_file("callers.dat"), kept[0] + kept[1] + kept[2]);
+  std::string records;
+  for (int n = 0; n < 3; ++n) {
+    std::string record = kept[n].substr(11, 73);
+    record.replace(44, 5, kept[n].substr(0, 5));
+    records += record + (n % 2 == 0 ? "@X0F" : "@X0B") + "\r\n";
+  }
+  EXPECT_EQ(
+      board_file("CALLERS.TXT"),
+      lines({"@CLS@", kHeavyRule,
+             std::string(19, ' ') + "@X0ABlue Fern presents - @X0DThe Last 3 Callers",
+             kHeavyRule + "@X0E", "",
+             "Caller           City                On     Date   Speed Call "
+             "Node Level",
+             kRecordsStart}) +
+          records + kFoot);
+  // No log holds the first day any longer.
+  EXPECT_EQ(board_file("yestcall.dat"), log_line(calls[2].call, "09:05"));
+  EXPECT_EQ(board_listing(),
+            with_lock_files({"CALLERS.TXT", "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT",
+                             "callers.dat", "date.dat", "last1.dat", "last2.dat",
+                             "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
 }
 
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an

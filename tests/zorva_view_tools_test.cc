@@ -3,18 +3,16 @@
 // with a note when its program is missing, and fails instead when
 // ZORVA_VIEW_TOOLS_REQUIRED is set (as .ci/view sets it after installing them).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_system.h"
 
 namespace zorva {
 namespace {
@@ -27,11 +25,6 @@ const std::string kView = ZORVA_VIEW_BINARY;
 // example bulletin fits in 80 columns.
 const std::string kCounts = "--set SYSTEMCALLSTODAY=42 --set MESSAGESTODAY=7";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // `text` quoted for sh.
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
@@ -39,33 +32,14 @@ std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs `command` with sh and keeps its standard output; standard error is
-// discarded unless the command redirects it.
-CommandResult run(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(("exec 2>/dev/null; " + command).c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    result.out.append(buffer, count);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool installed(const std::string& program) {
-  return run("command -v " + program + " >/dev/null").status == 0;
+// Runs `command` with sh, in the directory the tests run in.
+ProcessOutcome run(const std::string& command) {
+  return run_child({"sh", "-c", command}, fs::current_path());
 }
 
 #define NEED_PROGRAM(program)                                               \
   do {                                                                      \
-    if (!installed(program)) {                                              \
+    if (!on_path(program)) {                                                \
       if (std::getenv("ZORVA_VIEW_TOOLS_REQUIRED") != nullptr)              \
         FAIL() << program << " is not installed";                           \
       GTEST_SKIP() << program << " is not installed; .ci/view installs it"; \
@@ -93,39 +67,51 @@ class ViewToolsTest : public testing::Test {
     if (!std::string(ZORVA_EMULATOR).empty())
       GTEST_SKIP()
           << "the programs are started by a shell, and no emulator can step in";
-    std::string pattern = (fs::temp_directory_path() / "zorva-view-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     for (const char* name : {"DOOR.SYS", "zorva.cfg"}) {
-      fs::copy_file(kSource / "examples/board" / name, dir_ / name);
+      fs::copy_file(kExampleBoard / name, dir_ / name);
     }
-    // libfaketime is preloaded directly, never through the faketime program,
-    // whose entries in shared memory collide with later runs; a sanitized zorva
-    // must then not insist that its own runtime comes first.
-    const std::string faketime = ZORVA_LIBFAKETIME;
-    if (faketime.empty()) {
+    const auto clock = fixed_clock("2026-12-21 20:15:00");
+    if (!clock) {
       if (std::getenv("ZORVA_VIEW_TOOLS_REQUIRED") != nullptr)
         FAIL() << "libfaketime is not installed";
       GTEST_SKIP() << "libfaketime is not installed; .ci/view installs it";
     }
-    CommandResult board = run(
-        "cd " + shell_quoted(dir_.string()) +
-        " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
-        " LD_PRELOAD=" +
-        shell_quoted(faketime) + " FAKETIME='2026-12-21 20:15:00' " +
-        shell_quoted(ZORVA_BINARY) + " zorva.cfg >/dev/null");
-    ASSERT_EQ(board.status, 0) << "zorva did not write the example bulletin";
+    ASSERT_EQ(run_child(zorva_command({"zorva.cfg"}), dir_, *clock).exit_status, 0)
+        << "zorva did not write the example bulletin";
     ASSERT_TRUE(fs::exists(dir_ / "TODAY.TXT"));
+  }
+
+  // Runs zorva in the board's directory with `config`, its clock standing at
+  // `instant` ("2026-12-21 20:15:00", local time); gives its exit status.
+  int run_zorva(const std::string& config, const std::string& instant) {
+    const auto clock = fixed_clock(instant);
+    if (!clock) return -1;
+    return run_child(zorva_command({config}), dir_, *clock).exit_status;
+  }
+
+  // Writes the example board's DOOR.SYS for a call by `name` at `time` ("hh:mm").
+  void write_door(const std::string& name, const std::string& time) {
+    std::string door = read_file(kExampleBoard / "DOOR.SYS");
+    std::string changed;
+    int number = 0;
+    for (std::size_t start = 0, end;
+         (end = door.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      ++number;
+      changed += number == 10   ? name
+                 : number == 44 ? time
+                                : door.substr(start, end - start);
+      changed += "\r\n";
+    }
+    write_file(dir_ / "DOOR.SYS", changed);
   }
 
   void TearDown() override {
     if (!tmux_socket_.empty()) run(tmux() + " kill-server");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // zorva-view with `arguments`, run in the board's directory.
-  CommandResult view(const std::string& arguments) {
+  ProcessOutcome view(const std::string& arguments) {
     return run("cd " + shell_quoted(dir_.string()) + " && " + shell_quoted(kView) +
                " " + arguments);
   }
@@ -142,7 +128,7 @@ class ViewToolsTest : public testing::Test {
                         tmux() + " wait-for -S shown; exec cat >/dev/null";
     ASSERT_EQ(run("env -u NO_COLOR " + tmux() + " new-session -d -x 80 -y 25 " +
                   shell_quoted(inner))
-                  .status,
+                  .exit_status,
               0);
   }
 
@@ -150,7 +136,8 @@ class ViewToolsTest : public testing::Test {
   // test after five minutes instead of hanging it.
   std::string wait_until_shown() { return "timeout 300 " + tmux() + " wait-for shown"; }
 
-  fs::path dir_;
+  const TemporaryDirectory directory_{"zorva-view-"};
+  const fs::path dir_ = directory_.path();
   std::string tmux_socket_;
 };
 
@@ -247,9 +234,9 @@ std::string join(const std::vector<std::string>& rows) {
 TEST_F(ViewToolsTest, TerminalShowsTheBulletinInItsColours) {
   NEED_PROGRAM("tmux");
   start_in_tmux(shell_quoted(kView) + " --terminal " + kCounts + " TODAY.TXT");
-  ASSERT_EQ(run(wait_until_shown()).status, 0);
-  CommandResult capture = run(tmux() + " capture-pane -p -e");
-  ASSERT_EQ(capture.status, 0);
+  ASSERT_EQ(run(wait_until_shown()).exit_status, 0);
+  ProcessOutcome capture = run(tmux() + " capture-pane -p -e");
+  ASSERT_EQ(capture.exit_status, 0);
   Screen screen = read_capture(capture.out);
   std::string shown =
       join(screen.text) + join(screen.foreground) + join(screen.background);
@@ -259,11 +246,37 @@ TEST_F(ViewToolsTest, TerminalShowsTheBulletinInItsColours) {
                                  << expected;
 }
 
+// The example board's configuration with a Last Callers bulletin, after calls on
+// two days: the bulletin fits the terminal's 80 columns, in the colours of
+// today's.
+TEST_F(ViewToolsTest, TerminalShowsTheLastCallersBulletinInItsColours) {
+  NEED_PROGRAM("tmux");
+  const std::string config = read_file(kExampleBoard / "zorva.cfg");
+  std::size_t end = 0;
+  for (int item = 0; item < 24; ++item) end = config.find("\r\n", end) + 2;
+  write_file(dir_ / "callers.cfg", config.substr(0, end) + "CALLERS.TXT\r\n10\r\n");
+  write_door("EARLY BIRD", "21:40");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-21 21:52:00"), 0);
+  write_door("MORNING DOVE", "08:05");
+  ASSERT_EQ(run_zorva("callers.cfg", "2026-12-22 08:31:00"), 0);
+  start_in_tmux(shell_quoted(kView) + " --terminal CALLERS.TXT");
+  ASSERT_EQ(run(wait_until_shown()).exit_status, 0);
+  ProcessOutcome capture = run(tmux() + " capture-pane -p -e");
+  ASSERT_EQ(capture.exit_status, 0);
+  Screen screen = read_capture(capture.out);
+  std::string shown =
+      join(screen.text) + join(screen.foreground) + join(screen.background);
+  std::string expected = read_file(kSource / "tests/data/view/last-callers-screen.txt");
+  EXPECT_TRUE(shown == expected) << "tmux shows:\n"
+                                 << shown << "\nexpected:\n"
+                                 << expected;
+}
+
 // With --pause the terminal form stops at the prompt until a key comes, and the
 // prompt goes once it has.
 TEST_F(ViewToolsTest, PauseWaitsForAKeyInATerminal) {
   NEED_PROGRAM("tmux");
-  std::ofstream(dir_ / "PAUSE.TXT", std::ios::binary) << "one\r\n@PAUSE@\r\ntwo\r\n";
+  write_file(dir_ / "PAUSE.TXT", "one\r\n@PAUSE@\r\ntwo\r\n");
   start_in_tmux(shell_quoted(kView) + " --terminal --pause PAUSE.TXT; touch finished");
   std::string screen;
   // Waits for the prompt, whatever the machine's speed: its coming is the event.
@@ -275,8 +288,8 @@ TEST_F(ViewToolsTest, PauseWaitsForAKeyInATerminal) {
   ASSERT_NE(screen.find("one\n-- more --"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("two"), std::string::npos) << screen;
   EXPECT_FALSE(fs::exists(dir_ / "finished")) << "zorva-view did not wait";
-  ASSERT_EQ(run(tmux() + " send-keys x").status, 0);
-  ASSERT_EQ(run(wait_until_shown()).status, 0);
+  ASSERT_EQ(run(tmux() + " send-keys x").exit_status, 0);
+  ASSERT_EQ(run(wait_until_shown()).exit_status, 0);
   screen = run(tmux() + " capture-pane -p").out;
   EXPECT_TRUE(screen.starts_with("one\ntwo\n")) << screen;
   EXPECT_EQ(screen.find("-- more --"), std::string::npos) << screen;
@@ -301,8 +314,8 @@ std::string without_escapes(const std::string& line) {
 TEST_F(ViewToolsTest, AnsiloveRendersTheAnsiExport) {
   NEED_PROGRAM("ansilove");
   for (std::string sauce : {"", " --sauce"}) {
-    CommandResult ans = view("--ans" + sauce + " " + kCounts + " TODAY.TXT");
-    ASSERT_EQ(ans.status, 0);
+    ProcessOutcome ans = view("--ans" + sauce + " " + kCounts + " TODAY.TXT");
+    ASSERT_EQ(ans.exit_status, 0);
     // The bulletin's last line is empty (its code "@X0B" only); ansilove draws the
     // rows up to the last one with a character on it.
     std::size_t lines = 0, drawn = 0;
@@ -313,10 +326,10 @@ TEST_F(ViewToolsTest, AnsiloveRendersTheAnsiExport) {
     }
     ASSERT_EQ(lines, 13u) << "the example bulletin has 13 lines";
     ASSERT_EQ(drawn, 12u) << "the example bulletin ends in an empty line";
-    std::ofstream(dir_ / "today.ans", std::ios::binary) << ans.out;
+    write_file(dir_ / "today.ans", ans.out);
     ASSERT_EQ(run("cd " + shell_quoted(dir_.string()) +
                   " && ansilove -o today.png today.ans >/dev/null")
-                  .status,
+                  .exit_status,
               0);
     EXPECT_EQ(png_size(dir_ / "today.png"),
               std::make_pair(640u, 16u * static_cast<unsigned>(drawn)))
@@ -351,9 +364,9 @@ std::string element_text(const std::string& html) {
 // it takes a screenshot of the size asked for.
 TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
   NEED_PROGRAM("chromium");
-  CommandResult html = view("--html " + kCounts + " TODAY.TXT");
-  ASSERT_EQ(html.status, 0);
-  std::ofstream(dir_ / "today.html", std::ios::binary) << html.out;
+  ProcessOutcome html = view("--html " + kCounts + " TODAY.TXT");
+  ASSERT_EQ(html.exit_status, 0);
+  write_file(dir_ / "today.html", html.out);
   std::string chromium =
       "timeout 300 chromium --headless --disable-gpu --no-first-run "
       "--disable-background-networking --disable-component-update "
@@ -362,8 +375,8 @@ TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
       (geteuid() == 0 ? " --no-sandbox" : "");
   std::string page = "file://" + (dir_ / "today.html").string();
 
-  CommandResult dom = run(chromium + " --dump-dom " + shell_quoted(page));
-  ASSERT_EQ(dom.status, 0);
+  ProcessOutcome dom = run(chromium + " --dump-dom " + shell_quoted(page));
+  ASSERT_EQ(dom.exit_status, 0);
   std::size_t start = dom.out.find("<pre>");
   std::size_t end = dom.out.find("</pre>");
   ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << dom.out;
@@ -379,7 +392,7 @@ TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
   fs::path shot = dir_ / "today-page.png";
   ASSERT_EQ(run(chromium + " --hide-scrollbars --window-size=800,400 --screenshot=" +
                 shell_quoted(shot.string()) + " " + shell_quoted(page))
-                .status,
+                .exit_status,
             0);
   EXPECT_EQ(png_size(shot), std::make_pair(800u, 400u));
 }
@@ -402,8 +415,8 @@ TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {
        "options)\n"},
   };
   for (const auto& c : cases) {
-    CommandResult result = run(shell_quoted(kView) + " " + c.command);
-    EXPECT_EQ(result.status, 1) << c.command;
+    ProcessOutcome result = run(shell_quoted(kView) + " " + c.command);
+    EXPECT_EQ(result.exit_status, 1) << c.command;
     EXPECT_EQ(result.out, c.error) << c.command;
   }
 }

@@ -1,12 +1,14 @@
-// The two bulletins that the board shows its callers: "Who Called Today?",
-// rewritten on every listed call from today's caller log, and "Who Called
-// Yesterday?", written at each change of day from yesterday's log. Both carry the
+// The bulletins that the board shows its callers: "Who Called Today?", rewritten
+// on every listed call from today's caller log, "Who Called Yesterday?", written
+// at each change of day from yesterday's log, and "Last Callers", the newest
+// listed calls across days, when the configuration names it. All carry the
 // board's "@" display codes as plain text. doc/files.md shows their layout.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caller/bulletin_config.h"
 #include "platform/env.h"
@@ -61,5 +63,21 @@ class TodayBulletin : public LineSink {
 // dated with the first five bytes of `stored_date`, and closes it.
 void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path);
+
+// A call that the "Last Callers" bulletin lists.
+struct RecentCall {
+  std::string date;  // "mm-dd-yyyy"
+  std::string line;  // the caller's line in the log's columns, on one line
+
+  bool operator==(const RecentCall&) const = default;
+};
+
+// Replaces the "Last Callers" bulletin at last_callers_path with one that lists
+// `calls` in their order, the newest first: the head of today's bulletin with its
+// own title and no counts, a record for each call, the foot. A record is the
+// call's line with its date's "mm-dd" in columns 45 to 49, where the log shows
+// the time the caller left. Not synced: callers.dat can always make it again.
+void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
+                                 const std::vector<RecentCall>& calls);
 
 }  // namespace zorva

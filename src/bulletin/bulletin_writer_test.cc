@@ -492,5 +492,144 @@ TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {
   }
 }
 
+const std::string kCallersFile = "BULL/CALLERS.TXT";
+
+BulletinConfig with_last_callers(int count = 10) {
+  BulletinConfig config = blue_fern();
+  config.last_callers_path = "BULL\\CALLERS.TXT";
+  config.last_callers_count = count;
+  return config;
+}
+
+// A caller's line in the log's columns: NIGHT OWL's of LAKESIDE at 14:02, who left
+// at 14:37, under the name `name`.
+std::string call_line(const std::string& name) {
+  return name + spaces(17 - name.size()) + "LAKESIDE" + spaces(12) +
+         "14:02  14:37  38400  127   2  Member";
+}
+
+TEST(BulletinWriterTest, LastCallersBulletinIsWrittenByteForByte) {
+  Board board;
+  BulletinConfig config = with_last_callers();
+  config.pause_at_end = "Y";  // only today's bulletin pauses
+  write_last_callers_bulletin(board.env, config,
+                              {{"07-14-1995", call_line("NIGHT OWL")},
+                               {"07-13-1995", call_line("EARLY BIRD")},
+                               {"12-31-1994", call_line("OLD YEAR")}});
+
+  const std::string head = crlf_lines({
+      "@CLS@",
+      "@X04" + kHeavy,
+      spaces(19) + "@X0ABlue Fern presents - @X0DThe Last 10 Callers",
+      "@X04" + kHeavy + "@X0E",
+      "",
+      "Caller" + spaces(11) + "City" + spaces(16) + "On" + spaces(5) + "Date" +
+          spaces(3) + "Speed Call Node Level",
+      "@X0F" + kLight + "@X0B",
+  });
+  const std::string after_name = "LAKESIDE" + spaces(12) + "14:02  ";
+  const std::string after_date = "  38400  127   2  Member";
+  EXPECT_EQ(
+      board.files.contents(kCallersFile),
+      head +
+          crlf_lines({
+              "NIGHT OWL" + spaces(8) + after_name + "07-14" + after_date + "@X0F",
+              "EARLY BIRD" + spaces(7) + after_name + "07-13" + after_date + "@X0B",
+              "OLD YEAR" + spaces(9) + after_name + "12-31" + after_date + "@X0F",
+          }) +
+          kFoot);
+  // A record is as wide as the log's line: within 79 columns, codes aside.
+  EXPECT_EQ(line_lengths(head), (std::vector<std::size_t>{5, 83, 67, 87, 0, 72, 87}));
+  EXPECT_EQ(call_line("NIGHT OWL").size(), 73u);
+  EXPECT_EQ(board.terminal.out, "");
+  EXPECT_TRUE(board.failures.errors.empty());
+  EXPECT_EQ(board.files.paths(), std::vector<std::string>{kCallersFile});
+}
+
+TEST(BulletinWriterTest, LastCallersTitleSaysHowManyAndIsCentred) {
+  const struct {
+    std::size_t name_length;
+    int count;
+    std::string title;  // after the board's name
+    std::size_t spaces;
+  } cases[] = {
+      {9, 10, " presents - @X0DThe Last 10 Callers", 19},
+      {9, 99, " presents - @X0DThe Last 99 Callers", 19},
+      // One digit fewer: 20.5 columns of room on each side, a half to the even.
+      {9, 9, " presents - @X0DThe Last 9 Callers", 19},
+      {10, 9, " presents - @X0DThe Last 9 Callers", 19},
+      {9, 1, " presents - @X0DThe Last Caller", 21},
+      {0, 10, " presents - @X0DThe Last 10 Callers", 23},
+      {47, 10, " presents - @X0DThe Last 10 Callers", 0},
+      {48, 10, " presents - @X0DThe Last 10 Callers", 0},
+      {120, 10, " presents - @X0DThe Last 10 Callers", 0},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    BulletinConfig config = with_last_callers(c.count);
+    config.board_name = std::string(c.name_length, 'B');
+    write_last_callers_bulletin(board.env, config, {});
+    EXPECT_EQ(line_of(board.files.contents(kCallersFile).value_or(""), 3),
+              spaces(c.spaces) + "@X0A" + config.board_name + c.title)
+        << "name of " << c.name_length << ", " << c.count << " callers";
+  }
+}
+
+TEST(BulletinWriterTest, LastCallersRecordsShowTheDateWhereTheLogShowsTheTimeLeft) {
+  const std::string first44 = call_line("NIGHT OWL").substr(0, 44);
+  const struct {
+    const char* what;
+    std::string line;
+    std::string record;
+  } cases[] = {
+      {"a whole line", call_line("NIGHT OWL"),
+       first44 + "07-14" + call_line("NIGHT OWL").substr(49)},
+      {"a line that ends in the time left", first44 + "14:37", first44 + "07-14"},
+      {"a line that ends within it", first44 + "14", first44 + "07-14"},
+      {"a short line gets blanks before the date", "NIGHT OWL",
+       "NIGHT OWL" + spaces(35) + "07-14"},
+      {"an empty line", "", spaces(44) + "07-14"},
+      {"codes and high bytes kept", first44 + "14:37  @X0C\x8e\xe1 Co-Sysop",
+       first44 + "07-14  @X0C\x8e\xe1 Co-Sysop"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    write_last_callers_bulletin(board.env, with_last_callers(),
+                                {{"07-14-1995", c.line}});
+    EXPECT_EQ(line_of(board.files.contents(kCallersFile).value_or(""), 8),
+              c.record + "@X0F")
+        << c.what;
+  }
+}
+
+TEST(BulletinWriterTest, LastCallersBulletinThatCannotBeWrittenStaysAsItWas) {
+  const struct {
+    bool create_fails;  // else the disk fills
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {true, ErrorCode::kAccessDenied,
+       "cannot open the Last Callers bulletin: BULL\\CALLERS.TXT: the reason"},
+      {false, ErrorCode::kDiskFull,
+       "cannot write the Last Callers bulletin: BULL\\CALLERS.TXT: the reason"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.files.add_file(kCallersFile, "old bulletin\r\n");
+    const Error error{c.code, "the reason"};
+    if (c.create_fails) {
+      board.files.fail_create(kCallersFile, error);
+    } else {
+      board.files.fail_write(kCallersFile, 100, error);
+    }
+    write_last_callers_bulletin(board.env, with_last_callers(),
+                                {{"07-14-1995", call_line("NIGHT OWL")}});
+    EXPECT_EQ(board.files.contents(kCallersFile), "old bulletin\r\n") << c.message;
+    EXPECT_EQ(board.files.paths(), std::vector<std::string>{kCallersFile}) << c.message;
+    EXPECT_EQ(first_failures(board.failures),
+              (std::vector<Error>{{c.code, c.message}}));
+  }
+}
+
 }  // namespace
 }  // namespace zorva

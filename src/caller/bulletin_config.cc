@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "text/byte_order_mark.h"
+#include "text/line_ends.h"
 #include "text/text_reader.h"
 #include "text/text_to_number.h"
 
@@ -61,15 +62,31 @@ Status read_optional_items(TextReader& reader, BulletinConfig& config) {
   return {};
 }
 
+// Refuses a file whose lines end in CR LF and in LF alone: TextReader would join
+// each line that ends in LF alone to the next, and every later item would be
+// read as the one after it. The whole file is looked at, the lines after item
+// 24 too, so that the file is refused or read as a whole.
+Status check_line_ends(InputFile& file) {
+  auto line = first_line_ending_in_lf_alone(file);
+  if (!line) return line.error();
+  if (!*line) return {};
+  return Error{ErrorCode::kRefused,
+               "mixes line ends: line " + std::to_string(**line) + " ends in LF alone"};
+}
+
 }  // namespace
 
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
-  auto reader = open_skipping_byte_order_mark(files, path);
-  if (!reader) {
-    return reader.error().within("cannot open configuration file: " +
-                                 std::string(path));
+  auto file = files.open_input(path);
+  if (!file) {
+    return file.error().within("cannot open configuration file: " + std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
+  if (Status checked = check_line_ends(**file); !checked) {
+    return checked.error().within(context);
+  }
+  auto reader = read_skipping_byte_order_mark(std::move(*file));
+  if (!reader) return reader.error().within(context);
 
   BulletinConfig config;
   std::string item_12;

@@ -237,6 +237,38 @@ TEST(BulletinConfigTest, FailureNamesTheFileAndTheItem) {
   }
 }
 
+TEST(BulletinConfigTest, LinesEndingInCrLfAndInLfAloneAreRefused) {
+  const std::string crlf = join(typical_lines());
+  auto with_lf_after = [&](int line) {
+    std::string contents = crlf;
+    std::size_t end = 0;
+    for (int n = 1; n <= line; ++n) end = contents.find("\r\n", end) + 2;
+    return contents.erase(end - 2, 1);
+  };
+  std::string one_pasted = join(typical_lines(), "\n");
+  one_pasted.insert(one_pasted.find("\n"), "\r");
+  const struct {
+    const char* what;
+    std::string contents;
+    int line;
+  } cases[] = {
+      // Without the check, Blue Fern would take the show_alias line along.
+      {"the board name's line", with_lf_after(5), 5},
+      {"the last item's line", with_lf_after(24), 24},
+      {"a line after the 24 items", crlf + "a later item\n", 25},
+      {"LF lines, one line pasted with CR LF", one_pasted, 2},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(c.contents);
+    ASSERT_FALSE(config.ok()) << c.what;
+    EXPECT_EQ(config.error().code, ErrorCode::kRefused) << c.what;
+    EXPECT_EQ(config.error().message,
+              "configuration file: board.cfg: mixes line ends: line " +
+                  std::to_string(c.line) + " ends in LF alone")
+        << c.what;
+  }
+}
+
 TEST(BulletinConfigTest, MissingFileIsNotFound) {
   MemoryFileSystem files;
   auto config = read_bulletin_config(files, "board.cfg");

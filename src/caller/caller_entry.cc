@@ -1,7 +1,10 @@
 #include "caller/caller_entry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
+
+#include "platform/escaped_text.h"
 
 namespace zorva {
 namespace {
@@ -40,14 +43,22 @@ std::string level_label(const DoorInfo& door, const BulletinConfig& config) {
 
 }  // namespace
 
+std::string caller_text(std::string_view text) {
+  std::string shown(text);
+  mask_control_bytes(shown);
+  std::replace(shown.begin(), shown.end(), '@', '?');
+  return shown;
+}
+
 CallerEntry make_caller_entry(const DoorInfo& door, const BulletinConfig& config,
                               Clock& clock) {
   CallerEntry entry;
   entry.off_time = first(time_text(clock.now()), kClockPartLength);
   entry.call_date = first(date_text(clock.now()), kClockPartLength);
-  entry.city = first(door.line(DoorLine::kCity), kCityLength);
+  entry.city = caller_text(first(door.line(DoorLine::kCity), kCityLength));
   entry.speed = speed_shown(door);
-  entry.display_name = name_shown(door, config);
+  entry.name_as_typed = name_shown(door, config);
+  entry.display_name = caller_text(entry.name_as_typed);
   entry.level_label = level_label(door, config);
   entry.on_time = door.line(DoorLine::kCallTime);
   entry.total_calls = door.line(DoorLine::kTotalCalls);

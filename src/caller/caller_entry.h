@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "caller/bulletin_config.h"
 #include "caller/door_info.h"
@@ -12,7 +13,10 @@ namespace zorva {
 
 // The display values of the caller's log line, and today's date for the head of
 // today's bulletin. Every field is a text taken from its source unchanged or cut
-// to its first characters; nothing is trimmed or padded.
+// to its first characters; nothing is trimmed or padded. Only the two values that
+// a caller types, display_name and city, change on the way: each "@" and each
+// control byte in them is a "?" (caller_text), so that the log, and so both
+// bulletins, carry no caller's code for a board to act on.
 struct CallerEntry {
   std::string display_name;  // first 17 bytes of the alias (show_alias "Y") or name
   std::string city;          // first 18 bytes of door line 11
@@ -25,8 +29,16 @@ struct CallerEntry {
   std::string level_label;   // label of the last level pair equal to the security
                              // level; empty when none is
 
+  // The first 17 bytes of the alias or name as the door gave them, for the
+  // console, which keeps the "@" (and writes control bytes by its own rule).
+  std::string name_as_typed;
+
   bool operator==(const CallerEntry&) const = default;
 };
+
+// `text` with each "@" and each control byte (below 32, and 127) written as "?",
+// one byte for one.
+std::string caller_text(std::string_view text);
 
 // Derives the entry. Reads the clock twice: the time of day first, then the date.
 CallerEntry make_caller_entry(const DoorInfo& door, const BulletinConfig& config,

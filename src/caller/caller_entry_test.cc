@@ -68,6 +68,7 @@ TEST(CallerEntryTest, TakesEveryFieldFromItsSource) {
       .total_calls = "  1200",
       .node = " 3 ",
       .level_label = "level 3",
+      .name_as_typed = "Dexter Cellfish",
   };
   EXPECT_EQ(make_caller_entry(door, config_with_levels(), clock), expected);
 }
@@ -119,6 +120,48 @@ TEST(CallerEntryTest, CityIsCutToEighteenBytes) {
                   .city,
               c.city)
         << testing::PrintToString(c.line);
+  }
+}
+
+TEST(CallerEntryTest, NameAndCityKeepNoCodeAndNoControlByte) {
+  const struct {
+    std::string show_alias, name_line, alias, city_line;
+    std::string display_name, city;
+  } cases[] = {
+      {"N", "@CLS@x", "jimc", "@TYPE:main.ini@", "?CLS?x", "?TYPE:main.ini?"},
+      {"Y", "Jim Cardew", "@HANGUP@", "Lake @X4Fside", "?HANGUP?", "Lake ?X4Fside"},
+      // Cut first: an "@" in the 17th and 18th bytes, a DEL in the 18th and 19th.
+      {"N", "Bartholomew Quin@@", "jimc", "Seventeen bytes!!\x7f\x7f",
+       "Bartholomew Quin?", "Seventeen bytes!!?"},
+      {"N", "\x1b]52;c;cm0gLXJm\x07", "jimc", "\x01\x08\t\x0c\x1a\x1b[2J",
+       "?]52;c;cm0gLXJm?", "??????[2J"},
+      // Code page 437 letters and every other byte stay.
+      {"N", "J\x94rg M\x81ller", "jimc", "K\x94ln \xff\x9b~", "J\x94rg M\x81ller",
+       "K\x94ln \xff\x9b~"},
+  };
+  for (const auto& c : cases) {
+    BulletinConfig config = config_with_levels();
+    config.show_alias = c.show_alias;
+    DoorInfo door = door_with({{DoorLine::kFullName, c.name_line},
+                               {DoorLine::kAlias, c.alias},
+                               {DoorLine::kCity, c.city_line}});
+    FixedClock clock;
+    CallerEntry entry = make_caller_entry(door, config, clock);
+    EXPECT_EQ(entry.display_name, c.display_name)
+        << testing::PrintToString(c.name_line);
+    EXPECT_EQ(entry.city, c.city) << testing::PrintToString(c.city_line);
+    // The console's copy of the name keeps what the door gave.
+    const std::string& typed = c.show_alias == "Y" ? c.alias : c.name_line;
+    EXPECT_EQ(entry.name_as_typed, typed.substr(0, 17));
+  }
+
+  // Every byte value, one for one.
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text = "A";
+    text += static_cast<char>(byte);
+    text += 'B';
+    const bool masked = byte < 32 || byte == 127 || byte == '@';
+    EXPECT_EQ(caller_text(text), masked ? "A?B" : text) << byte;
   }
 }
 

@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "tests/test_system.h"
 
 namespace zorva {
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(ZORVA_SOURCE_DIR) + "/tests/data/door/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string text =
+      read_file(std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/data/door" / name);
+  EXPECT_FALSE(text.empty()) << name;
+  return text;
 }
 
 // 52 lines "line 1" to "line 52", with `changes` made, each ended by CR LF.

@@ -56,16 +56,6 @@ class StringFile : public OutputFile {
   std::string& bytes_;
 };
 
-// The bytes of the caller's line, line end included.
-std::string log_line(const CallerEntry& entry) {
-  std::string bytes;
-  ColumnWriter line(std::make_unique<StringFile>(bytes), kTodayLogPath);
-  // Writes to memory do not fail.
-  Status formatted = format_log_line(line, entry);
-  Status closed = line.close();
-  return bytes;
-}
-
 // Appends `line`, the caller's, to the log; whether the log took it whole. The
 // append is not synced: the rewrite that follows is synced and takes its place, so
 // a run that reports the call listed has it on the disk either way. When the log
@@ -87,6 +77,15 @@ void sync_append(Env& env) {
 }
 
 }  // namespace
+
+std::string log_line_text(const CallerEntry& entry) {
+  std::string bytes;
+  ColumnWriter line(std::make_unique<StringFile>(bytes), kTodayLogPath);
+  // Writes to memory do not fail.
+  Status formatted = format_log_line(line, entry);
+  Status closed = line.close();
+  return bytes;
+}
 
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   FirstFailure result;
@@ -110,9 +109,9 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   return result.take();
 }
 
-bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
-  env.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
-  const std::string line = log_line(entry);
+AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
+  env.console.message({"Adding data for ", entry.name_as_typed, " to LASTCALL.DAT."});
+  const std::string line = log_line_text(entry);
   const auto added_crs =
       static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
   // A log with Unix line ends would read as one line with the CR LF line appended
@@ -120,7 +119,7 @@ bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
   Result<MaybeLog> unix_log = unix_log_appended(env, line);
-  if (!unix_log) return false;
+  if (!unix_log) return {};
   const bool unix_ends = unix_log->has_value();
   const OpenLog open =
       unix_ends ? open_log_bytes(**unix_log) : open_today_log(env.files);
@@ -140,7 +139,8 @@ bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
                          (log->lines > 0 || log->mark_before_new_line) &&
                          rewrite_newest_first(env, open, *log, added_crs, rewrite);
   if (appended && !unix_ends && !rewritten) sync_append(env);
-  return rewritten && log->handed_over;
+  return {.in_log = unix_ends ? rewritten : appended,
+          .handed_over = rewritten && log->handed_over};
 }
 
 }  // namespace zorva

@@ -2,6 +2,7 @@
 // first. doc/files.md describes its columns.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "caller/caller_entry.h"
@@ -17,6 +18,22 @@ namespace zorva {
 // node and the level label at their fixed columns. Gives the first failure.
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 
+// The caller's line as format_log_line writes it, line end included.
+std::string log_line_text(const CallerEntry& entry);
+
+// What add_call did.
+struct AddedCall {
+  // The caller's line reached today's log: it was appended, or a log with Unix
+  // line ends was replaced with it first.
+  bool in_log = false;
+  // The log now holds exactly the lines handed to `newest_first`. When false,
+  // they are to be dropped (some, or none, were handed over): the log's lines
+  // must then be read from the log.
+  bool handed_over = false;
+
+  bool operator==(const AddedCall&) const = default;
+};
+
 // Announces the caller on the console and puts the caller's line first in today's
 // log: appends it, reads the log back whole and rewrites it with the line first.
 // A line that cannot be appended leaves the log as it was; a failed read-back or
@@ -26,9 +43,7 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 //
 // With `newest_first`, the read-back hands it the log's lines as the rewritten log
 // holds them, newest first, so that the log need not be read again for them.
-// add_call gives true when the log now holds exactly the lines handed over, and
-// false when they are to be dropped (some, or none, were handed over): the log's
-// lines must then be read from the log.
-bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first = nullptr);
+AddedCall add_call(Env& env, const CallerEntry& entry,
+                   LineSink* newest_first = nullptr);
 
 }  // namespace zorva

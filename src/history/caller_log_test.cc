@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ CallerEntry night_owl() {
           .speed = "LOCAL",
           .total_calls = "127",
           .node = "2",
-          .level_label = "Member"};
+          .level_label = "Member",
+          .name_as_typed = "NIGHT OWL"};
 }
 
 // The log line of night_owl(), 73 bytes and CR LF.
@@ -112,7 +114,7 @@ class AddCallTest : public testing::Test, protected InMemoryRun {
  protected:
   CallerEntry caller(const std::string& name) {
     CallerEntry entry = night_owl();
-    entry.display_name = name;
+    entry.display_name = entry.name_as_typed = name;
     return entry;
   }
 
@@ -315,12 +317,50 @@ TEST_F(AddCallTest, TheLinesHandedOverStandOnlyWhenTheLogHoldsThem) {
       board.files.fail_write(kLog, 100, {ErrorCode::kDiskFull, "disk full"});
     }
     KeptLines handed;
-    EXPECT_EQ(add_call(board.env, caller("NEW"), &handed), c.stand) << c.what;
+    EXPECT_EQ(add_call(board.env, caller("NEW"), &handed).handed_over, c.stand)
+        << c.what;
     if (!c.stand) continue;
     std::string log;
     for (const std::string& line : handed.lines) log += line + "\r\n";
     EXPECT_EQ(log, line_of("NEW") + c.old_log) << c.what;
     EXPECT_EQ(board.files.contents(kLog), log) << c.what;
+  }
+}
+
+TEST_F(AddCallTest, TellsWhetherTheLineReachedTheLog) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const Error full{ErrorCode::kDiskFull, "No space left on device"};
+  const std::string two_calls = line_of("OLDER") + line_of("OLDEST");
+  const struct {
+    const char* what;
+    std::optional<std::string> old_log;  // none: no log yet
+    std::function<void(MemoryFileSystem&)> fail;
+    bool in_log;
+  } cases[] = {
+      {"a first call", std::nullopt, [](MemoryFileSystem&) {}, true},
+      {"a later call", two_calls, [](MemoryFileSystem&) {}, true},
+      {"a read-only log", two_calls,
+       [&](MemoryFileSystem& f) { f.fail_create(kLog, denied); }, false},
+      {"an append that fills the disk", two_calls,
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 40, full); }, false},
+      // The line is in the log, at its end.
+      {"a rewrite that fills the disk", two_calls,
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 100, full); }, true},
+      {"a read-back refused", two_calls,
+       [&](MemoryFileSystem& f) { f.fail_read(kLog, 100, full); }, true},
+      {"a mark before the new line", "\x1a" + std::string(140, 'y') + "\r\n",
+       [](MemoryFileSystem&) {}, true},
+      {"Unix line ends, replaced", "OLDER\nOLD\n", [](MemoryFileSystem&) {}, true},
+      {"Unix line ends, not replaced", "OLDER\nOLD\n",
+       [&](MemoryFileSystem& f) { f.fail_create(kLog, denied); }, false},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    if (c.old_log) board.files.add_file(kLog, *c.old_log);
+    c.fail(board.files);
+    EXPECT_EQ(add_call(board.env, caller("NEW")).in_log, c.in_log) << c.what;
+    const std::string log = board.files.contents(kLog).value_or("");
+    EXPECT_EQ(log.find(line_of("NEW")) != std::string::npos, c.in_log) << c.what;
   }
 }
 
@@ -431,7 +471,8 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
   entry.call_date = "07-14";
   entry.level_label = "Member";
   TodayBulletin bulletin(board.env, blue_fern(), "07-14");
-  if (!add_call(board.env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  if (!add_call(board.env, entry, &bulletin).handed_over)
+    bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
   bulletin.end();
   return board.files.contents(kTodayFile).value_or("(none)");

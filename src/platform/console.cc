@@ -37,6 +37,7 @@ void Console::set_colour(Colour colour) {
 }
 
 void Console::message(std::initializer_list<std::string_view> items) {
+  std::string shown;
   for (std::string_view item : items) {
     // The column can lie past the line's end (it wraps only at 256), so the
     // columns left can be negative.
@@ -44,8 +45,13 @@ void Console::message(std::initializer_list<std::string_view> items) {
     bool does_not_fit =
         item.size() >= kLongItem || static_cast<int>(item.size()) > left;
     if (does_not_fit && column_.column() != 1) line_end();
-    terminal_.write_out(item);
-    column_.advance(item);
+    // Items carry callers' text: a control byte in it would act on the
+    // terminal, or on the caller's screen where a board shows zorva's output.
+    // It is written, and counted, as "?".
+    shown.assign(item);
+    mask_control_bytes(shown);
+    terminal_.write_out(shown);
+    column_.advance(shown);
   }
   line_end();
 }

@@ -50,7 +50,9 @@ class Console {
 
   // Writes one message: its items in order, then a line end. Before an item that
   // does not fit on what is left of the 80-column line, or that is 256 bytes or
-  // longer, a line end is written first, unless the line is still empty.
+  // longer, a line end is written first, unless the line is still empty. Each
+  // control byte of an item (below 32, and 127) is written as "?", and takes its
+  // column as the "?" does.
   void message(std::initializer_list<std::string_view> items);
 
   // Writes "zorva: " + what to standard error, each byte that the terminal would

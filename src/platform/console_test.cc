@@ -43,10 +43,6 @@ TEST_F(ConsoleTest, LineEndBeforeAnItemFollowsTheColumnCount) {
       // 256 counting bytes bring the column back to 1.
       {x.substr(0, 256), "yy", false},
       {x.substr(0, 255), "y", true},
-      // CR goes back to column 1; other control bytes take no column.
-      {x.substr(0, 60) + "\r" + x.substr(0, 20), x.substr(0, 60), false},
-      {x.substr(0, 60) + "\r" + x.substr(0, 20), x.substr(0, 61), true},
-      {x.substr(0, 79) + "\t\n\x1b", "y", false},
   };
   for (const auto& c : cases) {
     CaptureTerminal terminal;
@@ -56,6 +52,36 @@ TEST_F(ConsoleTest, LineEndBeforeAnItemFollowsTheColumnCount) {
     EXPECT_EQ(terminal.out, expected)
         << "before: " << c.before.size() << " bytes "
         << testing::PrintToString(c.before) << ", item: " << c.item.size() << " bytes";
+  }
+}
+
+TEST_F(ConsoleTest, ControlBytesAreWrittenAsQuestionMarksInTheirColumns) {
+  const std::string x(80, 'x');
+  std::string controls;
+  for (int byte = 0; byte < 32; ++byte) controls += static_cast<char>(byte);
+  controls += '\x7f';
+  static const struct {
+    std::string before, item;  // the message's two items
+    std::string out;
+  } cases[] = {
+      // A name that would put "rm -rf" into the terminal's clipboard.
+      {"Adding data for ", "\x1b]52;c;cm0gLXJm\x07",
+       "Adding data for ?]52;c;cm0gLXJm?\n"},
+      {"", controls, std::string(33, '?') + "\n"},
+      // "@" and code page 437 letters are text.
+      {"Not outputting bulletin for ", "@X4FJ\x94rg\x80\x9b\xff",
+       "Not outputting bulletin for @X4FJ\x94rg\x80\x9b\xff\n"},
+      // Each "?" takes a column, that of a CR and of a TAB too.
+      {x.substr(0, 60) + "\r" + x.substr(0, 19), "y",
+       x.substr(0, 60) + "?" + x.substr(0, 19) + "\ny\n"},
+      {x.substr(0, 78) + "\t", "y", x.substr(0, 78) + "?y\n"},
+      {x.substr(0, 78) + "\t", "yy", x.substr(0, 78) + "?\nyy\n"},
+  };
+  for (const auto& c : cases) {
+    CaptureTerminal terminal;
+    Console console(terminal);
+    console.message({c.before, c.item});
+    EXPECT_EQ(terminal.out, c.out) << testing::PrintToString(c.before + c.item);
   }
 }
 

@@ -4,11 +4,12 @@
 #include <cwctype>
 
 namespace zorva {
-namespace {
 
-bool is_control(unsigned char byte) { return byte < 32 || byte == 127; }
-
-}  // namespace
+void mask_control_bytes(std::string& text) {
+  for (char& byte : text) {
+    if (is_control_byte(static_cast<unsigned char>(byte))) byte = '?';
+  }
+}
 
 std::string escape_unprintable(std::string_view text,
                                const PrintableLength& printable) {
@@ -37,7 +38,7 @@ std::size_t printable_ascii(std::string_view bytes) {
 }
 
 std::size_t printable_in_locale(std::string_view bytes) {
-  if (is_control(static_cast<unsigned char>(bytes.front()))) return 0;
+  if (is_control_byte(static_cast<unsigned char>(bytes.front()))) return 0;
   std::mbstate_t state{};
   wchar_t character = 0;
   std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);

@@ -1,6 +1,7 @@
-// Lines for the sysop's terminal that carry names and callers' fields: every byte
-// the terminal would not show as a character, or would act on, is written as
-// `\xHH`, so no name can send control sequences to the terminal.
+// Text for a terminal that carries names and callers' fields. Standard error
+// writes every byte the terminal would not show as a character, or would act on,
+// as `\xHH`; standard output and zorva-view's ANSI file write each control byte
+// as `?`. Either way no name can send control sequences to a terminal.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,13 @@
 #include <string_view>
 
 namespace zorva {
+
+// Whether a terminal acts on `byte` instead of showing it: the bytes below 32
+// and byte 127.
+constexpr bool is_control_byte(unsigned char byte) { return byte < 32 || byte == 127; }
+
+// Writes each control byte of `text` as `?`, one byte for one.
+void mask_control_bytes(std::string& text);
 
 // The length in bytes of the printable character that `bytes` starts with, or 0
 // when it does not start with one. `bytes` is never empty.

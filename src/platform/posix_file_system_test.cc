@@ -1,7 +1,6 @@
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_system.h"
+
 namespace zorva {
 namespace {
 
@@ -29,17 +30,7 @@ namespace {
 // root.
 class PosixFileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zorva-fs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    root_ = pattern;
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
   void make_directory(const std::string& path) {
     ASSERT_TRUE(std::filesystem::create_directories(root_ + "/" + path)) << path;
@@ -130,7 +121,8 @@ class PosixFileSystemTest : public testing::Test {
     }
   }
 
-  std::string root_;
+  const TemporaryDirectory directory_{"zorva-fs-"};
+  const std::string root_ = directory_.path().string();
 
  private:
   void make_entry(const std::string& line) {

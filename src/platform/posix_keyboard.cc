@@ -1,10 +1,10 @@
-#include "platform/keyboard.h"
-
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/keyboard.h"
 
 namespace zorva {
 

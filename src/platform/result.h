@@ -1,5 +1,7 @@
-// Errors as values. Every layer returns Result<T> or Status; only the run decides
-// what a failure means (see run/run.h).
+// Errors as values. Every layer returns Result<T> or Status, or passes a failure
+// it steps over to the run's StepFailures (platform/env.h); what a failure means
+// is decided in one place per program: for zorva by its usage rule (run/run.cc)
+// and its continue rule (run/continue_rule.h), for zorva-view by view/view.cc.
 #pragma once
 
 #include <ostream>
@@ -10,22 +12,24 @@
 
 namespace zorva {
 
-// The kinds of failure that the run tells apart. A missing file is the one kind
-// that the run treats differently from all others; the rest are reported.
+// The kinds of failure that the layers and the run tell apart. The continue rule
+// shows its console line for a missing file and passes over a read past the end
+// and a write to a file given up; it reports all others.
 enum class ErrorCode {
   kNotFound,      // the file does not exist
   kPathNotFound,  // a directory on the way to the file does not exist
-  kAccessDenied,  // the file system refused the file (also a directory in its place)
-  kBadName,       // the path is empty
+  kAccessDenied,  // the file system refused the file, or it is no regular file
+  kBadName,       // no name of a file: an empty path, or one Windows cannot take
   kPastEnd,       // a read met the end of the data before its first byte
   kNotOpen,       // a read or write on a file already closed: a fault of zorva's
   kGivenUp,       // a write on a file given up after a failure already passed on
   kOverflow,      // a number too large for its field
   kTypeMismatch,  // a number's type character does not fit its value
   kTooLong,       // a line or item longer than a text value can hold
-  kDiskFull,      // the disk took fewer bytes than were written
+  kDiskFull,      // the disk or the quota is full, or a write took no byte
   kLockTimeout,   // another run held the directory's lock for the whole wait
-  kRefused,       // zorva itself refused the step (a node name unfit for a file)
+  kRefused,       // zorva itself refused the step: a node name unfit for a file, a
+                  // log it may not rewrite, a command line zorva-view does not take
   kIoError,       // any other refusal of the file system
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32_text.h"
+#include "tests/test_system.h"
 
 namespace zorva {
 namespace {
@@ -21,36 +22,7 @@ using namespace std::chrono_literals;
 
 class Win32FileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    static int made = 0;
-    root_ = board_from_wide(temp) + "zorva-fs-" +
-            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
-    ASSERT_TRUE(CreateDirectoryW(wide("").c_str(), nullptr)) << GetLastError();
-  }
-
-  void TearDown() override { remove_tree(wide_from_board(root_)); }
-
-  static void remove_tree(const std::wstring& directory) {
-    WIN32_FIND_DATAW entry{};
-    HANDLE listing = FindFirstFileW((directory + L"\\*").c_str(), &entry);
-    if (listing != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = directory + L"\\" + name;
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          remove_tree(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(listing, &entry));
-      FindClose(listing);
-    }
-    RemoveDirectoryW(directory.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
   // The wide path of `path` (code page 437 bytes) under the root.
   std::wstring wide(const std::string& path) const {
@@ -129,7 +101,9 @@ class Win32FileSystemTest : public testing::Test {
     return (*output)->commit();
   }
 
-  std::string root_;  // in code page 437, absolute, with its drive letter
+  const TemporaryDirectory directory_{"zorva-fs-"};
+  // In code page 437, absolute, with its drive letter.
+  const std::string root_ = board_from_wide(directory_.path().wstring());
 };
 
 TEST_F(Win32FileSystemTest, FindsFilesWhateverTheirCaseAndSlashes) {

@@ -22,7 +22,7 @@ constexpr std::string_view kHelp =
     "More in the manual page, zorva(1), and in the README, doc/files.md and\n"
     "doc/boards.md (installed in share/doc/zorva/).\n";
 
-constexpr std::string_view kVersion = "zorva 2.0\n";
+constexpr std::string_view kVersion = "zorva " ZORVA_VERSION "\n";
 
 }  // namespace
 

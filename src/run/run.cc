@@ -15,6 +15,7 @@
 #include "history/caller_log.h"
 #include "history/day_state.h"
 #include "history/log_paths.h"
+#include "history/recent_callers.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/names.h"
@@ -24,7 +25,7 @@ namespace zorva {
 namespace {
 
 constexpr std::string_view kTitle = "ZORVA - Who Called Today? bulletin generator";
-constexpr std::string_view kVersion = "Version 2.0";
+constexpr std::string_view kVersion = "Version " ZORVA_VERSION;
 
 // How long a run waits for another node's run to finish with the data files.
 constexpr std::chrono::seconds kLockWait{30};
@@ -82,6 +83,10 @@ void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& do
   if (auto node_file = node_file_path(door.line(DoorLine::kNode))) {
     written.push_back(*node_file);
   }
+  if (!config.last_callers_path.empty()) {
+    written.push_back(std::string(kRecentCallersPath));
+    written.push_back(board_path(config.last_callers_path));
+  }
   for (const std::string& path : written) {
     if (path.empty() || path.ends_with('/')) continue;
     env.succeeded(env.files.remove_leftover(path),
@@ -104,8 +109,8 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 
 // Lists the caller: the date of the call recorded first (unless the day is
 // unsettled, or already recorded), then the caller's line in today's log, today's
-// bulletin written from the log, and the node's last call, before the new bulletin
-// takes the old one's place.
+// bulletin written from the log, the call among the last callers once it is in the
+// log, and the node's last call, before the new bulletin takes the old one's place.
 void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
   if (!day.unsettled) record_date(env, day);
@@ -113,8 +118,12 @@ void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
   TodayBulletin bulletin(env, config, entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
-  if (!add_call(env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  const AddedCall added = add_call(env, entry, &bulletin);
+  if (!added.handed_over) bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
+  // Before the node's last call: a run cut short between the two is listed again
+  // by the board's next run for the call, rather than lost from the list.
+  if (added.in_log) add_to_recent_callers(env, config, entry);
   record_call(env, door);
   bulletin.end();
 }

@@ -19,20 +19,32 @@ namespace zorva {
 namespace {
 
 using test_board::config_text;
+using test_board::config_with_last_callers;
 using test_board::door_of;
 
 constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 16);
 constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 16);
 
-// A log line of `name` on node 2 or 3, as zorva writes it for the test board's
-// callers at 16:00.
+// A log line of `name` on `node`, as zorva writes it for the test board's callers
+// at 16:00.
 std::string log_line(const std::string& name, const std::string& node = "2") {
-  return name + std::string(17 - name.size(), ' ') +
-         "LAKESIDE            14:02  16:00  38400  127   " + node + "  Member\r\n";
+  return test_board::log_line({.name = name, .off = "16:00", .node = node});
 }
 
 const std::string kTodaysLog = log_line("OLDER") + log_line("OLDEST");
 const std::string kYesterdaysLog = log_line("THE DAY BEFORE");
+
+// The line of callers.dat for a call on `date` that log_line() shows.
+std::string kept_line(const std::string& date, const std::string& name,
+                      const std::string& node = "2") {
+  return date + " " + log_line(name, node);
+}
+
+// The last callers of a board that keeps them: its three calls, and one of a
+// quiet week before, which no log holds any longer.
+const std::string kLastCallers =
+    kept_line("07-14-1995", "OLDER") + kept_line("07-14-1995", "OLDEST") +
+    kept_line("07-13-1995", "THE DAY BEFORE") + kept_line("07-06-1995", "LONG AGO");
 
 const std::string kOldestKept = log_line("OLDEST KEPT");
 
@@ -41,23 +53,32 @@ struct Scenario {
   LocalTime day;         // of the attacked run and the one after it
   std::string caller;    // door line 10 of the attacked run, on node 3
   bool listed;           // the attacked run lists its caller
+  bool last_callers;     // the board keeps a "Last Callers" bulletin
   int history_days = 0;  // item 27: days kept in "history"
   bool links = true;     // the file system has links (else it copies)
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
 
-// A board in the middle of 07-14-1995: two calls today, one the day before. With
-// days kept in history, 07-12 and 07-13 are kept there.
+// A board in the middle of 07-14-1995: two calls today, one the day before; with
+// `last_callers`, a "Last Callers" bulletin of up to 10 as well; with days kept in
+// history, 07-12 and 07-13 kept there.
 void fill_board(MemoryFileSystem& files, const Scenario& scenario) {
-  std::string config = config_text("DOOR.SYS");
-  if (scenario.history_days > 0)
-    config += test_board::lines({"", "", std::to_string(scenario.history_days)});
-  files.add_file("board.cfg", config);
+  std::string config;
+  if (scenario.last_callers) {
+    config = config_with_last_callers("DOOR.SYS");
+    files.add_file("callers.dat", kLastCallers);
+    files.add_file("CALLERS.TXT", "last callers' bulletin\r\n");
+  } else {
+    config = config_text("DOOR.SYS");
+    if (scenario.history_days > 0) config += test_board::lines({"", ""});
+  }
   if (scenario.history_days > 0) {
+    config += test_board::lines({std::to_string(scenario.history_days)});
     files.add_file("history/19950712.dat", kOldestKept);
     files.add_file("history/19950713.dat", kYesterdaysLog);
   }
+  files.add_file("board.cfg", config);
   if (!scenario.links) files.refuse_links();
   files.add_file("date.dat", "07-14-1995\r\n");
   files.add_file("last2.dat", "OLDER\r\n14:02\r\n");
@@ -136,6 +157,49 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
         EXPECT_TRUE(file->ends_with("\r\n")) << path << ": " << *file;
       }
     }
+    expect_last_callers_in_order(files, finished, power_cut);
+  }
+
+  // The attacked run's call as callers.dat keeps it, and the next run's.
+  std::string attacked_kept() const {
+    return kept_line(date_text(GetParam().day), GetParam().caller, "3");
+  }
+  std::string next_kept() const {
+    return kept_line(date_text(GetParam().day), "NEXT", "3");
+  }
+
+  // callers.dat is old or new, never torn, and loses no call: the next run's call,
+  // perhaps, then the attacked run's, perhaps, then every call it held before. The
+  // Last Callers bulletin is as it was or whole. A board that keeps none has
+  // neither.
+  void expect_last_callers_in_order(const MemoryFileSystem& files, bool finished,
+                                    bool power_cut) {
+    const Scenario& s = GetParam();
+    const std::optional<std::string> callers = files.contents("callers.dat");
+    const std::optional<std::string> bulletin = files.contents("CALLERS.TXT");
+    if (!s.last_callers) {
+      EXPECT_EQ(callers, std::nullopt);
+      EXPECT_EQ(bulletin, std::nullopt);
+      return;
+    }
+    ASSERT_TRUE(callers.has_value());
+    std::string_view rest = *callers;
+    if (rest.starts_with(next_kept())) rest.remove_prefix(next_kept().size());
+    const bool attacked = rest.starts_with(attacked_kept());
+    if (attacked) rest.remove_prefix(attacked_kept().size());
+    EXPECT_EQ(rest, kLastCallers) << *callers;
+    if (finished && s.listed) {
+      EXPECT_TRUE(attacked) << *callers;
+    }
+    if (!s.listed) {
+      EXPECT_FALSE(attacked) << *callers;
+    }
+    if (!power_cut && bulletin != "last callers' bulletin\r\n") {
+      ASSERT_TRUE(bulletin.has_value());
+      EXPECT_TRUE(bulletin->starts_with("@CLS@\r\n") &&
+                  bulletin->ends_with("\r\n@X0B\r\n"))
+          << *bulletin;
+    }
   }
 
   // A day kept in history is old or whole, never lost: 07-13 stays, 07-12 stays
@@ -182,6 +246,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
                                 bool finished, bool power_cut = false,
                                 bool failed = false) {
     files.restart();
+    const std::string callers_before = files.contents("callers.dat").value_or("");
     Outcome next = call(files, "NEXT");
     EXPECT_EQ(next.status, ExitStatus::kDone) << what << ": " << next.error;
     expect_in_order(files, what + ", then the next run", finished, power_cut, failed);
@@ -189,6 +254,16 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
         files.contents("lastcall.dat").value_or("").starts_with(log_line("NEXT", "3")))
         << what;
     EXPECT_EQ(files.contents("date.dat"), date_text(GetParam().day) + "\r\n") << what;
+    // The next run puts its call first among the last callers, before all the
+    // attacked run left there, and the bulletin lists it.
+    if (GetParam().last_callers) {
+      EXPECT_EQ(files.contents("callers.dat"), next_kept() + callers_before) << what;
+      EXPECT_NE(files.contents("CALLERS.TXT")
+                    .value_or("")
+                    .find("@X0B\r\nNEXT" + std::string(13, ' ')),
+                std::string::npos)
+          << what;
+    }
     // A copy into the history folder cut short is left for the next rollover,
     // which removes it (a run that starts no new day does not look there).
     for (const auto& path : files.paths()) {
@@ -198,10 +273,13 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     }
     // What the next run reported is on the disk, from whatever it found.
     files.power_cut();
-    expect_in_order(files, what + ", then the next run and a power cut", finished, true,
-                    failed);
+    expect_in_order(files, what + ", then the next run and a power cut", finished,
+                    true, failed);
     EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
         << what;
+    if (GetParam().last_callers) {
+      EXPECT_EQ(files.contents("callers.dat"), next_kept() + callers_before) << what;
+    }
   }
 
   FixedClock clock_;
@@ -262,14 +340,19 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     , RunAttackTest,
     testing::Values(
-        Scenario{"ListedCall", kJuly14, "LISTED", true},
-        Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true},
-        Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", false},
-        Scenario{"FirstCallOfANewDayKeepingTwoDays", kJuly15, "FIRST", true, 2},
-        Scenario{"FirstCallOfANewDayKeepingTwoDaysByCopies", kJuly15, "FIRST", true, 2,
-                 false},
+        Scenario{"ListedCall", kJuly14, "LISTED", true, false},
+        Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true, false},
+        Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP", false, false},
+        Scenario{"ListedCallKeptAmongTheLastCallers", kJuly14, "LISTED", true, true},
+        Scenario{"FirstCallOfANewDayKeptAmongTheLastCallers", kJuly15, "FIRST", true,
+                 true},
+        Scenario{"ScreenedOutFirstCallOfANewDayWithLastCallers", kJuly15, "THE SYSOP",
+                 false, true},
+        Scenario{"FirstCallOfANewDayKeepingTwoDays", kJuly15, "FIRST", true, true, 2},
+        Scenario{"FirstCallOfANewDayKeepingTwoDaysByCopies", kJuly15, "FIRST", true,
+                 false, 2, false},
         Scenario{"ScreenedOutFirstCallOfANewDayKeepingTwoDays", kJuly15, "THE SYSOP",
-                 false, 2}),
+                 false, false, 2}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

@@ -15,16 +15,18 @@
 namespace zorva {
 namespace {
 
+using test_board::adding;
 using test_board::config_text;
 using test_board::door_of;
+using test_board::duplicate;
+using test_board::kBanner;
+using test_board::kCopying;
+using test_board::kCreating;
+using test_board::kFirstRun;
+using test_board::kOutputting;
+using test_board::kUsage;
 using test_board::lines;
-
-const std::string kUsage =
-    "Configuration file not found.\n"
-    "USAGE:  ZORVA.EXE [config file]\n";
-const std::string kBanner =
-    "ZORVA - Who Called Today? bulletin generator\n"
-    "Version 2.0\n";
+using test_board::log_line;
 
 std::string door_text(int count = 52, const std::string& security_level = "20") {
   std::vector<std::string> door(count, "");
@@ -35,20 +37,10 @@ std::string door_text(int count = 52, const std::string& security_level = "20") 
 constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 14, 37, 10, 0);
 constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 9, 5, 0, 0);
 
-const std::string kCreating = "Creating necessary data file(s)\n";
-const std::string kCopying = "Copying today's data to yesterday's data.\n";
-const std::string kOutputting = "Outputting bulletin for Who Called Yesterday?\n";
-
-std::string spaces(int count) { return std::string(count, ' '); }
-
-// The log line of a call by `name` from LAKESIDE at 14:02, on node 2 at level 20,
-// that ended at `off`.
-std::string log_line(const std::string& name, const std::string& off = "14:37",
-                     const std::string& node = "2") {
-  return name + spaces(17 - static_cast<int>(name.size())) + "LAKESIDE" + spaces(12) +
-         "14:02" + spaces(2) + off + spaces(2) + "38400" + spaces(2) + "127" +
-         spaces(4 - static_cast<int>(node.size())) + node + spaces(2) + "Member\r\n";
-}
+// The log lines of NIGHT OWL's call, ended on 07-14 at 14:37, and of MORNING
+// DOVE's, ended on 07-15 at 09:05.
+const std::string kOwlLine = log_line({.off = "14:37"});
+const std::string kDoveLine = log_line({.name = "MORNING DOVE", .off = "09:05"});
 
 class RunTest : public testing::Test {
  protected:
@@ -143,21 +135,18 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
 
 TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
   EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + kCreating + kCreating + kCopying + kCreating +
-                               kOutputting + kCreating +
-                               "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kFirstRun);
   EXPECT_EQ(terminal_.error, "");
   EXPECT_EQ(files_.paths(), (std::vector<std::string>{
                                 "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "board.cfg",
                                 "date.dat", "last2.dat", "lastcall.dat"}));
-  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
+  EXPECT_EQ(file("lastcall.dat"), kOwlLine);
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   const std::string today = file("TODAY.TXT");
   EXPECT_NE(today.find("Who Called Today? for @X0F07-14\r\n"), std::string::npos);
-  EXPECT_NE(
-      today.find("@X0B\r\n" + log_line("NIGHT OWL").substr(0, 73) + "@X0F\r\n\r\n"),
-      std::string::npos);
+  EXPECT_NE(today.find("@X0B\r\n" + kOwlLine.substr(0, 73) + "@X0F\r\n\r\n"),
+            std::string::npos);
   EXPECT_TRUE(today.ends_with("@X0B\r\n@PAUSE@\r\n"));
   // Yesterday's bulletin of the first day has no date and no calls.
   const std::string yesterday = file("YESTERDY.TXT");
@@ -173,8 +162,9 @@ TEST_F(RunTest, AListedCallReadsTheLogOnceForTheLogAndTheBulletin) {
   // A look at its first bytes for its line ends, then the one read-back whose
   // lines go to both the rewritten log and the bulletin.
   EXPECT_EQ(files_.open_count("lastcall.dat") - opens, 2);
-  const std::string early = log_line("EARLY BIRD", "14:40", "1");
-  const std::string owl = log_line("NIGHT OWL");
+  const std::string early =
+      log_line({.name = "EARLY BIRD", .off = "14:40", .node = "1"});
+  const std::string owl = kOwlLine;
   EXPECT_NE(file("TODAY.TXT")
                 .find(early.substr(0, early.size() - 2) + "@X0F\r\n" +
                       owl.substr(0, owl.size() - 2) + "@X0B\r\n\r\n"),
@@ -187,8 +177,7 @@ TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
   clock_.time.minute = 38;
 
   EXPECT_EQ(call(), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out,
-            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(terminal_.out, kBanner + duplicate("NIGHT OWL"));
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -197,18 +186,90 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
   clock_.time.minute = 40;
   EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
   // Node 1 has had no call yet.
-  EXPECT_EQ(terminal_.out,
-            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kBanner + kCreating + adding("EARLY BIRD"));
   EXPECT_EQ(file("lastcall.dat"),
-            log_line("EARLY BIRD", "14:40", "1") + log_line("NIGHT OWL"));
+            log_line({.name = "EARLY BIRD", .off = "14:40", .node = "1"}) + kOwlLine);
   EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n");
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
   const std::string today = file("TODAY.TXT");
-  const std::string early = log_line("EARLY BIRD", "14:40", "1");
-  const std::string owl = log_line("NIGHT OWL");
+  const std::string early =
+      log_line({.name = "EARLY BIRD", .off = "14:40", .node = "1"});
   EXPECT_NE(today.find(early.substr(0, early.size() - 2) + "@X0F\r\n" +
-                       owl.substr(0, owl.size() - 2) + "@X0B\r\n\r\n"),
+                       kOwlLine.substr(0, kOwlLine.size() - 2) + "@X0B\r\n\r\n"),
             std::string::npos);
+}
+
+// What two days of a board show when its first call is by `name` from `city`.
+struct TwoDays {
+  std::string console;    // of the first call
+  std::string repeat;     // of the same call run again
+  std::string node_file;  // last2.dat after the first call
+  std::string today;      // today's bulletin after the first call
+  std::string yesterday;  // yesterday's bulletin after the next day's call
+};
+
+TwoDays two_days(const std::string& name, const std::string& city) {
+  MemoryFileSystem files;
+  FixedClock clock(kJuly14);
+  files.add_file("board.cfg", config_text("DOOR.SYS"));
+  auto call = [&](const std::string& door) {
+    files.add_file("DOOR.SYS", door);
+    CaptureTerminal terminal;
+    EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+    return terminal.out;
+  };
+  TwoDays days;
+  days.console = call(door_of({{10, name}, {11, city}}));
+  days.node_file = files.contents("last2.dat").value_or("(missing)");
+  days.today = files.contents("TODAY.TXT").value_or("(missing)");
+  days.repeat = call(door_of({{10, name}, {11, city}}));
+  clock.time = kJuly15;
+  call(door_of({{10, "MORNING DOVE"}, {4, "1"}}));
+  days.yesterday = files.contents("YESTERDY.TXT").value_or("(missing)");
+  return days;
+}
+
+// A caller's name and city reach both bulletins as text: each "@" and control
+// byte as "?", so that the two days show just what they show for a caller who
+// typed the "?"s. The screening, the node's file and the console take the door's
+// lines as they are (the console with its control bytes as "?").
+TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
+  const struct {
+    std::string name, city;              // door lines 10 and 11
+    std::string shown_name, shown_city;  // in both bulletins
+    std::string console_name;            // the whole name line on the console
+  } cases[] = {
+      {"@CLS@x", "LAKESIDE", "?CLS?x", "LAKESIDE", "@CLS@x"},
+      {"NIGHT OWL", "@HANGUP@", "NIGHT OWL", "?HANGUP?", "NIGHT OWL"},
+      {"NIGHT OWL", "@TYPE:main.ini@", "NIGHT OWL", "?TYPE:main.ini?", "NIGHT OWL"},
+      {"OWL @X4F", "LAKESIDE", "OWL ?X4F", "LAKESIDE", "OWL @X4F"},
+      // The name's 17th byte and the city's first meet as "@@X4F".
+      {"SEVENTEEN BYTES @ CUT", "@X4F", "SEVENTEEN BYTES ?", "?X4F",
+       "SEVENTEEN BYTES @ CUT"},
+      {"\x1b]52;c;cm0gLXJm\x07", "LAKE\x7fSIDE\x01\x08\t", "?]52;c;cm0gLXJm?",
+       "LAKE?SIDE???", "?]52;c;cm0gLXJm?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name + " / " + c.city));
+    const TwoDays hostile = two_days(c.name, c.city);
+    const TwoDays plain = two_days(c.shown_name, c.shown_city);
+    EXPECT_EQ(hostile.today, plain.today);
+    EXPECT_EQ(hostile.yesterday, plain.yesterday);
+    const std::string shown =
+        c.shown_name + std::string(17 - c.shown_name.size(), ' ') + c.shown_city;
+    EXPECT_NE(hostile.today.find("@X0B\r\n" + shown), std::string::npos)
+        << hostile.today;
+    EXPECT_NE(hostile.yesterday.find("@X0B\r\n" + shown), std::string::npos)
+        << hostile.yesterday;
+
+    EXPECT_EQ(hostile.node_file, c.name + "\r\n14:02\r\n");
+    EXPECT_EQ(hostile.console, kBanner + kCreating + kCreating + kCopying + kCreating +
+                                   kOutputting + kCreating + "Adding data for " +
+                                   c.console_name.substr(0, 17) +
+                                   " to LASTCALL.DAT.\n");
+    EXPECT_EQ(hostile.repeat, kBanner + "Not outputting bulleting for " +
+                                  c.console_name + ":  Duplicate.\n");
+  }
 }
 
 TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
@@ -218,10 +279,9 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   clock_.time = kJuly15;
 
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting +
-                               "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting + adding("MORNING DOVE"));
   EXPECT_EQ(file("yestcall.dat"), first_day);
-  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+  EXPECT_EQ(file("lastcall.dat"), kDoveLine);
   EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
   const std::string yesterday = file("YESTERDY.TXT");
   EXPECT_NE(yesterday.find("Who Called Yesterday? for @X0F07-14\r\n"),
@@ -254,15 +314,15 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
 
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
-  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kBanner + adding("MORNING DOVE"));
   EXPECT_EQ(file("yestcall.dat"), first_day);
-  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+  EXPECT_EQ(file("lastcall.dat"), kDoveLine);
 }
 
 TEST_F(RunTest, ANewDayThatCannotBeRecordedKeepsYesterdaysLog) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
-  const std::string day_before = log_line("THE DAY BEFORE");
+  const std::string day_before = log_line({.name = "THE DAY BEFORE", .off = "14:37"});
   files_.add_file("yestcall.dat", day_before);
   const auto yesterday_bulletin = files_.contents("YESTERDY.TXT");
   files_.fail_create("date.dat", {ErrorCode::kAccessDenied, "Permission denied"});
@@ -271,25 +331,26 @@ TEST_F(RunTest, ANewDayThatCannotBeRecordedKeepsYesterdaysLog) {
   // Neither a rollover nor the date after the screening: the calls stay in
   // today's log until a run can record the day.
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
-  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.out, kBanner + adding("MORNING DOVE"));
   EXPECT_EQ(terminal_.error,
             "zorva: cannot record the date of the call: date.dat: Permission denied\n");
   EXPECT_EQ(file("yestcall.dat"), day_before);
   EXPECT_EQ(files_.contents("YESTERDY.TXT"), yesterday_bulletin);
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+  EXPECT_EQ(file("lastcall.dat"), kDoveLine + first_day);
 
   files_.restart();
   EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
-  EXPECT_EQ(file("yestcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
-  EXPECT_EQ(file("lastcall.dat"), log_line("LATE LARK", "09:05", "3"));
+  EXPECT_EQ(file("yestcall.dat"), kDoveLine + first_day);
+  EXPECT_EQ(file("lastcall.dat"),
+            log_line({.name = "LATE LARK", .off = "09:05", .node = "3"}));
   EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
 }
 
 TEST_F(RunTest, ADateThatCannotBeReadStartsNoNewDay) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
-  files_.add_file("yestcall.dat", log_line("THE DAY BEFORE"));
+  files_.add_file("yestcall.dat", log_line({.name = "THE DAY BEFORE", .off = "14:37"}));
   files_.fail_read("date.dat", 3, {ErrorCode::kIoError, "Input/output error"});
   clock_.time = kJuly15;
 
@@ -297,9 +358,9 @@ TEST_F(RunTest, ADateThatCannotBeReadStartsNoNewDay) {
   EXPECT_EQ(terminal_.error,
             "zorva: cannot read the date of the last call: date.dat: Input/output "
             "error\n");
-  EXPECT_EQ(file("yestcall.dat"), log_line("THE DAY BEFORE"));
+  EXPECT_EQ(file("yestcall.dat"), log_line({.name = "THE DAY BEFORE", .off = "14:37"}));
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+  EXPECT_EQ(file("lastcall.dat"), kDoveLine + first_day);
 }
 
 TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
@@ -335,13 +396,14 @@ class TickingClock : public Clock {
 
 TEST_F(RunTest, ARunThatStraddlesMidnightBelongsToTheDayItBegan) {
   files_.add_file("date.dat", "07-14-1995\r\n");
-  files_.add_file("lastcall.dat", log_line("OLDER"));
+  files_.add_file("lastcall.dat", log_line({.name = "OLDER", .off = "14:37"}));
   files_.add_file("DOOR.SYS", door_of());
   TickingClock clock(local_time(1995, 7, 14, 23, 59, 59, 99));
 
   EXPECT_EQ(run({files_, clock, terminal_}, "board.cfg"), ExitStatus::kDone);
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL", "24:00") + log_line("OLDER"));
+  EXPECT_EQ(file("lastcall.dat"), log_line({.name = "NIGHT OWL", .off = "24:00"}) +
+                                      log_line({.name = "OLDER", .off = "14:37"}));
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
 }
 
@@ -356,7 +418,7 @@ TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
   EXPECT_EQ(call(), ExitStatus::kStepFailed);
   EXPECT_EQ(terminal_.error,
             "zorva: cannot open today's bulletin: : empty file name\n");
-  EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
+  EXPECT_EQ(file("lastcall.dat"), kOwlLine);
 }
 
 TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
@@ -397,9 +459,7 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(run({files, clock_, terminal}, "board.cfg"), ExitStatus::kStepFailed)
         << c.what;
     EXPECT_EQ(terminal.error, c.error) << c.what;
-    EXPECT_NE(terminal.out.find("Adding data for NIGHT OWL to LASTCALL.DAT.\n"),
-              std::string::npos)
-        << c.what;
+    EXPECT_NE(terminal.out.find(adding("NIGHT OWL")), std::string::npos) << c.what;
     for (const char* written : {"TODAY.TXT", "lastcall.dat", "last2.dat"}) {
       bool expected_missing =
           std::find(c.missing.begin(), c.missing.end(), written) != c.missing.end();
@@ -437,7 +497,7 @@ TEST_F(RunTest, ADateFileThatHoldsExactlyTodayIsLeftAsItIs) {
     EXPECT_EQ(terminal.error, c.replaced ? "zorva: cannot record the date of the "
                                            "call: date.dat: Permission denied\n"
                                          : "");
-    EXPECT_EQ(files.contents("lastcall.dat"), log_line("NIGHT OWL"));
+    EXPECT_EQ(files.contents("lastcall.dat"), kOwlLine);
   }
 }
 
@@ -472,7 +532,7 @@ TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {
             "zorva: cannot turn today's log into yesterday's: lastcall.dat: Permission "
             "denied\n");
   // Nothing of yesterday is lost; it stays below today's first call.
-  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05") + first_day);
+  EXPECT_EQ(file("lastcall.dat"), kDoveLine + first_day);
 }
 
 // The test board with item 27 set: `days` days of logs kept in "history", and

@@ -3,6 +3,7 @@
 // the door information file, and nowhere else.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -19,5 +20,9 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // TextReader::open does.
 Result<TextReader> open_skipping_byte_order_mark(FileSystem& files,
                                                  std::string_view path);
+
+// Reads `file`, which must be at its first byte, as TextReader::from_file does,
+// starting after the byte-order mark when the file begins with one.
+Result<TextReader> read_skipping_byte_order_mark(std::unique_ptr<InputFile> file);
 
 }  // namespace zorva

@@ -14,13 +14,14 @@ namespace {
 
 // What take() gives when the data has ended (or the file system refused a read).
 constexpr int kEnd = -1;
+// The give-back slot when it holds no byte.
 constexpr int kNoByte = -2;
 constexpr int kEndOfFileMark = 26;
 
 Error past_end() { return {ErrorCode::kPastEnd, "past end of file"}; }
 
-// The bytes of one line or item. Bytes beyond kMaxTextLength are not stored;
-// they only mark the text as too long.
+// The bytes of one item. Bytes beyond kMaxTextLength are not stored; they only
+// mark the item as too long.
 struct Gathered {
   std::string bytes;
   bool too_long = false;
@@ -126,7 +127,10 @@ const char* next_special(const char* p, const char* end) {
 
 // The open file, its block buffer, and the reading rules on top of them. Bytes
 // pass three layers on their way to a read: the block buffer, which ends the data
-// at byte 26; the Unix line end translation; and the one-byte give-back slot.
+// at byte 26; the Unix line end translation; and the one-byte give-back slot. A
+// line read takes the runs of ordinary bytes, and a whole line that ends in CR LF
+// within the block, straight from the block while the other two layers hold
+// nothing.
 class TextReader::Source {
  public:
   explicit Source(std::unique_ptr<InputFile> file)
@@ -343,8 +347,9 @@ class TextReader::Source {
     return byte;
   }
 
-  // The next byte as the reads see it, or kEnd. A file with no CR at all was
-  // written with Unix line ends: each of its LF bytes comes as CR, then LF.
+  // The next byte as the reads see it, or kEnd. In a file with Unix line ends
+  // (no CR but those an appended line brought) each LF that follows no CR comes
+  // as CR, then LF.
   int take() {
     if (given_back_ != kNoByte) return std::exchange(given_back_, kNoByte);
     if (pending_lf_) {
@@ -434,7 +439,7 @@ class TextReader::Source {
   bool after_cr_data_ = false;    // the last byte taken from the file was a CR
   bool plain_ = true;             // every line read so far stood as its bytes and CR LF
   std::optional<Error> failure_;  // a refused read that no read has reported yet
-  bool unix_line_ends_ = true;    // no CR in the file: LF reads as CR LF
+  bool unix_line_ends_ = true;    // no CR but the added ones: LF reads as CR LF
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
   std::string own_line_;  // the line read_line_view gives when not in the block

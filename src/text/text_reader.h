@@ -75,8 +75,8 @@ class TextReader {
   bool at_end();
 
   // Whether the data ended at an end-of-file mark that at least `count` more bytes
-  // of the file follow. Reads at most `count` bytes beyond the mark; false while
-  // the data has not ended, and on a closed reader.
+  // of the file follow. Reads beyond the mark, a block at a time, only until it has
+  // seen `count` bytes; false while the data has not ended, and on a closed reader.
   Result<bool> mark_followed_by(std::size_t count);
 
   // Whether the file's bytes so far are exactly the lines read_line gave, each

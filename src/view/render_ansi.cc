@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/escaped_text.h"
+
 namespace zorva {
 namespace {
 
@@ -39,11 +41,12 @@ void AnsiRenderer::text(std::string_view bytes) {
     append_utf8(shown, bytes);
     write(shown);
   } else {
-    // An escape byte of the bulletin's own would start a sequence of its own.
+    // A control byte of the bulletin's own would act on a terminal that shows
+    // the file (ESC starts a sequence, BEL rings, BS and CR move the cursor, SO
+    // changes the character set): only the line ends and sequences written here
+    // may.
     std::string shown(bytes);
-    for (char& byte : shown) {
-      if (byte == '\x1b') byte = '?';
-    }
+    mask_control_bytes(shown);
     write(shown);
   }
   at_line_start_ = false;

@@ -32,6 +32,9 @@ struct AnsiOptions {
 // colour is reset before each line end and at the finish, so no colour runs past
 // the text. At @PAUSE@ the terminal form shows the prompt kMorePrompt on a line
 // of its own; the ANS form drops it. @CLS@ clears the screen and homes the cursor.
+// The terminal form shows every byte of the text as its glyph (a TAB stays a
+// TAB); the ANS form keeps the bytes, except that each control byte (below 32,
+// and 127) is a "?".
 class AnsiRenderer : public DisplayRenderer {
  public:
   static constexpr std::string_view kMorePrompt = "-- more --";

@@ -1,7 +1,11 @@
 // Each form of zorva-view's output for small bulletins, whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "view/display_codes.h"
 #include "view/render_ansi.h"
@@ -103,7 +107,7 @@ TEST(RenderTest, AnsForm) {
       {"@X81x", "\x1b[0;5;34;40mx" + kReset},
       {"@CLS@\r\n\xE3\xC4\r\n", "\x1b[2J\x1b[H" + kGrey + "\xE3\xC4" + kReset + "\r\n"},
       {"a\r\n@PAUSE@\r\n", kGrey + "a" + kReset + "\r\n"},
-      {"a\x1b[2Jb\x01", kGrey + "a?[2Jb\x01" + kReset},
+      {"a\x1b[2Jb\x01\x07\x08\x0e\x05\x7f\t", kGrey + "a?[2Jb???????" + kReset},
       {"\r\n\r\n", "\r\n\r\n"},
   };
   for (const auto& c : cases) {
@@ -202,6 +206,136 @@ TEST(RenderTest, TextForm) {
     render(renderer, c.bulletin);
     EXPECT_EQ(out, c.out) << testing::PrintToString(c.bulletin);
   }
+}
+
+// The code points of UTF-8 `text`; nothing when it is not UTF-8.
+std::optional<std::u32string> code_points(std::string_view text) {
+  std::u32string points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t point = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next >> 6 != 2) return std::nullopt;
+      point = point << 6 | (next & 0x3F);
+    }
+    points += point;
+    i += length;
+  }
+  return points;
+}
+
+// `text` without the escape sequences that the ANSI renderer writes itself: the
+// colours (ESC [, digits and semicolons, m), and the clear screen and home.
+std::string without_own_sequences(std::string_view text) {
+  std::string rest;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      const std::size_t end = text.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string_view::npos &&
+          std::string_view("mJH").find(text[end]) != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    rest += text[i];
+  }
+  return rest;
+}
+
+// The body of a page without its span tags, each entity as one "x".
+std::string without_markup(std::string_view body) {
+  constexpr std::string_view kMarkup[] = {"</span>", "&lt;", "&gt;", "&amp;", "&quot;"};
+  std::string rest;
+  for (std::size_t i = 0; i < body.size();) {
+    const std::string_view here = body.substr(i);
+    if (here.starts_with("<span class=\"")) {
+      i = body.find("\">", i) + 2;
+      continue;
+    }
+    const auto* markup = std::find_if(std::begin(kMarkup), std::end(kMarkup),
+                                      [&](auto m) { return here.starts_with(m); });
+    if (markup == std::begin(kMarkup)) {
+      i += markup->size();
+    } else if (markup != std::end(kMarkup)) {
+      rest += 'x';
+      i += markup->size();
+    } else {
+      rest += body[i++];
+    }
+  }
+  return rest;
+}
+
+// How many glyphs `text` holds apart from its line ends, a TAB of the UTF-8 forms
+// counting as one; -1 when anything else in it is a byte or character that a
+// terminal acts on. `utf8`: the characters of UTF-8, else code page 437 bytes.
+int glyphs(std::string_view text, bool utf8) {
+  if (!utf8) {
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (text.compare(i, 2, "\r\n") == 0) {
+        ++i;
+      } else if (byte < 32 || byte == 127) {
+        return -1;
+      } else {
+        ++count;
+      }
+    }
+    return count;
+  }
+  auto points = code_points(text);
+  if (!points) return -1;
+  int count = 0;
+  for (char32_t point : *points) {
+    if (point == '\n') continue;
+    if ((point < 0x20 && point != '\t') || (point >= 0x7F && point <= 0x9F)) return -1;
+    ++count;
+  }
+  return count;
+}
+
+TEST(RenderTest, EveryByteComesOutAsAGlyphInEveryForm) {
+  // Every byte value; byte 26 would end the data.
+  std::string bulletin = "@CLS@@X1E";
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != 26) bulletin += static_cast<char>(byte);
+  }
+  bulletin += "@X4F@SYSTEMCALLSTODAY@\x1a";
+  // Every byte but NUL, LF, CR and 26 is text, and so is the macro's value.
+  constexpr int kGlyphs = 256 - 4 + 2;
+
+  for (bool colour : {true, false}) {
+    const std::string terminal = ansi(bulletin, options(AnsiForm::kTerminal, colour));
+    EXPECT_EQ(glyphs(without_own_sequences(terminal), true), kGlyphs) << colour;
+    for (bool ice : {false, true}) {
+      const std::string ans = ansi(bulletin, options(AnsiForm::kAnsFile, colour, ice));
+      EXPECT_EQ(glyphs(without_own_sequences(ans), false), kGlyphs) << colour << ice;
+    }
+  }
+
+  std::string text;
+  TextRenderer text_renderer(text);
+  render(text_renderer, bulletin);
+  EXPECT_EQ(glyphs(text, true), kGlyphs);
+
+  // In the page, the text's own <, >, & and " are entities.
+  const std::string body = without_markup(html_body(bulletin, false));
+  EXPECT_EQ(body.find_first_of("<>\"&"), std::string::npos);
+  EXPECT_EQ(glyphs(body, true), kGlyphs);
+}
+
+TEST(RenderTest, SauceTitleShowsNoControlByte) {
+  std::string title;
+  for (int byte = 0; byte < 35; ++byte) title += static_cast<char>(byte);
+  title[33] = '\x7f';
+  title[34] = '\x9b';  // a code page 437 letter stays, as does the space of byte 32
+  std::string record = sauce_record(
+      {.title = title, .date = "20261221", .data_size = 0, .lines = 0, .ice = false});
+  EXPECT_EQ(record.substr(8, 35), std::string(32, '?') + " ?\x9b");
 }
 
 TEST(RenderTest, SauceRecordOfAnEightyColumnAnsiFile) {

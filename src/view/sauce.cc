@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/escaped_text.h"
+
 namespace zorva {
 namespace {
 
@@ -31,7 +33,10 @@ std::string sauce_record(const SauceInfo& info) {
   std::string record =
       "\x1a"
       "SAUCE00";
-  record += field(info.title, 35, ' ');
+  // A viewer may show the title, and a terminal that is sent the file shows it.
+  std::string title = field(info.title, 35, ' ');
+  mask_control_bytes(title);
+  record += title;
   record += field("", 20, ' ');  // author
   record += field("", 20, ' ');  // group
   record += field(info.date, 8, ' ');

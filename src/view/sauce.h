@@ -9,7 +9,7 @@
 namespace zorva {
 
 struct SauceInfo {
-  std::string title;        // up to 35 bytes are kept
+  std::string title;        // up to 35 bytes are kept, control bytes as "?"
   std::string date;         // "CCYYMMDD"
   std::uint64_t data_size;  // bytes of the file before the record
   std::uint64_t lines;      // lines of the file (up to 65535 are recorded)

@@ -16,7 +16,7 @@
 namespace zorva {
 namespace {
 
-constexpr std::string_view kVersionText = "zorva-view 2.0\n";
+constexpr std::string_view kVersionText = "zorva-view " ZORVA_VERSION "\n";
 
 constexpr std::string_view kHelpText =
     "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text] [--ice]\n"

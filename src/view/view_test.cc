@@ -173,7 +173,8 @@ TEST(ViewTest, AnyBytesAreShown) {
   for (char byte : big) {
     if (byte == '\0') continue;
     if (byte == '\r' || byte == '\n') continue;  // line ends, checked below
-    expected += byte == '\x1b' ? '?' : byte;
+    const auto value = static_cast<unsigned char>(byte);
+    expected += value < 32 || value == 127 ? '?' : byte;  // no control byte
   }
   std::string shown;
   for (char byte : view.terminal.out) {
