@@ -273,8 +273,8 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     }
     // What the next run reported is on the disk, from whatever it found.
     files.power_cut();
-    expect_in_order(files, what + ", then the next run and a power cut", finished,
-                    true, failed);
+    expect_in_order(files, what + ", then the next run and a power cut", finished, true,
+                    failed);
     EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
         << what;
     if (GetParam().last_callers) {

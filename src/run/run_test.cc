@@ -613,8 +613,9 @@ TEST_F(RunTest, ADayKeptButNotTurnedStaysWholeWhileTodaysLogGrows) {
 
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
   EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
-  EXPECT_EQ(file("lastcall.dat"), log_line("LATE LARK", "09:05", "3") +
-                                      log_line("MORNING DOVE", "09:05") + first_day);
+  EXPECT_EQ(file("lastcall.dat"),
+            log_line({.name = "LATE LARK", .off = "09:05", .node = "3"}) + kDoveLine +
+                first_day);
   EXPECT_EQ(file("history/19950714.dat"), first_day);
 }
 
