@@ -29,10 +29,12 @@
 //             callers.dat replaced (the new call first, synced) and the "Last
 //             Callers" bulletin CALLERS.TXT replaced.
 //   new-day-kept  the first call of a new day on that board: before the listed
-//             call's work, date.dat replaced (synced), lastcall.dat given a second
-//             name in history (the folder synced), renamed onto yestcall.dat (the
-//             directory synced), yesterday's bulletin written from it, and the
-//             history folder listed and its oldest day removed.
+//             call's work, date.dat replaced (synced), the history folder listed
+//             for the day's name in any case (the name rule needs that of a name
+//             not there yet), lastcall.dat given that second name (the folder
+//             synced), renamed onto yestcall.dat (the directory synced),
+//             yesterday's bulletin written from it, and the history folder listed
+//             again and its oldest day removed.
 //
 // With "sync", the log's new bytes reach the disk before they are renamed into
 // place and the directory is synced after each such rename, as zorva does when it
@@ -42,6 +44,7 @@
 // standard error when a step failed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +55,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -253,20 +257,29 @@ void yesterday_name(char* name, std::size_t size) {
   std::strftime(name, size, "history/%Y%m%d.dat", &local);
 }
 
+// The history folder listed for `name` in any case: whether it is there.
+bool in_history(const char* name) {
+  DIR* folder = opendir("history");
+  if (folder == nullptr) fail("cannot list", "history");
+  bool found = false;
+  while (const dirent* entry = readdir(folder))
+    found = found || strcasecmp(entry->d_name, name) == 0;
+  closedir(folder);
+  return found;
+}
+
 // The history folder listed, and the oldest of its days removed.
 void remove_oldest_day() {
   DIR* folder = opendir("history");
   if (folder == nullptr) fail("cannot list", "history");
-  char oldest[64] = "";
+  std::string oldest;
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
-    if (oldest[0] == '\0' || std::strcmp(entry->d_name, oldest) < 0)
-      std::snprintf(oldest, sizeof oldest, "%s", entry->d_name);
+    if (oldest.empty() || entry->d_name < oldest) oldest = entry->d_name;
   }
   closedir(folder);
-  char path[80];
-  std::snprintf(path, sizeof path, "history/%s", oldest);
-  if (unlink(path) != 0) fail("cannot remove", path);
+  const std::string path = "history/" + oldest;
+  if (unlink(path.c_str()) != 0) fail("cannot remove", path.c_str());
 }
 
 void new_day_kept() {
@@ -280,6 +293,7 @@ void new_day_kept() {
   date.commit(true);
   char kept[64];
   yesterday_name(kept, sizeof kept);
+  if (in_history(kept + 8)) fail("already kept", kept);
   if (link("lastcall.dat", kept) != 0) fail("cannot link", kept);
   sync_directory("history");
   if (rename("lastcall.dat", "yestcall.dat") != 0)
