@@ -2,7 +2,7 @@
 // file work a run must do on the benchmark's board, without reading a line or
 // laying one out. Run in the board's directory:
 //
-//   zorva_floor listed|screened|copy sync|nosync
+//   zorva_floor listed|screened|copy|listed-kept|new-day-kept sync|nosync
 //
 //   listed    what a listed call must do: read the configuration, the door
 //             information file, the node's last-call file and date.dat; lock
@@ -24,6 +24,18 @@
 // the order a run takes its steps.
 //   copy      lastcall.dat and TODAY.TXT (a bulletin of the log's size), each
 //             copied to a temporary file and renamed over itself.
+//   listed-kept   a listed call on a board that keeps a "Last Callers" bulletin
+//             and days in "history": the listed call's work, with callers.dat read
+//             at the start, two more temporary names looked for, and after the log
+//             callers.dat replaced (the new call first, synced) and the "Last
+//             Callers" bulletin CALLERS.TXT replaced.
+//   new-day-kept  the first call of a new day on that board: before the listed
+//             call's work, date.dat replaced (synced), the history folder listed
+//             for the day's name in any case (the name rule needs that of a name
+//             not there yet), lastcall.dat given that second name (the folder
+//             synced), renamed onto yestcall.dat (the directory synced),
+//             yesterday's bulletin written from it, and the history folder listed
+//             again and its oldest day removed.
 //
 // With "sync", the log's new bytes reach the disk before they are renamed into
 // place and the directory is synced after each such rename, as zorva does when it
@@ -31,7 +43,9 @@
 // disk writing a file before its sync or rename, as zorva does: that is how zorva
 // does the work faster, not work it must do. Exit status 0, or 1 with a line on
 // standard error when a step failed.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +56,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -92,13 +107,16 @@ void read_clock() {
   if (localtime_r(&now, &local) == nullptr) fail("cannot read the clock", "TZ");
 }
 
-// No temporary file of a killed run stands beside the files a run may write.
-void look_for_leftovers() {
-  for (const char* name :
-       {"TODAY.TXT.zorva-new", "YESTERDY.TXT.zorva-new", "lastcall.dat.zorva-new",
-        "date.dat.zorva-new", "last2.dat.zorva-new"}) {
+// No temporary file of a killed run stands beside the files a run may write: the
+// five of every board, and with `kept` those of callers.dat and CALLERS.TXT.
+void look_for_leftovers(bool kept = false) {
+  const char* const names[] = {"TODAY.TXT.zorva-new",    "YESTERDY.TXT.zorva-new",
+                               "lastcall.dat.zorva-new", "date.dat.zorva-new",
+                               "last2.dat.zorva-new",    "callers.dat.zorva-new",
+                               "CALLERS.TXT.zorva-new"};
+  for (std::size_t i = 0; i < (kept ? 7u : 5u); ++i) {
     struct stat status {};
-    if (lstat(name, &status) == 0) unlink(name);
+    if (lstat(names[i], &status) == 0) unlink(names[i]);
   }
 }
 
@@ -109,10 +127,10 @@ int lock_directory() {
   return fd;
 }
 
-void sync_directory() {
+void sync_directory(const char* path = ".") {
   if (!syncs) return;
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || fsync(fd) != 0) fail("cannot sync", ".");
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) fail("cannot sync", path);
   close(fd);
 }
 
@@ -151,11 +169,8 @@ void read_setup() {
   read_file("date.dat");
 }
 
-void listed() {
-  read_setup();
-  int lock = lock_directory();
-  read_clock();
-  look_for_leftovers();
+// The work of a listed call once the day is up to date.
+void list_caller() {
   Replacement bulletin("TODAY.TXT");
 
   int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -189,6 +204,119 @@ void listed() {
   Replacement node("last2.dat");
   node.write("NEW CALLER\r\n14:02\r\n", 19);
   node.commit(false);
+}
+
+void listed() {
+  read_setup();
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers();
+  list_caller();
+  close(lock);
+}
+
+// The last callers of a board that keeps them: callers.dat read, then replaced
+// with the new call first and all but its last old line, synced, and the "Last
+// Callers" bulletin replaced with a head, those lines and a foot.
+void keep_last_callers() {
+  int old = open_regular("callers.dat");
+  ssize_t got = read(old, block, kBlock);
+  close(old);
+  if (got < 0) fail("cannot read", "callers.dat");
+  auto kept = static_cast<std::size_t>(got);
+  while (kept > 0 && block[kept - 1] == '\n') --kept;  // the last line goes
+  while (kept > 0 && block[kept - 1] != '\n') --kept;
+  static const char kCall[] =
+      "07-14-1995 NEW CALLER       LAKESIDE            14:02  14:37  38400  127   2  "
+      "Member\r\n";
+  Replacement callers("callers.dat");
+  callers.write(kCall, sizeof kCall - 1);
+  callers.write(block, kept);
+  callers.commit(true);
+  Replacement bulletin("CALLERS.TXT");
+  static const char kHead[700] = {};
+  bulletin.write(kHead, sizeof kHead);
+  bulletin.write(kCall, sizeof kCall - 1);
+  bulletin.write(block, kept);
+  bulletin.write(kHead, 400);
+  bulletin.commit(false);
+}
+
+void listed_kept() {
+  read_setup();
+  read_file("callers.dat");
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers(true);
+  list_caller();
+  keep_last_callers();
+  close(lock);
+}
+
+// The name of yesterday's day in history: history/yyyymmdd.dat.
+void yesterday_name(char* name, std::size_t size) {
+  time_t yesterday = time(nullptr) - 24 * 60 * 60;
+  tm local{};
+  localtime_r(&yesterday, &local);
+  std::strftime(name, size, "history/%Y%m%d.dat", &local);
+}
+
+// The history folder listed for `name` in any case: whether it is there.
+bool in_history(const char* name) {
+  DIR* folder = opendir("history");
+  if (folder == nullptr) fail("cannot list", "history");
+  bool found = false;
+  while (const dirent* entry = readdir(folder))
+    found = found || strcasecmp(entry->d_name, name) == 0;
+  closedir(folder);
+  return found;
+}
+
+// The history folder listed, and the oldest of its days removed.
+void remove_oldest_day() {
+  DIR* folder = opendir("history");
+  if (folder == nullptr) fail("cannot list", "history");
+  std::string oldest;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    if (oldest.empty() || entry->d_name < oldest) oldest = entry->d_name;
+  }
+  closedir(folder);
+  const std::string path = "history/" + oldest;
+  if (unlink(path.c_str()) != 0) fail("cannot remove", path.c_str());
+}
+
+void new_day_kept() {
+  read_setup();
+  read_file("callers.dat");
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers(true);
+  Replacement date("date.dat");
+  date.write("07-15-1995\r\n", 12);
+  date.commit(true);
+  char kept[64];
+  yesterday_name(kept, sizeof kept);
+  if (in_history(kept + 8)) fail("already kept", kept);
+  if (link("lastcall.dat", kept) != 0) fail("cannot link", kept);
+  sync_directory("history");
+  if (rename("lastcall.dat", "yestcall.dat") != 0)
+    fail("cannot rename", "lastcall.dat");
+  sync_directory();
+  // Yesterday's bulletin, from the whole of yesterday's log.
+  Replacement bulletin("YESTERDY.TXT");
+  static const char kHead[700] = {};
+  bulletin.write(kHead, sizeof kHead);
+  int log = open_regular("yestcall.dat");
+  ssize_t got;
+  while ((got = read(log, block, kBlock)) > 0)
+    bulletin.write(block, static_cast<std::size_t>(got));
+  close(log);
+  bulletin.write(kHead, 400);
+  bulletin.commit(false);
+  remove_oldest_day();
+  list_caller();
+  keep_last_callers();
   close(lock);
 }
 
@@ -221,7 +349,9 @@ void copy() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: zorva_floor listed|screened|copy sync|nosync\n");
+    std::fprintf(stderr,
+                 "usage: zorva_floor "
+                 "listed|screened|copy|listed-kept|new-day-kept sync|nosync\n");
     return 2;
   }
   syncs = std::strcmp(argv[2], "sync") == 0;
@@ -231,6 +361,10 @@ int main(int argc, char** argv) {
     screened();
   } else if (std::strcmp(argv[1], "copy") == 0) {
     copy();
+  } else if (std::strcmp(argv[1], "listed-kept") == 0) {
+    listed_kept();
+  } else if (std::strcmp(argv[1], "new-day-kept") == 0) {
+    new_day_kept();
   } else {
     std::fprintf(stderr, "zorva_floor: no floor named %s\n", argv[1]);
     return 2;

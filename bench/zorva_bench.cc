@@ -8,9 +8,13 @@
 // (screened out), the first call of a new day (the log becomes yestcall.dat and
 // yesterday's bulletin is written from all of it), and a listed call on the same
 // log with Unix line ends (rewritten line by line with CR LF; only its memory is
-// judged). Beside them it times the floors of bench/floor.cc on the same board:
-// the file work of a listed call, of a screened-out call, and the atomic copy of
-// the log and of a bulletin of its size.
+// judged); and two on the same board configured with items 25 to 27, a "Last
+// Callers" bulletin of 10 and 3,660 days kept in "history", which holds that many:
+// a listed call and the first call of a new day (the day kept in history, the
+// oldest removed). Beside them it times the floors of bench/floor.cc on the same
+// board: the file work of a listed call, of a screened-out call, of the two calls
+// on the board that keeps days, and the atomic copy of the log and of a bulletin of
+// its size.
 //
 // Every run starts from a fresh copy of the same board, made before the clock
 // starts, with the file system synced after it, so that no run pays for the
@@ -99,6 +103,43 @@ const std::vector<std::string> kConfig = {
     "Visitor",  "10",        "Member",       "20",       "Regular",     "30",
     "Trusted",  "50",        "Co-Sysop",     "100",      "Sysop",       "110"};
 
+// Items 25 to 27 of the board that keeps days: the "Last Callers" bulletin, the 10
+// it lists, the days kept in history.
+constexpr int kDaysKept = 3660;
+const std::vector<std::string> kKeepingItems = {"CALLERS.TXT", "10",
+                                                std::to_string(kDaysKept)};
+
+// callers.dat of the board that keeps days: ten calls of the day before.
+std::string last_callers() {
+  std::string text;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = "CALLER " + std::to_string(i);
+    text += date_text(true) + " " + name + std::string(17 - name.size(), ' ') +
+            "LAKESIDE            13:10  13:45  38400   98   1  Member\r\n";
+  }
+  return text;
+}
+
+// The names of the days kept in the history folder of that board: the kDaysKept
+// days before yesterday, yyyymmdd.dat.
+std::vector<std::string> kept_day_names() {
+  time_t now = time(nullptr);
+  tm noon{};
+  localtime_r(&now, &noon);
+  noon.tm_hour = 12;
+  std::vector<std::string> names;
+  for (int back = 2; back < kDaysKept + 2; ++back) {
+    tm day = noon;
+    day.tm_mday -= back;
+    time_t instant = mktime(&day);
+    localtime_r(&instant, &day);
+    char name[16];
+    strftime(name, sizeof name, "%Y%m%d.dat", &day);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
 // A log of `lines` earlier calls of today, newest first, written in blocks, each
 // line ended by `line_end`.
 void write_log(const fs::path& path, long lines, std::string_view line_end) {
@@ -124,21 +165,38 @@ enum class Case {
   kDuplicate,
   kNewDay,
   kListedUnix,
+  kListedKept,
+  kNewDayKept,
   kFloorListed,
   kFloorScreened,
-  kFloorCopy
+  kFloorCopy,
+  kFloorListedKept,
+  kFloorNewDayKept
 };
 
-const Case kCases[] = {Case::kListed,     Case::kDuplicate,   Case::kNewDay,
-                       Case::kListedUnix, Case::kFloorListed, Case::kFloorScreened,
-                       Case::kFloorCopy};
+const Case kZorvaCases[] = {Case::kListed,     Case::kDuplicate,  Case::kNewDay,
+                            Case::kListedUnix, Case::kListedKept, Case::kNewDayKept};
 
-const Case kZorvaCases[] = {Case::kListed, Case::kDuplicate, Case::kNewDay,
-                            Case::kListedUnix};
+const Case kCases[] = {Case::kListed,          Case::kDuplicate,
+                       Case::kNewDay,          Case::kListedUnix,
+                       Case::kListedKept,      Case::kNewDayKept,
+                       Case::kFloorListed,     Case::kFloorScreened,
+                       Case::kFloorCopy,       Case::kFloorListedKept,
+                       Case::kFloorNewDayKept};
 
 bool is_zorva(Case c) {
   return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
          std::end(kZorvaCases);
+}
+
+// Whether case `c` runs on the board that keeps days.
+bool keeps_days(Case c) {
+  return c == Case::kListedKept || c == Case::kNewDayKept ||
+         c == Case::kFloorListedKept || c == Case::kFloorNewDayKept;
+}
+
+bool is_new_day(Case c) {
+  return c == Case::kNewDay || c == Case::kNewDayKept || c == Case::kFloorNewDayKept;
 }
 
 // One board size: the master copy that every run's board is made from.
@@ -158,13 +216,48 @@ Master make_master(const fs::path& top, long lines) {
   return master;
 }
 
-// Makes `work` the board that case `c` starts from.
-void prepare(const Master& master, const fs::path& work, Case c) {
-  fs::remove_all(work);
+// Makes `folder` the history folder of the board that keeps days, holding the
+// files `names`, empty: what a run added goes, what it removed comes back.
+void restore_history(const fs::path& folder, const std::vector<std::string>& names) {
+  fs::create_directories(folder);
+  std::vector<std::string> there;
+  for (const auto& entry : fs::directory_iterator(folder))
+    there.push_back(entry.path().filename().string());
+  std::sort(there.begin(), there.end());
+  for (const std::string& name : there) {
+    if (!std::binary_search(names.begin(), names.end(), name))
+      fs::remove(folder / name);
+  }
+  for (const std::string& name : names) {
+    if (!std::binary_search(there.begin(), there.end(), name))
+      write_file(folder / name, "");
+  }
+}
+
+// Makes `work` the board that case `c` starts from. `kept_names` are the days
+// in the history folder of the board that keeps days, in byte order.
+void prepare(const Master& master, const fs::path& work, Case c,
+             const std::vector<std::string>& kept_names) {
+  // The history folder is mended rather than made anew: 3,660 files each time
+  // would cost more than the runs.
   fs::create_directories(work);
-  write_file(work / "zorva.cfg", crlf_lines(kConfig));
+  for (const auto& entry : fs::directory_iterator(work)) {
+    if (entry.path().filename() != "history") fs::remove_all(entry.path());
+  }
+  if (keeps_days(c)) {
+    restore_history(work / "history", kept_names);
+  } else {
+    fs::remove_all(work / "history");
+  }
+  std::vector<std::string> config = kConfig;
+  if (keeps_days(c)) {
+    config.insert(config.end(), kKeepingItems.begin(), kKeepingItems.end());
+    write_file(work / "callers.dat", last_callers());
+    write_file(work / "CALLERS.TXT", std::string(1900, 'x'));
+  }
+  write_file(work / "zorva.cfg", crlf_lines(config));
   write_file(work / "DOOR.SYS", door_file());
-  write_file(work / "date.dat", crlf_lines({date_text(c == Case::kNewDay)}));
+  write_file(work / "date.dat", crlf_lines({date_text(is_new_day(c))}));
   write_file(work / "last2.dat", c == Case::kDuplicate
                                      ? crlf_lines({kCaller, kTimeOfCall})
                                      : crlf_lines({"EARLIER CALLER", "13:10"}));
@@ -238,6 +331,10 @@ std::vector<std::string> command(const Options& options, Case c, bool sync) {
       return {options.floor, "screened", floor_sync};
     case Case::kFloorCopy:
       return {options.floor, "copy", floor_sync};
+    case Case::kFloorListedKept:
+      return {options.floor, "listed-kept", floor_sync};
+    case Case::kFloorNewDayKept:
+      return {options.floor, "new-day-kept", floor_sync};
     default:
       return {options.zorva, "zorva.cfg"};
   }
@@ -248,10 +345,12 @@ const char* expected_output(Case c) {
   switch (c) {
     case Case::kListed:
     case Case::kListedUnix:
+    case Case::kListedKept:
       return "Adding data for NEW CALLER";
     case Case::kDuplicate:
       return "Duplicate.";
     case Case::kNewDay:
+    case Case::kNewDayKept:
       return "Outputting bulletin for Who Called Yesterday?";
     default:
       return "";
@@ -270,7 +369,22 @@ struct Measured {
   long peak_kib[std::size(kCases)];
 };
 
-Measured measure(const Options& options, const Master& master, int rounds, bool sync) {
+// Whether the history folder `folder` holds `names` less the oldest and
+// yesterday's day, as the first call of a new day leaves it.
+bool kept_yesterday(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> there;
+  for (const auto& entry : fs::directory_iterator(folder))
+    there.push_back(entry.path().filename().string());
+  std::sort(there.begin(), there.end());
+  std::vector<std::string> wanted(names.begin() + 1, names.end());
+  std::string yesterday = date_text(true);  // mm-dd-yyyy
+  wanted.push_back(yesterday.substr(6, 4) + yesterday.substr(0, 2) +
+                   yesterday.substr(3, 2) + ".dat");
+  return there == wanted;
+}
+
+Measured measure(const Options& options, const Master& master, int rounds, bool sync,
+                 const std::vector<std::string>& kept_names) {
   std::vector<double> times[std::size(kCases)];
   Measured result{};
   const fs::path work = options.dir / "board";
@@ -278,18 +392,20 @@ Measured measure(const Options& options, const Master& master, int rounds, bool 
   const fs::path out = options.dir / "stdout";
   for (Case c : kCases) {
     if (!is_zorva(c)) continue;
-    prepare(master, work, c);
+    prepare(master, work, c, kept_names);
     run_once(command(options, c, sync), work, out);
     if (read_file(out).find(expected_output(c)) == std::string::npos) {
       die("zorva did not show \"" + std::string(expected_output(c)) +
           "\" on a board of " + std::to_string(master.lines) + " lines");
     }
+    if (c == Case::kNewDayKept && !kept_yesterday(work / "history", kept_names))
+      die("zorva's first call of a new day did not keep the day and remove the oldest");
   }
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
       std::size_t i = round % 2 == 0 ? k : std::size(kCases) - 1 - k;
       Case c = kCases[i];
-      prepare(master, work, c);
+      prepare(master, work, c, kept_names);
       Cost cost = run_once(command(options, c, sync), work, "/dev/null");
       times[i].push_back(cost.milliseconds);
       result.peak_kib[i] = std::max(result.peak_kib[i], cost.peak_kib);
@@ -319,7 +435,7 @@ bool row(const Options& options, const char* name, long lines, const Measured& m
     holds = ratio <= kTimeTarget;
     target = holds ? "holds" : "missed";
   }
-  std::printf("| %-9s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
+  std::printf("| %-13s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
               name, lines, m.median_ms[index_of(c)], m.peak_kib[index_of(c)],
               floor_name, m.median_ms[index_of(floor)], m.peak_kib[index_of(floor)],
               ratio, target.c_str());
@@ -388,16 +504,19 @@ int main(int argc, char** argv) {
               sync ? "syncing as zorva does" : "no syncs, as zorva",
               options.dir.string().c_str());
   std::printf(
-      "| case      |     lines | zorva ms | peak KiB | floor          | floor ms | "
+      "| case          |     lines | zorva ms | peak KiB | floor          | floor ms | "
       "peak KiB | ratio | target |\n");
   std::printf(
-      "|-----------|----------:|---------:|---------:|----------------|---------:|"
+      "|---------------|----------:|---------:|---------:|----------------|---------:|"
       "---------:|------:|--------|\n");
   bool all_hold = true;
   std::optional<long> longest_peak;
+  long kept_peak = 0;
+  std::vector<std::string> kept_names = kept_day_names();
+  std::sort(kept_names.begin(), kept_names.end());
   for (long lines : options.sizes) {
     Master master = make_master(options.dir, lines);
-    Measured m = measure(options, master, rounds_for(options, lines), sync);
+    Measured m = measure(options, master, rounds_for(options, lines), sync, kept_names);
     const bool long_log = lines >= kLongLog;
     all_hold &= row(options, "listed", lines, m, Case::kListed, "listed call",
                     Case::kFloorListed, true);
@@ -413,6 +532,12 @@ int main(int argc, char** argv) {
     // is set beside the atomic copy, and judged for its memory alone.
     row(options, "listed LF", lines, m, Case::kListedUnix, "atomic copy",
         Case::kFloorCopy, false);
+    all_hold &= row(options, "listed, kept", lines, m, Case::kListedKept,
+                    "listed, kept", Case::kFloorListedKept, true);
+    all_hold &= row(options, "new day, kept", lines, m, Case::kNewDayKept,
+                    "new day, kept", Case::kFloorNewDayKept, true);
+    for (Case c : {Case::kListedKept, Case::kNewDayKept})
+      kept_peak = std::max(kept_peak, m.peak_kib[index_of(c)]);
     if (lines >= 1000000) {
       long peak = 0;
       for (Case c : kZorvaCases) peak = std::max(peak, m.peak_kib[index_of(c)]);
@@ -434,6 +559,12 @@ int main(int argc, char** argv) {
           "peak memory at 1,000,000 lines: %ld KiB, target at most %ld KiB: %s\n",
           *longest_peak, kMemoryTargetKib, holds ? "holds" : "missed");
     }
+    const bool kept_holds = kept_peak <= kMemoryTargetKib;
+    all_hold &= kept_holds;
+    std::printf(
+        "peak memory with %d days kept, at any size: %ld KiB, target at most %ld KiB: "
+        "%s\n",
+        kDaysKept, kept_peak, kMemoryTargetKib, kept_holds ? "holds" : "missed");
     std::printf("%s\n", all_hold ? "every target holds" : "some targets are missed");
   }
   return 0;

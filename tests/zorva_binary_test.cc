@@ -222,9 +222,10 @@ class ZorvaBinaryTest : public testing::Test {
   }
 
   // Gives each node 1 to `count` of the example board its configuration
-  // "node<n>.cfg", which names the door information file "node<n>/DOOR.SYS".
-  void set_up_nodes(int count) {
-    const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
+  // "node<n>.cfg", which names the door information file "node<n>/DOOR.SYS" and
+  // keeps `history_days` days in "history".
+  void set_up_nodes(int count, int history_days = 0) {
+    const std::string example_config = example_config_keeping(history_days);
     const std::string after_door_path =
         example_config.substr(example_config.find("\r\n"));
     for (int node = 1; node <= count; ++node) {
@@ -233,6 +234,27 @@ class ZorvaBinaryTest : public testing::Test {
       write_file(board_ / ("node" + n + ".cfg"),
                  "node" + n + "/DOOR.SYS" + after_door_path);
     }
+  }
+
+  // The example board's configuration with item 27 set to `history_days` (and
+  // items 25 and 26 empty) before its notes; as it is for 0.
+  static std::string example_config_keeping(int history_days) {
+    std::string config = read_file(kExampleBoard / "zorva.cfg");
+    if (history_days == 0) return config;
+    std::size_t end = 0;
+    for (int item = 0; item < 24; ++item) end = config.find("\r\n", end) + 2;
+    return config.insert(end, lines({"", "", std::to_string(history_days)}));
+  }
+
+  // The names in the board's folder "history", in byte order.
+  std::vector<std::string> history_listing() const {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(board_ / "history", missing)) {
+      names.push_back(board_text(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   void set_door(const Call& call, const fs::path& path = "DOOR.SYS") {
@@ -491,7 +513,7 @@ TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
   // From the start of a round: up to a few runs of the example board, so kills
   // fall before, within and after the runs that wait for the lock.
   std::uniform_int_distribution<int> kill_after_us(0, 6000);
-  set_up_nodes(kNodes);
+  set_up_nodes(kNodes, /*history_days=*/3);
 
   std::set<std::string> finished;  // callers whose run said it listed them
   std::set<std::string> made;      // every caller of a run started
@@ -607,6 +629,18 @@ TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
     EXPECT_EQ(yesterday_log, "(missing)");
     EXPECT_NE(today_log.find(first_day_log), std::string::npos);
   }
+  // The first day is kept in history, whole, before its log becomes yesterday's;
+  // a kill that cut the rollover short may have kept it whole or not at all.
+  const std::vector<std::string> kept = history_listing();
+  if (yesterday_log == first_day_log) {
+    EXPECT_EQ(kept, std::vector<std::string>{"19950714.dat"});
+  } else {
+    EXPECT_TRUE(kept.empty() || kept == std::vector<std::string>{"19950714.dat"})
+        << testing::PrintToString(kept);
+  }
+  if (!kept.empty()) {
+    EXPECT_EQ(board_file("history/19950714.dat"), first_day_log);
+  }
 
   EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", today_log));
@@ -676,6 +710,72 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
                                  "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
                                  "last1.dat", "last2.dat", "lastcall.dat",
                                  "yestcall.dat", "zorva.cfg", "zorva.lck"}));
+}
+
+// Four days of the example board keeping two days in history, with zorva's clock
+// fixed: each first call of a day keeps the day before, and the oldest go.
+TEST_F(ZorvaBinaryTest, DaysKeptInHistoryWithTheClockFixed) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  write_file(board_ / "zorva.cfg", example_config_keeping(2));
+  fs::create_directory(board_ / "history");
+  write_file(board_ / "history" / "README.TXT", "the sysop's notes\r\n");
+
+  std::map<std::string, std::string> logs;  // of each day, by its kept name
+  for (int day = 14; day <= 17; ++day) {
+    const std::string dd = std::to_string(day);
+    const Call call{.name = "CALLER " + dd, .node = "2", .on = "09:01"};
+    set_door(call);
+    const Outcome outcome = run_zorva_at(*fixed_clock("1995-07-" + dd + " 09:05:00"));
+    const std::string rolled =
+        day == 14 ? kCreating + kCopying + kCreating + kOutputting + kCreating
+                  : kCopying + kOutputting;
+    EXPECT_EQ(outcome, clean(kBanner + (day == 14 ? kCreating : "") + rolled +
+                             adding(call.name)))
+        << day;
+    logs["199507" + dd + ".dat"] = board_file("lastcall.dat");
+  }
+  EXPECT_EQ(history_listing(),
+            (std::vector<std::string>{"19950715.dat", "19950716.dat", "README.TXT"}));
+  for (const char* name : {"19950715.dat", "19950716.dat"}) {
+    EXPECT_EQ(board_file(fs::path("history") / name), logs[name]) << name;
+  }
+  EXPECT_EQ(board_file("yestcall.dat"), logs["19950716.dat"]);
+  EXPECT_EQ(board_file("history/README.TXT"), "the sysop's notes\r\n");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// What stands in the way of a kept day is reported; the day still turns.
+TEST_F(ZorvaBinaryTest, WhatStandsInTheWayOfAKeptDayIsReported) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  write_file(board_ / "zorva.cfg", example_config_keeping(30));
+  ASSERT_EQ(run_zorva_at(*fixed_clock("1995-07-14 14:37:10")).exit_status, 0);
+  const std::string first_day = board_file("lastcall.dat");
+
+  // A file where the folder should be.
+  write_file(board_ / "history", "not a folder");
+  const Call dove{.name = "MORNING DOVE", .node = "2", .on = "09:01"};
+  set_door(dove);
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-15 09:05:00")),
+            (Outcome{2, kBanner + kCopying + kOutputting + adding(dove.name),
+                     "zorva: cannot keep the day's log in history: history: not a "
+                     "directory\n"}));
+  EXPECT_EQ(board_file("yestcall.dat"), first_day);
+  EXPECT_EQ(board_file("history"), "not a folder");
+
+  // A directory under the day's name: passed by, the day kept under the next name.
+  fs::remove(board_ / "history");
+  fs::create_directories(board_ / "history" / "19950715.dat");
+  const std::string second_day = board_file("lastcall.dat");
+  set_door({.name = "EVENING OWL", .node = "2", .on = "20:01"});
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-16 20:05:00")),
+            (Outcome{2, kBanner + kCopying + kOutputting + adding("EVENING OWL"),
+                     "zorva: cannot keep the day's log in history: "
+                     "history/19950715.dat: not a regular file\n"}));
+  EXPECT_EQ(history_listing(),
+            (std::vector<std::string>{"19950715.002", "19950715.dat"}));
+  EXPECT_EQ(board_file("history/19950715.002"), second_day);
 }
 
 // The example board keeping a "Last Callers" bulletin of three over four days, one

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bulletin/bulletin_writer.h"
+#include "history/history_folder.h"
 #include "history/log_paths.h"
 #include "text/column_writer.h"
 
@@ -114,6 +115,7 @@ void roll_over_day(Env& env, const BulletinConfig& config, DayState& day) {
     return;
   }
   env.console.message({"Copying today's data to yesterday's data."});
+  if (config.history_days > 0) keep_day(env, day.stored_date, config.history_days);
   env.succeeded(
       env.files.rename(kTodayLogPath, kYesterdayLogPath),
       "cannot turn today's log into yesterday's: " + std::string(kTodayLogPath));

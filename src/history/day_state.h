@@ -44,11 +44,14 @@ std::optional<std::string> node_file_path(std::string_view node);
 DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file);
 
-// Starts a new day: records today's date first, and only once that succeeded turns
-// today's log into yesterday's with one rename (which leaves today's log as it is
-// when it fails for any reason but its absence) and writes yesterday's bulletin
-// from it, dated with the stored date. When the date cannot be recorded, the day
-// becomes unsettled and today's log stays as it is.
+// Starts a new day: records today's date first, and only once that succeeded keeps
+// today's log in the history folder as the stored date's (when the configuration
+// keeps days there: history_folder.h), turns it into yesterday's with one rename
+// (which leaves today's log as it is when it fails for any reason but its
+// absence) and writes yesterday's bulletin from it, dated with the stored date.
+// The rename happens whether or not the log could be kept: yesterday's log and
+// bulletin are the board's, the history an addition. When the date cannot be
+// recorded, the day becomes unsettled and today's log stays as it is.
 void roll_over_day(Env& env, const BulletinConfig& config, DayState& day);
 
 // Writes today's date into "date.dat", synced, unless it holds exactly that already;

@@ -163,6 +163,8 @@ Error lock_refused(std::string_view reason) {
 
 Error not_regular() { return {ErrorCode::kAccessDenied, "not a regular file"}; }
 
+Error not_directory() { return {ErrorCode::kAccessDenied, "not a directory"}; }
+
 Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 
 Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -111,6 +112,13 @@ class OutputFile {
   virtual Status commit() = 0;
 };
 
+// How add_name gave a file its new name.
+enum class NewName {
+  kLinked,  // a second link to the same file: no byte copied
+  kCopied,  // the file system has no links there: a copy of the file, synced
+  kTaken,   // something stands under the new name already, and was left as it is
+};
+
 // Held while a run has its directory to itself; released when destroyed.
 class DirectoryLock {
  public:
@@ -143,8 +151,10 @@ class FileSystem {
 
   // Opens `path` for writing after its contents, creating a missing file. Writing
   // starts at the first byte 26 among the file's last 128 bytes, which the new
-  // bytes overwrite, and otherwise at the end (plan_append). Fails as open_output
-  // does; never with kNotFound.
+  // bytes overwrite, and otherwise at the end (plan_append). The append changes no
+  // other name of the file: a file that has more than one (a link that add_name
+  // made) is first given a copy of its own under `path`, synced, in one rename.
+  // Fails as open_output does; never with kNotFound.
   virtual Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) = 0;
 
   // Renames `from` onto `to` in one step, replacing `to`, and syncs the directory,
@@ -155,6 +165,37 @@ class FileSystem {
   // write bit at all or either is not a regular file; `from` then stays as it was. When
   // only the sync fails, the rename stays.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
+
+  // Gives the file at `from` (a symbolic link followed) the name `to` as well,
+  // never replacing anything that stands at `to`: a second link to the same file
+  // where the file system has links, otherwise a copy, written to a temporary file
+  // beside `to` (replacement_path), synced and renamed to `to`. Either way the new
+  // name is on the disk (its directory synced) when this succeeds. Gives kTaken,
+  // changing nothing, when anything stands at `to`. Fails with kNotFound when
+  // `from` does not exist, kPathNotFound when the directory of `to` does not,
+  // kAccessDenied when `from` is not a regular file or `to` cannot be created, and
+  // kDiskFull when a copy does not fit; a failed copy leaves no temporary file.
+  // When only the sync fails, the new name stays.
+  virtual Result<NewName> add_name(std::string_view from, std::string_view to) = 0;
+
+  // Creates the directory `path` when it is missing, and puts its name on the disk
+  // (the directory that holds it is synced). Succeeds when a directory stands
+  // there already (by the name rule, a symbolic link followed). Fails with
+  // kAccessDenied "not a directory" when something else does, and kPathNotFound
+  // when the directory that would hold it is missing.
+  virtual Status create_directory(std::string_view path) = 0;
+
+  // Calls `each` with the name of every entry of the directory `path`, "." and ".."
+  // left out, in no particular order, one at a time: none is held for longer.
+  // `each` may remove the entry it is given. Fails with kNotFound when there is no
+  // such directory, and kAccessDenied "not a directory" when a file stands there.
+  virtual Status list_directory(std::string_view path,
+                                const std::function<void(std::string_view)>& each) = 0;
+
+  // Removes the regular file `path`, whatever its permission bits; a symbolic link
+  // is not followed. Anything else there is left alone and refused as not a
+  // regular file. Fails with kNotFound when nothing stands there.
+  virtual Status remove_file(std::string_view path) = 0;
 
   // Removes the temporary file that an interrupted replacement of `path` left
   // beside it. Succeeds when there is none. Something there that is not a regular
@@ -229,6 +270,10 @@ Error lock_refused(std::string_view reason);
 // A directory, FIFO, socket or device where zorva reads or writes a file:
 // kAccessDenied, "not a regular file".
 Error not_regular();
+
+// A file or something else where a directory should be: kAccessDenied, "not a
+// directory".
+Error not_directory();
 
 // An empty path: kBadName, "empty file name".
 Error empty_name();

@@ -262,6 +262,9 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
   const char* what = append ? "open to append " : "open to replace ";
   if (Status counted = operation(what + target); !counted) return counted.error();
   if (const auto& error = entry(target).create_error) return *error;
+  if (append) {
+    if (Status own = give_own_copy(target); !own) return own.error();
+  }
   if (Status changed = change(); !changed) return changed.error();
   return std::unique_ptr<OutputFile>(
       std::make_unique<MemoryOutputFile>(*this, target, append));
@@ -282,6 +285,98 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   if (synced.ok() && directory_of(source) != directory_of(target))
     synced = sync_directory(source);
   return synced;
+}
+
+Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return empty_name();
+  const std::string source = resolve(from);
+  const std::string target = resolve(to);
+  if (stop_after_ && changes_ >= *stop_after_) return kStopped;
+  if (Status counted = operation("link " + source + " to " + target); !counted)
+    return counted.error();
+  const Entry& original = entry(source);
+  if (original.open_error) return *original.open_error;
+  if (!original.file) return kMissing;
+  const std::shared_ptr<Data> file = original.file;
+  if (entry(target).file) return NewName::kTaken;
+  if (!directory_exists(directory_of(target)))
+    return Error{ErrorCode::kPathNotFound, "No such file or directory"};
+  if (const auto& error = entry(target).create_error) return *error;
+  if (links_refused_) {
+    const std::string temporary = replacement_path(target);
+    if (Status counted = operation("copy " + source + " to " + temporary); !counted)
+      return counted.error();
+    if (Status changed = change(); !changed) return changed.error();
+    const Entry& written = entry(target);
+    if (written.write_error && *written.write_error_after < file->contents.size())
+      return *written.write_error;
+    entry(temporary).file =
+        std::make_shared<Data>(Data{file->contents, file->contents});
+    if (Status counted = operation("rename " + temporary + " to " + target); !counted) {
+      entry(temporary).file.reset();  // a failed copy leaves no temporary file
+      return counted.error();
+    }
+    if (Status changed = change(); !changed) return changed.error();
+    entry(target).file = std::move(entry(temporary).file);
+  } else {
+    if (Status changed = change(); !changed) return changed.error();
+    entry(target).file = file;
+  }
+  if (Status synced = sync_directory(target); !synced) return synced.error();
+  return links_refused_ ? NewName::kCopied : NewName::kLinked;
+}
+
+Status MemoryFileSystem::create_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::string directory = resolve(std::string(path) + "/");
+  directory.pop_back();
+  if (Status counted = operation("create the directory " + directory); !counted)
+    return counted;
+  if (contents(directory)) return not_directory();
+  if (const auto& error = entry(directory).create_error) return *error;
+  if (directory_exists(directory)) return {};
+  if (Status changed = change(); !changed) return changed;
+  directories_.insert(directory);
+  return {};
+}
+
+Status MemoryFileSystem::list_directory(
+    std::string_view path, const std::function<void(std::string_view)>& each) {
+  if (path.empty()) return empty_name();
+  std::string directory = resolve(std::string(path) + "/");
+  directory.pop_back();
+  if (stop_after_ && changes_ >= *stop_after_) return kStopped;
+  if (Status counted = operation("list " + directory); !counted) return counted;
+  if (const auto& error = entry(directory).open_error) return *error;
+  if (contents(directory)) return not_directory();
+  if (!directory_exists(directory)) return kMissing;
+  std::set<std::string> names;
+  const std::string prefix = directory.empty() ? "" : directory + "/";
+  for (const auto& [name, named] : files_) {
+    if (!named.file || !name.starts_with(prefix)) continue;
+    const std::string rest = name.substr(prefix.size());
+    names.insert(rest.substr(0, rest.find('/')));
+  }
+  for (const auto& name : directories_) {
+    if (name.starts_with(prefix) && name.size() > prefix.size()) {
+      const std::string rest = name.substr(prefix.size());
+      names.insert(rest.substr(0, rest.find('/')));
+    }
+  }
+  for (const std::string& name : names) each(name);
+  return {};
+}
+
+Status MemoryFileSystem::remove_file(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string found = resolve(path);
+  if (Status counted = operation("remove " + found); !counted) return counted;
+  Entry& removed = entry(found);
+  if (removed.create_error) return *removed.create_error;
+  if (!removed.file) return kMissing;
+  if (Status changed = change(); !changed) return changed;
+  removed.file.reset();
+  return {};
 }
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
@@ -329,6 +424,29 @@ std::string MemoryFileSystem::resolve(std::string_view path) const {
     resolved += '/';
     start = slash + 1;
   }
+}
+
+bool MemoryFileSystem::directory_exists(std::string_view directory) const {
+  if (directory.empty() || directories_.contains(directory)) return true;
+  const std::string prefix = std::string(directory) + "/";
+  return std::any_of(files_.begin(), files_.end(), [&prefix](const auto& named) {
+    return named.second.file && named.first.starts_with(prefix);
+  });
+}
+
+Status MemoryFileSystem::give_own_copy(const std::string& path) {
+  Entry& named = entry(path);
+  if (!named.file) return {};
+  const auto names = std::count_if(
+      files_.begin(), files_.end(),
+      [&named](const auto& other) { return other.second.file == named.file; });
+  if (names < 2) return {};
+  if (Status counted = operation("copy " + path + " to a file of its own"); !counted)
+    return counted;
+  if (Status changed = change(); !changed) return changed;
+  const std::string& contents = named.file->contents;
+  named.file = std::make_shared<Data>(Data{contents, contents});
+  return sync_directory(path);
 }
 
 Status MemoryFileSystem::operation(std::string name) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ class MemoryFileSystem : public FileSystem {
  public:
   // Adds a file that has long been on the disk (it survives any power cut).
   // Adding a path again replaces its contents. Directories are not kept: every
-  // directory exists. The operations find a path by the name rule of
+  // directory exists, except for add_name and list_directory, which find only one
+  // that holds a file or that create_directory made. The operations find a path by
+  // the name rule of
   // platform/names.h, component by component among the files' paths (exact
   // first, else the smallest in byte order that differs only in ASCII case); a
   // missing file is created under the path as written. Opening a missing file
@@ -50,6 +53,9 @@ class MemoryFileSystem : public FileSystem {
   // part, then fails, and so does every later write to it.
   void fail_write(const std::string& path, std::size_t after_bytes, Error error);
 
+  // Makes add_name copy files as a file system without links does, from now on.
+  void refuse_links() { links_refused_ = true; }
+
   // Makes every later lock_directory fail with `error`.
   void fail_lock(Error error);
 
@@ -61,15 +67,19 @@ class MemoryFileSystem : public FileSystem {
   // Makes the operation `number` operations from now (0 for the next one) fail
   // with `error`, changing nothing. Operations are the calls of the seam: every
   // open_input, read, open_output, open_append, write, sync, commit, rename,
-  // remove_leftover and lock_directory, and the directory sync that follows a
-  // synced commit or a rename; operation_names() lists those made so far.
+  // add_name, create_directory, list_directory, remove_file, remove_leftover and
+  // lock_directory; the directory sync that follows a synced commit, a rename or a
+  // new name; the copy and the rename of a copy that add_name makes, and the copy
+  // that gives an append's file a name of its own; operation_names() lists those
+  // made so far.
   void fail_operation(int number, Error error);
 
   // What each operation made so far was, in order ("write TODAY.TXT").
   const std::vector<std::string>& operation_names() const { return operations_; }
 
   // Lets the next `changes` changes happen (an open for writing or appending, a
-  // write, a sync, a commit, an abandon, a rename, a removal) and then stops:
+  // write, a sync, a commit, an abandon, a rename, a new name, a copy, a new
+  // directory, a removal) and then stops:
   // every later call fails with kIoError and changes nothing, as if the run had
   // been killed.
   void stop_after(int changes);
@@ -94,6 +104,15 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
   Status rename(std::string_view from, std::string_view to) override;
+  // A link makes both names share one file, as on a disk: a write through either
+  // shows in both, and a power cut keeps each name as its directory's last sync
+  // saw it.
+  Result<NewName> add_name(std::string_view from, std::string_view to) override;
+  // Fails as not a directory when a file stands at exactly `path`.
+  Status create_directory(std::string_view path) override;
+  Status list_directory(std::string_view path,
+                        const std::function<void(std::string_view)>& each) override;
+  Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
@@ -130,8 +149,14 @@ class MemoryFileSystem : public FileSystem {
   // Puts every name in the directory that holds `path` on the disk.
   Status sync_directory(const std::string& path);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
+  // Whether the directory `directory` ("" for the root) holds a file or was made.
+  bool directory_exists(std::string_view directory) const;
+  // Gives the file at `path` a copy of its own when another name shares it.
+  Status give_own_copy(const std::string& path);
 
   std::map<std::string, Entry, std::less<>> files_;
+  std::set<std::string, std::less<>> directories_;  // made by create_directory
+  bool links_refused_ = false;
   std::optional<Error> lock_error_;
   bool lock_held_ = false;
   std::optional<int> stop_after_;

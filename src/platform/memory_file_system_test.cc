@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +29,13 @@ void replace(MemoryFileSystem& files, const std::string& path,
     ASSERT_TRUE((*file)->sync().ok());
   }
   ASSERT_TRUE((*file)->commit().ok());
+}
+
+// Gives the file `from` the name `to` as well.
+void add_name(MemoryFileSystem& files, const std::string& from, const std::string& to) {
+  Result<NewName> added = files.add_name(from, to);
+  ASSERT_TRUE(added.ok()) << added.error().message;
+  ASSERT_NE(*added, NewName::kTaken);
 }
 
 void append(MemoryFileSystem& files, const std::string& path,
@@ -118,16 +126,76 @@ TEST(MemoryFileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
          ASSERT_TRUE(f.remove_leftover("a.dat").ok());
        },
        "a.dat: old\na.dat.zorva-new: half\nb.dat: old\n"},
+      {"a second name", [](auto& f) { add_name(f, "a.dat", "h/a.dat"); },
+       "a.dat: old\nb.dat: old\nh/a.dat: old\n"},
+      {"a second name made by a copy",
+       [](auto& f) {
+         f.refuse_links();
+         add_name(f, "a.dat", "h/a.dat");
+       },
+       "a.dat: old\nb.dat: old\nh/a.dat: old\n"},
+      {"a synced append through one of two names",
+       [](auto& f) {
+         add_name(f, "a.dat", "h/a.dat");
+         append(f, "a.dat", "+", true);
+       },
+       "a.dat: old+\nb.dat: old\nh/a.dat: old\n"},
+      {"a removed file", [](auto& f) { ASSERT_TRUE(f.remove_file("a.dat").ok()); },
+       "a.dat: old\nb.dat: old\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
     files.add_file("a.dat", "old");
     files.add_file("b.dat", "old");
+    ASSERT_TRUE(files.create_directory("h").ok());
     c.steps(files);
     files.power_cut();
     EXPECT_EQ(listing(files), c.after_cut);
   }
+}
+
+TEST(MemoryFileSystemTest, TwoNamesShareAFileUntilItIsAppendedTo) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "links" : "copies");
+    MemoryFileSystem files;
+    if (!links) files.refuse_links();
+    files.add_file("a.dat", "old");
+    files.add_file("h/x", "");
+    add_name(files, "a.dat", "h/a.dat");
+    EXPECT_EQ(*files.add_name("a.dat", "h/a.dat"), NewName::kTaken);
+    EXPECT_EQ(files.add_name("b.dat", "h/b.dat").error().code, ErrorCode::kNotFound);
+    EXPECT_EQ(files.add_name("a.dat", "g/a.dat").error().code,
+              ErrorCode::kPathNotFound);
+    append(files, "a.dat", "+", false);
+    append(files, "a.dat", "+", false);
+    EXPECT_EQ(files.contents("a.dat"), "old++");
+    EXPECT_EQ(files.contents("h/a.dat"), "old");
+    const auto& operations = files.operation_names();
+    EXPECT_EQ(std::count(operations.begin(), operations.end(),
+                         "copy a.dat to a file of its own"),
+              links ? 1 : 0);
+  }
+}
+
+TEST(MemoryFileSystemTest, DirectoriesAreMadeListedAndNeverFiles) {
+  MemoryFileSystem files;
+  files.add_file("Hist/a.dat", "a");
+  files.add_file("Hist/sub/b.dat", "b");
+  files.add_file("c.dat", "c");
+  EXPECT_TRUE(files.create_directory("hist").ok());
+  EXPECT_TRUE(files.create_directory("new").ok());
+  EXPECT_EQ(files.create_directory("c.dat").error(), not_directory());
+  std::vector<std::string> names;
+  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
+  EXPECT_TRUE(files.list_directory("HIST", collect).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "sub"}));
+  names.clear();
+  EXPECT_TRUE(files.list_directory("new", collect).ok());
+  EXPECT_EQ(names, std::vector<std::string>{});
+  EXPECT_EQ(files.list_directory("gone", collect).error().code, ErrorCode::kNotFound);
+  EXPECT_EQ(files.list_directory("c.dat", collect).error(), not_directory());
+  EXPECT_EQ(files.remove_file("hist/gone.dat").error().code, ErrorCode::kNotFound);
 }
 
 TEST(MemoryFileSystemTest, AFailingOperationChangesNothing) {

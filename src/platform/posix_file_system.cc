@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/names.h"
 
@@ -396,6 +397,85 @@ Status take_over_mode(int fd, const struct stat& old) {
   return {};
 }
 
+// Copies the rest of `from`, from where it stands, to the end of `to`, `length`
+// bytes: in the kernel where it can.
+Status copy_rest(int from, int to, std::uint64_t length) {
+  Result<std::uint64_t> left = copy_in_kernel(from, to, length);
+  if (!left.ok()) return left.error();
+  if (*left == 0) return {};
+  std::vector<char> buffer(std::min<std::uint64_t>(*left, kBlockSize));
+  while (*left > 0) {
+    ssize_t count =
+        ::read(from, buffer.data(), std::min<std::uint64_t>(*left, buffer.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return system_failure(errno);
+    if (count == 0) return file_shrank();
+    Status written =
+        write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    if (!written.ok()) return written;
+    *left -= static_cast<std::uint64_t>(count);
+  }
+  return {};
+}
+
+// Copies the whole regular file open at `from` (its first byte next), whose
+// status is `status`, into a new temporary file beside `target` with the same
+// permission bits, synced and closed; gives the temporary file's name. Leaves no
+// temporary file when it fails.
+Result<std::string> synced_copy(int from, const struct stat& status,
+                                const std::string& target) {
+  std::string temporary;
+  Result<int> fd = create_temporary(target, temporary);
+  if (!fd.ok()) return fd.error();
+  Status copied = copy_rest(from, *fd, static_cast<std::uint64_t>(status.st_size));
+  if (copied.ok()) copied = take_over_mode(*fd, status);
+  if (copied.ok()) copied = sync_data(*fd);
+  if (close(*fd) != 0 && copied.ok()) copied = system_failure(errno);
+  if (!copied.ok()) {
+    unlink(temporary.c_str());
+    return copied.error();
+  }
+  return temporary;
+}
+
+// Renames `from` to `to` unless something stands at `to`: whether it did.
+Result<bool> rename_if_free(const std::string& from, const std::string& to) {
+#if defined(__linux__)
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return system_failure(errno);
+#endif
+  // Where the system cannot refuse to replace, zorva looks first: the run holds
+  // the lock, so only a program outside zorva could come in between.
+  struct stat status {};
+  if (lstat(to.c_str(), &status) == 0) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) return system_failure(errno);
+  return true;
+}
+
+// Whether a failed link(2) says that the file system has no links here, or none
+// more for this file: a copy does instead.
+bool links_refused(int error_number) {
+  return error_number == EPERM || error_number == EXDEV || error_number == EMLINK ||
+         error_number == ENOTSUP || error_number == EOPNOTSUPP ||
+         error_number == ENOSYS;
+}
+
+// Gives the file at `path`, open at `fd` and of `status`, a copy of its own under
+// its name, so that no other name of it changes when it is written in place.
+Status give_own_copy(const std::string& path, int fd, const struct stat& status) {
+  if (lseek(fd, 0, SEEK_SET) < 0) return system_failure(errno);
+  Result<std::string> temporary = synced_copy(fd, status, path);
+  if (!temporary.ok()) return temporary.error();
+  if (::rename(temporary->c_str(), path.c_str()) != 0) {
+    Error error = system_failure(errno);
+    unlink(temporary->c_str());
+    return error;
+  }
+  return sync_directory_of(path);
+}
+
 // A replacement being written: the bytes go to a temporary file beside the target,
 // which commit() renames over it.
 class PosixReplacement : public OutputFile {
@@ -661,6 +741,14 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     undo.created = fd >= 0;
   }
   if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
+  if (struct stat status{}; !undo.created && fstat(fd, &status) == 0 &&
+                            S_ISREG(status.st_mode) && status.st_nlink > 1) {
+    Status own = give_own_copy(undo.path, fd, status);
+    close(fd);
+    if (!own.ok()) return own.error();
+    fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
+    if (fd < 0) return system_failure(errno);
+  }
   Status prepared = undo.created ? own_new_file(fd) : Status();
   if (prepared.ok()) prepared = prepare_append(fd, undo);
   if (!prepared.ok()) {
@@ -695,6 +783,84 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   if (error_number == ENOENT && lstat(source.c_str(), &status) != 0)
     return open_error(errno, source);
   return system_failure(error_number);
+}
+
+Result<NewName> PosixFileSystem::add_name(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return empty_name();
+  Result<std::string> source = real_path(from);
+  if (!source.ok()) return source.error();
+  int fd = open_path(*source, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return open_error(errno, *source);
+  PosixInputFile file(fd);  // closes it
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return system_failure(errno);
+  if (!S_ISREG(status.st_mode)) return not_regular();
+  const std::string target = on_disk_path(resolve(to));
+  if (struct stat there{}; lstat(target.c_str(), &there) == 0) return NewName::kTaken;
+  NewName made = NewName::kLinked;
+  if (link(source->c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return NewName::kTaken;
+    if (!links_refused(errno)) return with_drive_letter_hint(system_failure(errno), to);
+    Result<std::string> temporary = synced_copy(fd, status, target);
+    if (!temporary.ok()) return temporary.error();
+    Result<bool> renamed = rename_if_free(*temporary, target);
+    if (!renamed.ok() || !*renamed) unlink(temporary->c_str());
+    if (!renamed.ok()) return renamed.error();
+    if (!*renamed) return NewName::kTaken;
+    made = NewName::kCopied;
+  }
+  Status synced = sync_directory_of(target);
+  if (!synced.ok()) return synced.error();
+  return made;
+}
+
+Status PosixFileSystem::create_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string directory = on_disk_path(resolve(path));
+  if (mkdir(directory.c_str(), 0777) == 0) {
+    // Whatever the umask, zorva may go on writing in a folder it made.
+    struct stat status {};
+    if (stat(directory.c_str(), &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
+      chmod(directory.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    return sync_directory_of(directory);
+  }
+  if (errno != EEXIST) return with_drive_letter_hint(system_failure(errno), path);
+  if (!is_directory(directory)) return not_directory();
+  return {};
+}
+
+Status PosixFileSystem::list_directory(
+    std::string_view path, const std::function<void(std::string_view)>& each) {
+  if (path.empty()) return empty_name();
+  const std::string directory = on_disk_path(resolve(path));
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOTDIR) return not_directory();
+    return open_error(errno, directory);
+  }
+  Status listed;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) listed = system_failure(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  closedir(listing);
+  return listed;
+}
+
+Status PosixFileSystem::remove_file(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string on_disk = on_disk_path(resolve(path));
+  struct stat status {};
+  if (lstat(on_disk.c_str(), &status) != 0) return open_error(errno, on_disk);
+  if (!S_ISREG(status.st_mode)) return not_regular();
+  if (unlink(on_disk.c_str()) != 0) return system_failure(errno);
+  return {};
 }
 
 Status PosixFileSystem::remove_leftover(std::string_view path) {

@@ -24,6 +24,15 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
 
   Status rename(std::string_view from, std::string_view to) override;
+
+  // A link by link(2); a copy where the file system refuses links (EPERM, EXDEV,
+  // EMLINK, ENOTSUP: FAT, many network shares), renamed to `to` without replacing
+  // anything that came there meanwhile.
+  Result<NewName> add_name(std::string_view from, std::string_view to) override;
+  Status create_directory(std::string_view path) override;
+  Status list_directory(std::string_view path,
+                        const std::function<void(std::string_view)>& each) override;
+  Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
 
   // A file that zorva creates is its own, to be read and replaced by later runs: it

@@ -1232,6 +1232,191 @@ TEST_F(PosixFileSystemTest, ANameTooLongForTheTemporaryNameIsReplacedUnderAShort
   EXPECT_EQ(tree(), before);
 }
 
+// The inode of the file at `path` under the root, 0 when there is none.
+ino_t inode_of(const std::string& root, const std::string& path) {
+  struct stat status {};
+  if (stat((root + "/" + path).c_str(), &status) != 0) return 0;
+  return status.st_ino;
+}
+
+TEST_F(PosixFileSystemTest, AddNameLinksTheFileAndNeverReplacesAnything) {
+  static const struct {
+    const char* before;
+    const char* from;
+    const char* to;
+    NewName made;
+    const char* after;
+  } cases[] = {
+      {"log: calls\nkept/\n", "log", "kept/day", NewName::kLinked,
+       "kept/\nkept/day: calls\nlog: calls\n"},
+      {"LOG: calls\nKept/\n", "log", "kept/day", NewName::kLinked,
+       "Kept/\nKept/day: calls\nLOG: calls\n"},
+      {"real: calls\nlog -> real\nkept/\n", "log", "kept/day", NewName::kLinked,
+       "kept/\nkept/day: calls\nlog -> real\nreal: calls\n"},
+      {"log: calls\nkept/day: other\n", "log", "kept/day", NewName::kTaken,
+       "kept/\nkept/day: other\nlog: calls\n"},
+      {"log: calls\nkept/DAY: other\n", "log", "kept/day", NewName::kTaken,
+       "kept/\nkept/DAY: other\nlog: calls\n"},
+      {"log: calls\nkept/day/\n", "log", "kept/day", NewName::kTaken,
+       "kept/\nkept/day/\nlog: calls\n"},
+      {"log: calls\nkept/day -> nowhere\n", "log", "kept/day", NewName::kTaken,
+       "kept/\nkept/day -> nowhere\nlog: calls\n"},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    clear();
+    make_tree(c.before);
+    Result<NewName> added = file_system.add_name(c.from, c.to);
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    EXPECT_EQ(*added, c.made);
+    EXPECT_EQ(tree(), c.after);
+    if (c.made == NewName::kLinked) {
+      EXPECT_EQ(inode_of(root_, c.to), inode_of(root_, c.from));
+    }
+  }
+
+  clear();
+  make_tree("log: calls\nkept/\nsub/\n");
+  const std::string before = tree();
+  static const struct {
+    const char* from;
+    const char* to;
+    ErrorCode code;
+  } refused[] = {
+      {"missing", "kept/day", ErrorCode::kNotFound},
+      {"log", "gone/day", ErrorCode::kPathNotFound},
+      {"log", "log/day", ErrorCode::kPathNotFound},
+      {"sub", "kept/day", ErrorCode::kAccessDenied},
+      {"", "kept/day", ErrorCode::kBadName},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    Result<NewName> added = file_system.add_name(c.from, c.to);
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.error().code, c.code) << added.error().message;
+    EXPECT_EQ(tree(), before);
+  }
+}
+
+// A file on another file system than the root's, where no link can reach it: in
+// a temporary directory of /dev/shm, removed with the test.
+class PosixCopyTest : public PosixFileSystemTest {
+ protected:
+  void SetUp() override {
+    PosixFileSystemTest::SetUp();
+    std::string pattern = "/dev/shm/zorva-fs-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+    elsewhere_ = pattern;
+    struct stat here {
+    }, there{};
+    if (stat(root_.c_str(), &here) != 0 || stat(elsewhere_.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+      GTEST_SKIP() << "/dev/shm is on the file system of " << root_;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!elsewhere_.empty()) std::filesystem::remove_all(elsewhere_, ignored);
+    PosixFileSystemTest::TearDown();
+  }
+
+  std::string elsewhere_;
+};
+
+TEST_F(PosixCopyTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
+  const std::string log = elsewhere_ + "/log";
+  std::ofstream(log, std::ios::binary) << std::string(300000, 'x') << "end";
+  ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+  make_tree("kept/\nkept/taken: other\n");
+  PosixFileSystem file_system(root_);
+
+  Result<NewName> added = file_system.add_name(log, "kept/day");
+  ASSERT_TRUE(added.ok()) << added.error().message;
+  EXPECT_EQ(*added, NewName::kCopied);
+  EXPECT_EQ(bytes_of("kept/day"), std::string(300000, 'x') + "end");
+  EXPECT_EQ(mode_of("kept/day"), 0640u);
+  // Taken, as before the copy and after it.
+  EXPECT_EQ(*file_system.add_name(log, "kept/day"), NewName::kTaken);
+  EXPECT_EQ(*file_system.add_name(log, "kept/taken"), NewName::kTaken);
+  EXPECT_EQ(bytes_of("kept/taken"), "other");
+  EXPECT_EQ(tree().find(".zorva-new"), std::string::npos) << tree();
+}
+
+TEST_F(PosixCopyTest, ACopyThatDoesNotFitLeavesNothing) {
+  const std::string log = elsewhere_ + "/log";
+  std::ofstream(log, std::ios::binary) << std::string(100000, 'x');
+  make_tree("kept/\n");
+  PosixFileSystem file_system(root_);
+  Result<NewName> added = [&] {
+    FileSizeLimit limit(4096);
+    return file_system.add_name(log, "kept/day");
+  }();
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(tree(), "kept/\n");
+}
+
+TEST_F(PosixFileSystemTest, AnAppendChangesNoOtherNameOfTheFile) {
+  make_tree("log: calls\nkept/\n");
+  set_mode("log", 0640);
+  PosixFileSystem file_system(root_);
+  ASSERT_EQ(*file_system.add_name("log", "kept/day"), NewName::kLinked);
+  for (const char* line : {"+one", "+two"}) {
+    auto file = file_system.open_append("log");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE(write_and_commit(**file, {line}).ok());
+  }
+  EXPECT_EQ(tree(), "kept/\nkept/day: calls\nlog: calls+one+two\n");
+  EXPECT_EQ(mode_of("log"), 0640u);
+  EXPECT_NE(inode_of(root_, "log"), inode_of(root_, "kept/day"));
+
+  // An append given up puts back the log's own copy, the other name untouched.
+  ASSERT_EQ(*file_system.add_name("log", "kept/next"), NewName::kLinked);
+  {
+    auto file = file_system.open_append("log");
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->write("+half").ok());
+  }
+  EXPECT_EQ(bytes_of("log"), "calls+one+two");
+  EXPECT_EQ(bytes_of("kept/next"), "calls+one+two");
+}
+
+TEST_F(PosixFileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
+  make_tree("Hist/\nHist/a: a\nHist/sub/\nHist/link -> a\nfile: f\n");
+  PosixFileSystem file_system(root_);
+  EXPECT_TRUE(file_system.create_directory("hist").ok());
+  EXPECT_TRUE(file_system.create_directory("new").ok());
+  EXPECT_TRUE(file_system.create_directory("new").ok());
+  EXPECT_EQ(file_system.create_directory("file").error(), not_directory());
+  EXPECT_EQ(file_system.create_directory("gone/new").error().code,
+            ErrorCode::kPathNotFound);
+
+  std::vector<std::string> names;
+  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
+  ASSERT_TRUE(file_system.list_directory("HIST", collect).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "link", "sub"}));
+  EXPECT_EQ(file_system.list_directory("gone", collect).error().code,
+            ErrorCode::kNotFound);
+  EXPECT_EQ(file_system.list_directory("file", collect).error(), not_directory());
+
+  // Each entry removed as it is listed.
+  make_tree("new/1: 1\nnew/2: 2\nnew/3: 3\n");
+  set_mode("new/2", 0444);
+  ASSERT_TRUE(file_system
+                  .list_directory(
+                      "new",
+                      [&](std::string_view name) {
+                        EXPECT_TRUE(
+                            file_system.remove_file("new/" + std::string(name)).ok());
+                      })
+                  .ok());
+  EXPECT_EQ(file_system.remove_file("hist/sub").error(), not_regular());
+  EXPECT_EQ(file_system.remove_file("hist/link").error(), not_regular());
+  EXPECT_EQ(file_system.remove_file("hist/gone").error().code, ErrorCode::kNotFound);
+  ASSERT_TRUE(file_system.remove_file("hist/A").ok());
+  EXPECT_EQ(tree(), "Hist/\nHist/link -> a\nHist/sub/\nfile: f\nnew/\n");
+}
+
 TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
   static const struct {
     const char* before;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/names.h"
 #include "platform/win32_text.h"
@@ -379,6 +380,69 @@ class Win32Replacement : public OutputFile {
   std::chrono::milliseconds wait_;
 };
 
+// Copies the rest of the file open at `from`, from where it stands, to `to`.
+Status copy_rest(HANDLE from, HANDLE to) {
+  std::vector<char> buffer(kBlockSize);
+  while (true) {
+    DWORD count = 0;
+    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &count,
+                  nullptr))
+      return win32_error(GetLastError());
+    if (count == 0) return {};
+    Status written = write_all(to, std::string_view(buffer.data(), count));
+    if (!written.ok()) return written;
+  }
+}
+
+// Copies the whole file open at `from` into a new temporary file beside `target`,
+// flushed to the disk and closed, with the hidden, system and archive attributes
+// of `attributes`; gives the temporary file's name. Leaves no temporary file when
+// it fails.
+Result<std::wstring> synced_copy(std::chrono::milliseconds wait, HANDLE from,
+                                 const std::wstring& target, DWORD attributes) {
+  if (!seek(from, 0)) return win32_error(GetLastError());
+  std::wstring temporary;
+  Result<HANDLE> handle = create_temporary(wait, target, temporary);
+  if (!handle.ok()) return handle.error();
+  Status copied = copy_rest(from, *handle);
+  if (copied.ok()) copied = flush(*handle);
+  if (!CloseHandle(*handle) && copied.ok()) copied = write_error(GetLastError());
+  if (copied.ok() && (attributes & kKeptAttributes) &&
+      !SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes))
+    copied = write_error(GetLastError());
+  if (!copied.ok()) {
+    DeleteFileW(temporary.c_str());
+    return copied.error();
+  }
+  return temporary;
+}
+
+// Whether a failed CreateHardLinkW says that the file system has no links there,
+// or none more for this file: a copy does instead.
+bool links_refused(DWORD code) {
+  return code == ERROR_NOT_SAME_DEVICE || code == ERROR_INVALID_FUNCTION ||
+         code == ERROR_NOT_SUPPORTED || code == ERROR_TOO_MANY_LINKS ||
+         code == ERROR_INVALID_PARAMETER || code == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+bool exists_already(DWORD code) {
+  return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+}
+
+// Gives the file at `path`, open at `handle` with `attributes`, a copy of its own
+// under its name, so that no other name of it changes when it is written in place.
+// Closes `handle`.
+Status give_own_copy(std::chrono::milliseconds wait, HANDLE handle,
+                     const std::wstring& path, DWORD attributes) {
+  Result<std::wstring> temporary = synced_copy(wait, handle, path, attributes);
+  CloseHandle(handle);
+  if (!temporary.ok()) return temporary.error();
+  const DWORD code = move_over(wait, *temporary, path);
+  if (code == 0) return {};
+  DeleteFileW(temporary->c_str());
+  return write_error(code);
+}
+
 // What undoing an append takes.
 struct AppendUndo {
   std::wstring path;
@@ -593,6 +657,15 @@ Result<std::unique_ptr<OutputFile>> Win32FileSystem::open_append(
     undo.created = handle != INVALID_HANDLE_VALUE;
   }
   if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  if (BY_HANDLE_FILE_INFORMATION info{};
+      !undo.created && GetFileInformationByHandle(handle, &info) &&
+      info.nNumberOfLinks > 1 && regular(info.dwFileAttributes)) {
+    Status own = give_own_copy(sharing_wait_, handle, undo.path, info.dwFileAttributes);
+    if (!own.ok()) return own.error();
+    handle = open_file(sharing_wait_, undo.path, GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, code);
+    if (handle == INVALID_HANDLE_VALUE) return write_error(code);
+  }
   Status prepared = prepare_append(handle, undo);
   if (!prepared.ok()) {
     CloseHandle(handle);
@@ -626,6 +699,91 @@ Status Win32FileSystem::rename(std::string_view from, std::string_view to) {
   if (missing(code) && GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES)
     return win32_error(GetLastError());
   return write_error(code);
+}
+
+Result<NewName> Win32FileSystem::add_name(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return empty_name();
+  std::wstring source = wide_from_board(on_disk_path(resolve(from)));
+  DWORD attributes = GetFileAttributesW(source.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A symbolic link: the file it leads to gets the new name.
+    if (std::optional<std::wstring> final = final_path(source)) source = *final;
+    attributes = GetFileAttributesW(source.c_str());
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32_error(GetLastError());
+  if (!regular(attributes)) return not_regular();
+  const std::wstring target = wide_from_board(on_disk_path(resolve(to)));
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return NewName::kTaken;
+  if (CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return NewName::kLinked;
+  DWORD code = GetLastError();
+  if (exists_already(code)) return NewName::kTaken;
+  if (!links_refused(code)) return write_error(code);
+  HANDLE in =
+      open_file(sharing_wait_, source, GENERIC_READ, kShareAll, OPEN_EXISTING, code);
+  if (in == INVALID_HANDLE_VALUE) return win32_error(code);
+  Result<std::wstring> temporary = synced_copy(sharing_wait_, in, target, attributes);
+  CloseHandle(in);
+  if (!temporary.ok()) return temporary.error();
+  if (MoveFileExW(temporary->c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    return NewName::kCopied;
+  code = GetLastError();
+  DeleteFileW(temporary->c_str());
+  if (exists_already(code)) return NewName::kTaken;
+  return write_error(code);
+}
+
+Status Win32FileSystem::create_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::wstring directory = wide_from_board(on_disk_path(resolve(path)));
+  if (CreateDirectoryW(directory.c_str(), nullptr)) return {};
+  const DWORD code = GetLastError();
+  if (!exists_already(code)) return write_error(code);
+  const DWORD attributes = GetFileAttributesW(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return not_directory();
+  return {};
+}
+
+Status Win32FileSystem::list_directory(
+    std::string_view path, const std::function<void(std::string_view)>& each) {
+  if (path.empty()) return empty_name();
+  std::string directory = on_disk_path(resolve(path));
+  const DWORD attributes = GetFileAttributesW(wide_from_board(directory).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32_error(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return not_directory();
+  if (!is_separator(directory.back()) && directory.back() != ':') directory += '\\';
+  WIN32_FIND_DATAW entry{};
+  HANDLE listing = FindFirstFileW(wide_from_board(directory + "*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return {};
+    return win32_error(code);
+  }
+  DWORD code = 0;
+  while (code == 0) {
+    bool exact = false;
+    const std::string name = board_from_wide(entry.cFileName, &exact);
+    // A name that code page 437 cannot spell is none of zorva's.
+    if (exact && name != "." && name != "..") each(name);
+    if (!FindNextFileW(listing, &entry)) code = GetLastError();
+  }
+  FindClose(listing);
+  if (code != ERROR_NO_MORE_FILES) return win32_error(code);
+  return {};
+}
+
+Status Win32FileSystem::remove_file(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::wstring target = wide_from_board(on_disk_path(resolve(path)));
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32_error(GetLastError());
+  if (!regular(attributes)) return not_regular();
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (DeleteFileW(target.c_str())) return {};
+  return win32_error(GetLastError());
 }
 
 Status Win32FileSystem::remove_leftover(std::string_view path) {

@@ -37,6 +37,17 @@ class Win32FileSystem : public FileSystem {
 
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
   Status rename(std::string_view from, std::string_view to) override;
+
+  // A link by CreateHardLinkW (NTFS); a copy where the file system has no links
+  // (FAT, exFAT, many shares, another drive), moved to `to` by MoveFileExW,
+  // which replaces nothing. Windows keeps the directory's entries itself: there
+  // is no directory to sync.
+  Result<NewName> add_name(std::string_view from, std::string_view to) override;
+  Status create_directory(std::string_view path) override;
+  Status list_directory(std::string_view path,
+                        const std::function<void(std::string_view)>& each) override;
+  // A file with the read-only attribute is removed as well.
+  Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
 
   // The lock is LockFileEx on the file "zorva.lck" in the root directory, open for

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -424,6 +425,129 @@ TEST_F(Win32FileSystemTest, RenameReplacesTheTarget) {
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().code, ErrorCode::kNotFound) << again.error().message;
   EXPECT_EQ(files.rename("", "yestcall.dat").error().code, ErrorCode::kBadName);
+}
+
+// The number that tells the file at `path` apart from every other on its volume;
+// nothing when it cannot be opened.
+std::optional<std::uint64_t> file_index(const std::wstring& path) {
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
+TEST_F(Win32FileSystemTest, AddNameLinksTheFileAndNeverReplacesAnything) {
+  make_file("LASTCALL.DAT", "calls");
+  make_directory("History");
+  make_file("History\\taken.dat", "other");
+  make_directory("History\\dir.dat");
+  Win32FileSystem files(root_);
+  Result<NewName> added = files.add_name("lastcall.dat", "history/19950714.dat");
+  ASSERT_TRUE(added.ok()) << added.error().message;
+  EXPECT_EQ(*added, NewName::kLinked);
+  EXPECT_EQ(bytes_of("History\\19950714.dat"), "calls");
+  EXPECT_EQ(file_index(wide("History\\19950714.dat")),
+            file_index(wide("LASTCALL.DAT")));
+  for (const char* taken :
+       {"history\\19950714.dat", "HISTORY\\TAKEN.DAT", "history\\dir.dat"}) {
+    EXPECT_EQ(*files.add_name("lastcall.dat", taken), NewName::kTaken) << taken;
+  }
+  EXPECT_EQ(bytes_of("History\\taken.dat"), "other");
+  EXPECT_EQ(files.add_name("missing.dat", "history\\x.dat").error().code,
+            ErrorCode::kNotFound);
+  EXPECT_EQ(files.add_name("lastcall.dat", "gone\\x.dat").error().code,
+            ErrorCode::kPathNotFound);
+  EXPECT_EQ(files.add_name("history", "history\\x.dat").error(), not_regular());
+}
+
+// Under Wine, Z: is the whole of the Linux file system, and /dev/shm is another
+// file system than the one the temporary directory is on: no link reaches there.
+TEST_F(Win32FileSystemTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
+  const std::string elsewhere = "Z:\\dev\\shm";
+  const DWORD attributes = GetFileAttributesW(wide_from_board(elsewhere).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    GTEST_SKIP() << "no other file system at " << elsewhere;
+  const std::string log =
+      elsewhere + "\\zorva-fs-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string calls = std::string(300000, 'x') + "end";
+  {
+    HANDLE file = CreateFileW(wide_from_board(log).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, calls.data(), static_cast<DWORD>(calls.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  make_directory("history");
+  Win32FileSystem files(root_);
+  Result<NewName> added = files.add_name(log, "history\\19950714.dat");
+  DeleteFileW(wide_from_board(log).c_str());
+  ASSERT_TRUE(added.ok()) << added.error().message;
+  EXPECT_EQ(*added, NewName::kCopied);
+  EXPECT_EQ(bytes_of("history\\19950714.dat"), calls);
+  std::vector<std::string> names;
+  ASSERT_TRUE(
+      files
+          .list_directory("history",
+                          [&names](std::string_view name) { names.emplace_back(name); })
+          .ok());
+  EXPECT_EQ(names, std::vector<std::string>{"19950714.dat"});
+}
+
+TEST_F(Win32FileSystemTest, AnAppendChangesNoOtherNameOfTheFile) {
+  make_file("lastcall.dat", "calls", FILE_ATTRIBUTE_ARCHIVE);
+  make_directory("history");
+  Win32FileSystem files(root_);
+  ASSERT_EQ(*files.add_name("lastcall.dat", "history\\day.dat"), NewName::kLinked);
+  for (const char* line : {"+one", "+two"}) {
+    auto append = files.open_append("lastcall.dat");
+    ASSERT_TRUE(append.ok()) << append.error().message;
+    ASSERT_TRUE((*append)->write(line).ok());
+    ASSERT_TRUE((*append)->commit().ok());
+  }
+  EXPECT_EQ(bytes_of("lastcall.dat"), "calls+one+two");
+  EXPECT_EQ(bytes_of("history\\day.dat"), "calls");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"history", "lastcall.dat"}));
+}
+
+TEST_F(Win32FileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
+  make_directory("Hist");
+  make_file("Hist\\a.dat", "a");
+  make_file("Hist\\b.dat", "b", FILE_ATTRIBUTE_READONLY);
+  make_directory("Hist\\sub");
+  make_file("file", "f");
+  Win32FileSystem files(root_);
+  EXPECT_TRUE(files.create_directory("hist").ok());
+  EXPECT_TRUE(files.create_directory("new").ok());
+  EXPECT_EQ(files.create_directory("file").error(), not_directory());
+  EXPECT_EQ(files.create_directory("gone\\new").error().code, ErrorCode::kPathNotFound);
+  std::vector<std::string> names;
+  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
+  ASSERT_TRUE(files.list_directory("HIST", collect).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "sub"}));
+  EXPECT_EQ(files.list_directory("gone", collect).error().code, ErrorCode::kNotFound);
+  EXPECT_EQ(files.list_directory("file", collect).error(), not_directory());
+  EXPECT_EQ(files.remove_file("hist\\sub").error(), not_regular());
+  EXPECT_EQ(files.remove_file("hist\\gone").error().code, ErrorCode::kNotFound);
+  ASSERT_TRUE(
+      files
+          .list_directory("hist",
+                          [&files](std::string_view name) {
+                            if (name == "sub") return;
+                            EXPECT_TRUE(
+                                files.remove_file("hist\\" + std::string(name)).ok());
+                          })
+          .ok());
+  names.clear();
+  ASSERT_TRUE(files.list_directory("hist", collect).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"sub"});
 }
 
 TEST_F(Win32FileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {

@@ -48,16 +48,40 @@ const std::string kLastCallers =
     kept_line("07-14-1995", "OLDER") + kept_line("07-14-1995", "OLDEST") +
     kept_line("07-13-1995", "THE DAY BEFORE") + kept_line("07-06-1995", "LONG AGO");
 
+const std::string kOldestKept = log_line("OLDEST KEPT");
+
+struct Scenario {
+  const char* what;
+  LocalTime day;         // of the attacked run and the one after it
+  std::string caller;    // door line 10 of the attacked run, on node 3
+  bool listed;           // the attacked run lists its caller
+  bool last_callers;     // the board keeps a "Last Callers" bulletin
+  int history_days = 0;  // item 27: days kept in "history"
+  bool links = true;     // the file system has links (else it copies)
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
+
 // A board in the middle of 07-14-1995: two calls today, one the day before; with
-// `last_callers`, a "Last Callers" bulletin of up to 10 as well.
-void fill_board(MemoryFileSystem& files, bool last_callers) {
-  if (last_callers) {
-    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
+// `last_callers`, a "Last Callers" bulletin of up to 10 as well; with days kept in
+// history, 07-12 and 07-13 kept there.
+void fill_board(MemoryFileSystem& files, const Scenario& scenario) {
+  std::string config;
+  if (scenario.last_callers) {
+    config = config_with_last_callers("DOOR.SYS");
     files.add_file("callers.dat", kLastCallers);
     files.add_file("CALLERS.TXT", "last callers' bulletin\r\n");
   } else {
-    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    config = config_text("DOOR.SYS");
+    if (scenario.history_days > 0) config += test_board::lines({"", ""});
   }
+  if (scenario.history_days > 0) {
+    config += test_board::lines({std::to_string(scenario.history_days)});
+    files.add_file("history/19950712.dat", kOldestKept);
+    files.add_file("history/19950713.dat", kYesterdaysLog);
+  }
+  files.add_file("board.cfg", config);
+  if (!scenario.links) files.refuse_links();
   files.add_file("date.dat", "07-14-1995\r\n");
   files.add_file("last2.dat", "OLDER\r\n14:02\r\n");
   files.add_file("lastcall.dat", kTodaysLog);
@@ -82,16 +106,6 @@ int lines_of(const std::string& error) {
   return static_cast<int>(std::count(error.begin(), error.end(), '\n'));
 }
 
-struct Scenario {
-  const char* what;
-  LocalTime day;       // of the attacked run and the one after it
-  std::string caller;  // door line 10 of the attacked run, on node 3
-  bool listed;         // the attacked run lists its caller
-  bool last_callers;   // the board keeps a "Last Callers" bulletin
-};
-
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
-
 class RunAttackTest : public testing::TestWithParam<Scenario> {
  protected:
   struct Outcome {
@@ -109,9 +123,10 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 
   // The invariants of the board after an attacked run, `what` telling which.
   // `finished` says that the attacked run reached its end, `power_cut` that the
-  // power was cut after it.
+  // power was cut after it, `failed` that an operation was made to fail (a day
+  // that could not be kept is then still turned).
   void expect_in_order(const MemoryFileSystem& files, const std::string& what,
-                       bool finished, bool power_cut = false) {
+                       bool finished, bool power_cut = false, bool failed = false) {
     const Scenario& s = GetParam();
     SCOPED_TRACE(what);
     const std::string today = files.contents("lastcall.dat").value_or("");
@@ -132,6 +147,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     } else {
       EXPECT_TRUE(yesterday.ends_with(kTodaysLog)) << yesterday;
     }
+    if (s.history_days > 0) expect_history_in_order(files, finished, power_cut, failed);
     // Files are replaced, never torn. A power cut may empty those never synced:
     // today's bulletin and the node's file, which the next run writes again.
     // Yesterday's bulletin, written once a day, is synced.
@@ -188,15 +204,54 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     }
   }
 
+  // A day kept in history is old or whole, never lost: 07-13 stays, 07-12 stays
+  // whole until the rollover removes it, and 07-14 is there whole once
+  // yesterday's log holds it, unless a failure kept it from being kept.
+  void expect_history_in_order(const MemoryFileSystem& files, bool finished,
+                               bool power_cut, bool failed) {
+    const std::string yesterday = files.contents("yestcall.dat").value_or("");
+    const std::optional<std::string> kept = files.contents("history/19950714.dat");
+    EXPECT_EQ(files.contents("history/19950713.dat"), kYesterdaysLog);
+    const std::optional<std::string> oldest = files.contents("history/19950712.dat");
+    if (oldest) {
+      EXPECT_EQ(*oldest, kOldestKept);
+    }
+    if (kept) {
+      EXPECT_TRUE(kept->ends_with(kTodaysLog)) << *kept;
+      EXPECT_LE(calls_by(*kept, "NEXT", "3") + calls_by(*kept, GetParam().caller, "3"),
+                1)
+          << *kept;
+    }
+    const bool turned = yesterday != kYesterdaysLog;
+    if (turned && !failed) {
+      EXPECT_EQ(kept, yesterday);
+    }
+    // A removal is not synced: a power cut may bring the oldest day back, for the
+    // next rollover to remove.
+    if (finished) {
+      EXPECT_EQ(kept, kTodaysLog);
+      if (!power_cut) {
+        EXPECT_EQ(oldest, std::nullopt);
+      }
+    }
+    for (const auto& path : files.paths()) {
+      EXPECT_FALSE(path.starts_with("history/") && path != "history/19950712.dat" &&
+                   path != "history/19950713.dat" && path != "history/19950714.dat" &&
+                   path != "history/19950714.dat.zorva-new")
+          << path;
+    }
+  }
+
   // Runs the next call, by NEXT on node 3, and checks that it finds the board in
   // order and lists its caller.
   void expect_next_run_in_order(MemoryFileSystem& files, const std::string& what,
-                                bool finished, bool power_cut = false) {
+                                bool finished, bool power_cut = false,
+                                bool failed = false) {
     files.restart();
     const std::string callers_before = files.contents("callers.dat").value_or("");
     Outcome next = call(files, "NEXT");
     EXPECT_EQ(next.status, ExitStatus::kDone) << what << ": " << next.error;
-    expect_in_order(files, what + ", then the next run", finished, power_cut);
+    expect_in_order(files, what + ", then the next run", finished, power_cut, failed);
     EXPECT_TRUE(
         files.contents("lastcall.dat").value_or("").starts_with(log_line("NEXT", "3")))
         << what;
@@ -211,14 +266,17 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
                 std::string::npos)
           << what;
     }
+    // A copy into the history folder cut short is left for the next rollover,
+    // which removes it (a run that starts no new day does not look there).
     for (const auto& path : files.paths()) {
-      EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
+      EXPECT_FALSE(path.find(".zorva-new") != std::string::npos &&
+                   !path.starts_with("history/"))
           << what << ": " << path;
     }
     // What the next run reported is on the disk, from whatever it found.
     files.power_cut();
-    expect_in_order(files, what + ", then the next run and a power cut", finished,
-                    true);
+    expect_in_order(files, what + ", then the next run and a power cut", finished, true,
+                    failed);
     EXPECT_EQ(calls_by(files.contents("lastcall.dat").value_or(""), "NEXT", "3"), 1)
         << what;
     if (GetParam().last_callers) {
@@ -231,7 +289,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 
 TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
   MemoryFileSystem whole;
-  fill_board(whole, GetParam().last_callers);
+  fill_board(whole, GetParam());
   call(whole, GetParam().caller);
   const int changes = whole.changes();
   ASSERT_GT(changes, 0);
@@ -240,7 +298,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
       const std::string what = std::string(power_cut ? "power cut" : "killed") +
                                " after " + std::to_string(stop) + " changes";
       MemoryFileSystem files;
-      fill_board(files, GetParam().last_callers);
+      fill_board(files, GetParam());
       files.stop_after(stop);
       call(files, GetParam().caller);
       if (power_cut) files.power_cut();
@@ -252,14 +310,14 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
 
 TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
-  fill_board(healthy, GetParam().last_callers);
+  fill_board(healthy, GetParam());
   ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
   const std::vector<std::string> operations = healthy.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
     const std::string what =
         "failing operation " + std::to_string(failing) + ": " + operations[failing];
     MemoryFileSystem files;
-    fill_board(files, GetParam().last_callers);
+    fill_board(files, GetParam());
     files.fail_operation(static_cast<int>(failing),
                          {ErrorCode::kIoError, "Input/output error"});
     Outcome failed = call(files, GetParam().caller);
@@ -276,14 +334,14 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
       EXPECT_FALSE((path.find(".zorva-new") != std::string::npos))
           << what << ": " << path;
     }
-    expect_in_order(files, what, false);
-    expect_next_run_in_order(files, what, false);
+    expect_in_order(files, what, false, false, true);
+    expect_next_run_in_order(files, what, false, false, true);
   }
 }
 
 TEST_P(RunAttackTest, ABlockThatCannotBeHadIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
-  fill_board(healthy, GetParam().last_callers);
+  fill_board(healthy, GetParam());
   test_blocks::refuse(-1);
   ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
   const long asked = test_blocks::asked();
@@ -291,7 +349,7 @@ TEST_P(RunAttackTest, ABlockThatCannotBeHadIsReportedAndHarmsNothing) {
   for (long refused = 0; refused < asked; ++refused) {
     const std::string what = "block " + std::to_string(refused) + " refused";
     MemoryFileSystem files;
-    fill_board(files, GetParam().last_callers);
+    fill_board(files, GetParam());
     test_blocks::refuse(refused);
     Outcome outcome = call(files, GetParam().caller);
     test_blocks::refuse(-1);
@@ -321,7 +379,12 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"FirstCallOfANewDayKeptAmongTheLastCallers", kJuly15, "FIRST", true,
                  true},
         Scenario{"ScreenedOutFirstCallOfANewDayWithLastCallers", kJuly15, "THE SYSOP",
-                 false, true}),
+                 false, true},
+        Scenario{"FirstCallOfANewDayKeepingTwoDays", kJuly15, "FIRST", true, true, 2},
+        Scenario{"FirstCallOfANewDayKeepingTwoDaysByCopies", kJuly15, "FIRST", true,
+                 false, 2, false},
+        Scenario{"ScreenedOutFirstCallOfANewDayKeepingTwoDays", kJuly15, "THE SYSOP",
+                 false, false, 2}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

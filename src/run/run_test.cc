@@ -552,6 +552,90 @@ TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {
   EXPECT_EQ(file("lastcall.dat"), kDoveLine + first_day);
 }
 
+// The test board with item 27 set: `days` days of logs kept in "history", and
+// no "Last Callers" bulletin.
+std::string config_keeping(int days) {
+  return config_text("DOOR.SYS") + lines({"", "", std::to_string(days)});
+}
+
+// The names in the folder "history", in byte order.
+std::vector<std::string> history_of(const MemoryFileSystem& files) {
+  std::vector<std::string> names;
+  for (const std::string& path : files.paths()) {
+    if (path.starts_with("history/")) names.push_back(path.substr(8));
+  }
+  return names;
+}
+
+TEST_F(RunTest, EachRolloverKeepsTheDayInHistoryAndTheNewestDaysStay) {
+  files_.add_file("board.cfg", config_keeping(2));
+  const std::string note = "kept by the sysop\r\n";
+  files_.add_file("history/notes.txt", note);
+  std::map<std::string, std::string> logs;  // of each day kept, by its name
+  for (int day = 14; day <= 18; ++day) {
+    SCOPED_TRACE(day);
+    clock_.time = local_time(1995, 7, day, 9, 5);
+    const std::string before = files_.contents("lastcall.dat").value_or("");
+    ASSERT_EQ(call({{10, "CALLER " + std::to_string(day)}}), ExitStatus::kDone)
+        << terminal_.error;
+    // The console is as without the folder.
+    const std::string adding =
+        "Adding data for CALLER " + std::to_string(day) + " to LASTCALL.DAT.\n";
+    if (day > 14) {
+      EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting + adding);
+      logs["199507" + std::to_string(day - 1) + ".dat"] = before;
+      EXPECT_EQ(file("yestcall.dat"), before);
+    }
+  }
+  EXPECT_EQ(history_of(files_),
+            (std::vector<std::string>{"19950716.dat", "19950717.dat", "notes.txt"}));
+  for (const char* name : {"19950716.dat", "19950717.dat"}) {
+    EXPECT_EQ(file("history/" + std::string(name)), logs[name]) << name;
+  }
+  EXPECT_EQ(file("history/notes.txt"), note);
+
+  // A clock far ahead keeps the day under its own date and removes by name only.
+  const std::string day_18 = file("lastcall.dat");
+  clock_.time = local_time(2099, 1, 1, 9, 5);
+  ASSERT_EQ(call({{10, "FAR AHEAD"}}), ExitStatus::kDone) << terminal_.error;
+  EXPECT_EQ(history_of(files_),
+            (std::vector<std::string>{"19950717.dat", "19950718.dat", "notes.txt"}));
+  EXPECT_EQ(file("history/19950718.dat"), day_18);
+}
+
+TEST_F(RunTest, ARolloverThatCannotKeepTheDayStillTurnsIt) {
+  files_.add_file("board.cfg", config_keeping(30));
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  files_.fail_create("history/19950714.dat",
+                     {ErrorCode::kDiskFull, "No space left on device"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting +
+                               "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(terminal_.error,
+            "zorva: cannot keep the day's log in history: history/19950714.dat: No "
+            "space left on device\n");
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(history_of(files_), std::vector<std::string>{});
+}
+
+TEST_F(RunTest, ADayKeptButNotTurnedStaysWholeWhileTodaysLogGrows) {
+  files_.add_file("board.cfg", config_keeping(30));
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  files_.fail_create("yestcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(call({{10, "LATE LARK"}, {4, "3"}}), ExitStatus::kDone);
+  EXPECT_EQ(file("lastcall.dat"),
+            log_line({.name = "LATE LARK", .off = "09:05", .node = "3"}) + kDoveLine +
+                first_day);
+  EXPECT_EQ(file("history/19950714.dat"), first_day);
+}
+
 TEST_F(RunTest, ALeftoverOfAKilledRunIsRemoved) {
   files_.add_file("TODAY.TXT.zorva-new", "half a bulletin");
   files_.add_file("YESTERDY.TXT.zorva-new", "half a bulletin");

@@ -1,0 +1,215 @@
+#include "history/history_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <span>
+#include <vector>
+
+#include "history/log_paths.h"
+
+namespace zorva {
+namespace {
+
+// The length of every kept day's name: eight digits, a dot, three characters.
+constexpr std::size_t kNameLength = 12;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_digit);
+}
+
+int number(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// Whether `yyyymmdd` is a date of eight digits, its month 1 to 12, its day 1 to 31.
+bool is_date(std::string_view yyyymmdd) {
+  if (yyyymmdd.size() != 8 || !all_digits(yyyymmdd)) return false;
+  const int month = number(yyyymmdd.substr(4, 2));
+  const int day = number(yyyymmdd.substr(6, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool is_dat(std::string_view extension) {
+  if (extension.size() != 3) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return lower(extension[0]) == 'd' && lower(extension[1]) == 'a' &&
+         lower(extension[2]) == 't';
+}
+
+std::string history_path(std::string_view name) {
+  return std::string(kHistoryFolder) + "/" + std::string(name);
+}
+
+std::string keep_context(std::string_view path) {
+  return "cannot keep the day's log in history: " + std::string(path);
+}
+
+// Whether `name` is what a copy into the history folder that was cut short left:
+// a kept day's name with ".zorva-new" after it (replacement_path).
+bool is_leftover(std::string_view name) {
+  const std::string suffix = replacement_path("");
+  return name.size() > kNameLength && is_kept_day_name(name.substr(0, kNameLength)) &&
+         name.substr(kNameLength).starts_with(suffix);
+}
+
+// Reads from `file` until `buffer` is full or the file ends; how many it read.
+Result<std::size_t> read_full(InputFile& file, std::span<char> buffer) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    Result<std::size_t> count = file.read(buffer.subspan(got));
+    if (!count) return count.error();
+    if (*count == 0) break;
+    got += *count;
+  }
+  return got;
+}
+
+enum class Comparison {
+  kSame,           // the kept file holds the log's bytes
+  kDifferent,      // it holds other bytes, or cannot be read: another name is used
+  kLogUnreadable,  // today's log cannot be read: it is not kept
+};
+
+// Compares today's log with the file at `path`; a failure to read either is
+// passed over.
+Comparison compare_with_log(Env& env, const std::string& path) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  auto log = env.files.open_input(kTodayLogPath);
+  if (!env.succeeded(log, keep_context(kTodayLogPath)))
+    return Comparison::kLogUnreadable;
+  auto kept = env.files.open_input(path);
+  if (!env.succeeded(kept, keep_context(path))) return Comparison::kDifferent;
+  std::vector<char> log_block(kBlock);
+  std::vector<char> kept_block(kBlock);
+  while (true) {
+    Result<std::size_t> log_count = read_full(**log, log_block);
+    if (!env.succeeded(log_count, keep_context(kTodayLogPath)))
+      return Comparison::kLogUnreadable;
+    Result<std::size_t> kept_count = read_full(**kept, kept_block);
+    if (!env.succeeded(kept_count, keep_context(path))) return Comparison::kDifferent;
+    if (*log_count != *kept_count ||
+        !std::equal(log_block.begin(), log_block.begin() + *log_count,
+                    kept_block.begin())) {
+      return Comparison::kDifferent;
+    }
+    if (*log_count < kBlock) return Comparison::kSame;
+  }
+}
+
+// Gives today's log the first of the names of the day `date` that is free or
+// holds its bytes already, and gives that name; nothing when the log was not kept.
+std::optional<std::string> keep_log(Env& env, std::string_view date) {
+  bool folder_made = false;
+  for (int attempt = 1; attempt <= kKeptDayNames; ++attempt) {
+    const std::string name = *kept_day_name(date, attempt);
+    const std::string path = history_path(name);
+    Result<NewName> added = env.files.add_name(kTodayLogPath, path);
+    if (!added.ok() && added.error().code == ErrorCode::kPathNotFound && !folder_made) {
+      folder_made = true;
+      if (!env.succeeded(env.files.create_directory(kHistoryFolder),
+                         keep_context(kHistoryFolder))) {
+        return std::nullopt;
+      }
+      added = env.files.add_name(kTodayLogPath, path);
+    }
+    if (!added.ok()) {
+      // A missing log is nothing to keep; the rename that follows says so.
+      if (added.error().code != ErrorCode::kNotFound)
+        env.failures.pass_over(added.error().within(keep_context(path)));
+      return std::nullopt;
+    }
+    if (*added != NewName::kTaken) return name;
+    switch (compare_with_log(env, path)) {
+      case Comparison::kSame:
+        return name;
+      case Comparison::kLogUnreadable:
+        return std::nullopt;
+      case Comparison::kDifferent:
+        break;
+    }
+  }
+  env.failures.pass_over(
+      Error{ErrorCode::kRefused, "all " + std::to_string(kKeptDayNames) +
+                                     " names of the day are taken by other files"}
+          .within(keep_context(history_path(*kept_day_name(date)))));
+  return std::nullopt;
+}
+
+// Removes the days kept in the history folder beyond the newest `days` by name,
+// except `kept`, the day this rollover kept, and what a copy cut short left there.
+// The folder is listed once, holding no more than `days` + 1 names.
+void remove_oldest_days(Env& env, int days, std::string_view kept) {
+  using Name = std::array<char, kNameLength>;
+  // The newest names seen so far, the oldest of them on top.
+  std::vector<Name> storage;
+  storage.reserve(static_cast<std::size_t>(days) + 1);
+  std::priority_queue<Name, std::vector<Name>, std::greater<>> newest(
+      std::greater<>{}, std::move(storage));
+  auto remove = [&env](std::string_view name) {
+    const std::string path = history_path(name);
+    env.succeeded(env.files.remove_file(path),
+                  "cannot remove an old day from history: " + path);
+  };
+  const Status listed =
+      env.files.list_directory(kHistoryFolder, [&](std::string_view name) {
+        if (is_leftover(name)) return remove(name);
+        if (!is_kept_day_name(name)) return;
+        Name entry;
+        std::copy(name.begin(), name.end(), entry.begin());
+        newest.push(entry);
+        if (newest.size() <= static_cast<std::size_t>(days)) return;
+        const Name oldest = newest.top();
+        newest.pop();
+        const std::string_view oldest_name(oldest.data(), oldest.size());
+        if (oldest_name != kept) remove(oldest_name);
+      });
+  env.succeeded(listed,
+                "cannot list the days kept in history: " + std::string(kHistoryFolder));
+}
+
+}  // namespace
+
+std::optional<std::string> kept_day_name(std::string_view date, int attempt) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
+  const std::string yyyymmdd = std::string(date.substr(6, 4)) +
+                               std::string(date.substr(0, 2)) +
+                               std::string(date.substr(3, 2));
+  if (!is_date(yyyymmdd) || attempt < 1 || attempt > kKeptDayNames) return std::nullopt;
+  if (attempt == 1) return yyyymmdd + ".dat";
+  const std::string digits = std::to_string(attempt);
+  return yyyymmdd + "." + std::string(3 - digits.size(), '0') + digits;
+}
+
+bool is_kept_day_name(std::string_view name) {
+  if (name.size() != kNameLength || name[8] != '.' || !is_date(name.substr(0, 8)))
+    return false;
+  const std::string_view extension = name.substr(9);
+  if (is_dat(extension)) return true;
+  if (!all_digits(extension)) return false;
+  const int attempt = number(extension);
+  return attempt >= 2 && attempt <= kKeptDayNames;
+}
+
+void keep_day(Env& env, std::string_view date, int days) {
+  if (!kept_day_name(date)) {
+    auto log = env.files.open_input(kTodayLogPath);
+    if (!log.ok() && log.error().code == ErrorCode::kNotFound) return;
+    env.failures.pass_over(
+        Error{ErrorCode::kRefused,
+              "date.dat held no date (mm-dd-yyyy) to name the day by; it stays in " +
+                  std::string(kYesterdayLogPath) + " until the next rollover"}
+            .within(keep_context(kTodayLogPath)));
+    return;
+  }
+  if (std::optional<std::string> kept = keep_log(env, date))
+    remove_oldest_days(env, days, *kept);
+}
+
+}  // namespace zorva
