@@ -44,6 +44,7 @@ if(WIN32)
     src/platform/win32_terminal_test.cc
     src/platform/win32_file_system_test.cc
     src/platform/win32_text_test.cc
+    tests/after_call_cmd_test.cc
     tests/test_system_win32.cc
     tests/zorva_binary_test.cc)
   # One zorva.exe that needs no DLL beyond Windows' own; shell32 splits the
