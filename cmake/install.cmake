@@ -23,6 +23,10 @@ install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
 install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(ZORVA_STATIC)
+  install(FILES packaging/lintian-overrides-static DESTINATION share/lintian/overrides
+          RENAME zorva)
+endif()
 
 set(CPACK_PACKAGE_NAME zorva)
 # The project's version, with a third part of 0 when it has two, as Debian's
@@ -52,7 +56,9 @@ if(CMAKE_CROSSCOMPILING)
   # arm64 or armhf depends on the C library it was built against
   # (cmake/zorva_platforms.cmake).
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZORVA_DEBIAN_ARCHITECTURE})
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${ZORVA_GLIBC_VERSION})")
+  if(NOT ZORVA_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${ZORVA_GLIBC_VERSION})")
+  endif()
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

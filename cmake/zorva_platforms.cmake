@@ -10,7 +10,8 @@ endif()
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(ZORVA_DEBIAN_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    # The ARMv6 build too: it runs on every system of Debian's armhf.
     set(ZORVA_DEBIAN_ARCHITECTURE armhf)
   else()
     set(ZORVA_DEBIAN_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
@@ -24,9 +25,9 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 # GCC 12 warns wrongly of overlapping copies inside libstdc++'s string operator+
-# (GCC bug 105329); Debian's cross compilers show it.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
-   AND CMAKE_CROSSCOMPILING)
+# (GCC bug 105329), wherever it inlines one into code that builds a string from a
+# literal and a short one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
 endif()
 
@@ -44,6 +45,7 @@ if(WIN32)
     src/platform/win32_file_system_test.cc
     src/platform/win32_terminal_test.cc
     src/platform/win32_text_test.cc
+    tests/after_call_cmd_test.cc
     tests/test_system_win32.cc
     tests/zorva_binary_test.cc)
   # One zorva.exe that needs no DLL beyond Windows' own; shell32 splits the

@@ -114,7 +114,7 @@ void DisplayReader::apply_colour_code(Attribute code) {
     return;
   }
   current_ = code == 0xFF ? saved_ : code;
-  sink_.colour(current_);
+  sink_.colour(choices_.steady ? steady_attribute(current_) : current_);
 }
 
 void DisplayReader::apply_macro(std::string_view name) {
@@ -124,15 +124,21 @@ void DisplayReader::apply_macro(std::string_view name) {
   } else if (name == "PAUSE") {
     sink_.pause();
     screen_code();
-  } else if (auto value = values_.find(name); value != values_.end()) {
-    line_ = Line::kShown;
-    if (!value->second.empty()) sink_.text(value->second);
+  } else if (auto value = choices_.values.find(name); value != choices_.values.end()) {
+    shown_value(value->second);
+  } else if (choices_.missing) {
+    shown_value(*choices_.missing);
   } else {
     // Not a macro: its closing "@" may begin the next code.
     show("@");
     show(name);
     begin_code();
   }
+}
+
+void DisplayReader::shown_value(std::string_view value) {
+  line_ = Line::kShown;
+  if (!value.empty()) sink_.text(value);
 }
 
 void DisplayReader::begin_code() {
@@ -150,6 +156,11 @@ bool is_macro_name(std::string_view name) {
     if (!is_name_byte(byte)) return false;
   }
   return true;
+}
+
+Attribute steady_attribute(Attribute attribute) {
+  if (attribute < 0x80) return attribute;
+  return static_cast<Attribute>((attribute & 0x70) | (attribute & 0x0F) | 0x08);
 }
 
 ShownColours shown_colours(Attribute attribute, bool ice) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zorva {
 
@@ -55,6 +57,20 @@ class DisplayRenderer : public DisplaySink {
 // The values of board macros: "@NAME@" shows the value of NAME, as bytes.
 using MacroValues = std::map<std::string, std::string, std::less<>>;
 
+// What a reader shows for the codes that only a board can fill in, and for
+// blinking text.
+struct DisplayChoices {
+  MacroValues values{};
+  // Shown for every macro that `values` has no value for (@CLS@ and @PAUSE@ are
+  // no macros): the macro's place takes this text, and the rest of its line
+  // follows straight after, as it would after a value of this text. Without it,
+  // such a macro stays as written.
+  std::optional<std::string> missing{};
+  // Blinking text is shown steady, in the bright form of its colour, on the
+  // dark background it blinks on (see steady_attribute).
+  bool steady = false;
+};
+
 // Reads a bulletin's bytes, fed in pieces of any size, and tells its sink what
 // they show. It holds at most one unfinished code between pieces, so memory stays
 // flat and time linear whatever the file holds.
@@ -66,15 +82,18 @@ using MacroValues = std::map<std::string, std::string, std::less<>>;
 //   first), except that @X00 saves the current attribute and @XFF restores the
 //   saved one (at first, kStartAttribute). Anything else after "@X" is text.
 // - "@NAME@", NAME being 1 to kMaxMacroName letters, digits and underscores:
-//   @CLS@ and @PAUSE@ do what their names say; a name in `values` shows its
-//   value; any other stays as written.
+//   @CLS@ and @PAUSE@ do what their names say; a name in the values shows its
+//   value; any other shows the missing text when there is one, and otherwise
+//   stays as written.
 class DisplayReader {
  public:
   static constexpr std::size_t kMaxMacroName = 64;
 
-  // `values` and `sink` must outlive the reader.
+  // `sink` must outlive the reader.
+  DisplayReader(DisplayChoices choices, DisplaySink& sink)
+      : choices_(std::move(choices)), sink_(sink) {}
   DisplayReader(const MacroValues& values, DisplaySink& sink)
-      : values_(values), sink_(sink) {}
+      : DisplayReader(DisplayChoices{.values = values}, sink) {}
 
   // Reads the next bytes of the file. False once the data has ended; bytes fed
   // after that are ignored.
@@ -93,10 +112,11 @@ class DisplayReader {
   bool continue_code(char byte);
   void apply_colour_code(Attribute code);
   void apply_macro(std::string_view name);
+  void shown_value(std::string_view value);
   void begin_code();
   void screen_code();
 
-  const MacroValues& values_;
+  const DisplayChoices choices_;
   DisplaySink& sink_;
   std::string code_;  // the unfinished code, from its "@"; empty when none
   Attribute current_ = kStartAttribute;
@@ -109,6 +129,12 @@ class DisplayReader {
 // Whether `name` can stand between the "@"s of a macro: 1 to
 // DisplayReader::kMaxMacroName letters, digits and underscores.
 bool is_macro_name(std::string_view name);
+
+// `attribute` shown without blinking: a background of 8 to 15 becomes its dark
+// form (0 to 7), on which the text blinks, and the foreground its bright form
+// (8 to 15). Any other attribute is given back as it is. The credit's blinking
+// dark blue on black (0x81) becomes bright blue on black (0x09).
+Attribute steady_attribute(Attribute attribute);
 
 // The colours a viewer shows for `attribute`: with `ice`, a background of 8 to 15
 // is bright; without, it blinks on the colour of its low three bits.

@@ -28,23 +28,29 @@ class TraceSink : public DisplaySink {
   std::string trace;
 };
 
-std::string read_whole(std::string_view bulletin, const MacroValues& values) {
+std::string read_whole(std::string_view bulletin, const DisplayChoices& choices) {
   TraceSink sink;
-  DisplayReader reader(values, sink);
+  DisplayReader reader(choices, sink);
   reader.feed(bulletin);
   reader.finish();
   return sink.trace;
 }
+std::string read_whole(std::string_view bulletin, const MacroValues& values) {
+  return read_whole(bulletin, DisplayChoices{.values = values});
+}
 
 // The same, fed one byte at a time: a code split between two blocks of the file.
-std::string read_bytewise(std::string_view bulletin, const MacroValues& values) {
+std::string read_bytewise(std::string_view bulletin, const DisplayChoices& choices) {
   TraceSink sink;
-  DisplayReader reader(values, sink);
+  DisplayReader reader(choices, sink);
   for (char byte : bulletin) {
     if (!reader.feed(std::string_view(&byte, 1))) break;
   }
   reader.finish();
   return sink.trace;
+}
+std::string read_bytewise(std::string_view bulletin, const MacroValues& values) {
+  return read_bytewise(bulletin, DisplayChoices{.values = values});
 }
 
 TEST(DisplayReaderTest, CodesAndTextAsTheScreenGetsThem) {
@@ -109,6 +115,60 @@ TEST(DisplayReaderTest, CodesAndTextAsTheScreenGetsThem) {
         << testing::PrintToString(c.bulletin);
     EXPECT_EQ(read_bytewise(c.bulletin, values), c.trace)
         << "fed byte by byte: " << testing::PrintToString(c.bulletin);
+  }
+}
+
+// With a missing text, a macro the board would fill in shows that text, and the
+// rest of its line follows straight after it; everything else reads as before.
+TEST(DisplayReaderTest, MacrosWithoutAValueShowTheMissingText) {
+  const MacroValues values = {{"SYSTEMCALLSTODAY", "42"}};
+  static const struct {
+    std::string missing;
+    std::string bulletin;
+    std::string trace;
+  } cases[] = {
+      {"", "Calls:  @X0F@SYSTEMCALLSTODAY@@X0E   Messages:  @X0F@MESSAGESTODAY@@X0E!",
+       "Calls:  {0F}42{0E}   Messages:  {0F}{0E}!"},
+      {"-", "a @MESSAGESTODAY@ b @USER_2@ c", "a - b - c"},
+      // A line of nothing but such a macro stays a line; @CLS@ and @PAUSE@ act.
+      {"", "@MESSAGESTODAY@\r\n@CLS@\r\n@PAUSE@\r\nx", "{NL}{CLS}{PAUSE}x"},
+      // What is not a macro stays as written.
+      {"", "mail@example.org, @ two words@, @@, @X1",
+       "mail@example.org, @ two words@, @@, @X1"},
+      {"", "@" + std::string(65, 'N') + "@", "@" + std::string(65, 'N') + "@"},
+      {"", "50% @OFF", "50% @OFF"},
+      {"?", "@A@B@", "?B@"},
+  };
+  for (const auto& c : cases) {
+    const DisplayChoices choices{.values = values, .missing = c.missing};
+    EXPECT_EQ(read_whole(c.bulletin, choices), c.trace)
+        << testing::PrintToString(c.bulletin);
+    EXPECT_EQ(read_bytewise(c.bulletin, choices), c.trace)
+        << "fed byte by byte: " << testing::PrintToString(c.bulletin);
+  }
+}
+
+// Steady colours: every blinking attribute is handed on in its steady form, the
+// saved and restored ones too; the others are left alone.
+TEST(DisplayReaderTest, SteadyColoursLeaveNothingBlinking) {
+  static const struct {
+    std::string bulletin;
+    std::string trace;
+  } cases[] = {
+      {"@X09by @X81ZORVA@X09 2.0", "{09}by {09}ZORVA{09} 2.0"},
+      {"@X1F@X8F@XF0@XC4", "{1F}{0F}{78}{4C}"},
+      {"@X81@X00@X07@XFF!", "{09}{07}{09}!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_whole(c.bulletin, DisplayChoices{.steady = true}), c.trace)
+        << testing::PrintToString(c.bulletin);
+  }
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    Attribute steady = steady_attribute(static_cast<Attribute>(attribute));
+    EXPECT_FALSE(shown_colours(steady, false).blink) << attribute;
+    if (attribute < 0x80) {
+      EXPECT_EQ(steady, attribute);
+    }
   }
 }
 

@@ -19,8 +19,9 @@ namespace {
 constexpr std::string_view kVersionText = "zorva-view " ZORVA_VERSION "\n";
 
 constexpr std::string_view kHelpText =
-    "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text] [--ice]\n"
-    "                  [--pause] [--set NAME=VALUE]... FILE\n"
+    "Usage: zorva-view [--terminal | --ans [--sauce] | --html | --text]\n"
+    "                  [--ice | --no-blink] [--pause] [--set NAME=VALUE]...\n"
+    "                  [--missing TEXT] FILE\n"
     "\n"
     "Shows a bulletin (code page 437 text with the board's @X colour codes, @CLS@,\n"
     "@PAUSE@ and @NAME@ macros) as a caller sees it, or exports it.\n"
@@ -31,8 +32,11 @@ constexpr std::string_view kHelpText =
     "  --html            one self-contained web page\n"
     "  --text            plain UTF-8, every code removed (the default otherwise)\n"
     "  --ice             a high background is bright instead of blinking\n"
+    "  --no-blink        blinking text steady, in the bright form of its colour\n"
     "  --pause           wait for a key at each @PAUSE@ (terminal form)\n"
     "  --set NAME=VALUE  show VALUE for @NAME@ (e.g. --set SYSTEMCALLSTODAY=42)\n"
+    "  --missing TEXT    show TEXT for every other @NAME@ macro (--missing= leaves\n"
+    "                    them out)\n"
     "  --help, --version\n"
     "\n"
     "NO_COLOR turns the terminal form's colours off. See zorva-view(1).\n";
@@ -42,6 +46,13 @@ Error usage(std::string message) {
           std::move(message) + " (zorva-view --help lists the options)"};
 }
 
+bool holds_control_character(std::string_view text) {
+  for (char byte : text) {
+    if (static_cast<unsigned char>(byte) < 32) return true;
+  }
+  return false;
+}
+
 Status add_value(ViewOptions& options, std::string_view setting) {
   std::size_t equals = setting.find('=');
   std::string_view name = setting.substr(0, equals);
@@ -49,14 +60,30 @@ Status add_value(ViewOptions& options, std::string_view setting) {
     return usage("--set takes NAME=VALUE, NAME being letters, digits and underscores");
   }
   std::string_view value = setting.substr(equals + 1);
-  for (char byte : value) {
-    if (static_cast<unsigned char>(byte) < 32) {
-      return usage("--set: the value of " + std::string(name) +
-                   " holds a control character");
-    }
+  if (holds_control_character(value)) {
+    return usage("--set: the value of " + std::string(name) +
+                 " holds a control character");
   }
   options.values[std::string(name)] = std::string(value);
   return {};
+}
+
+// Whether `argument` is the option `name`, which takes a value: `name` alone,
+// the value following as the next argument, or `name=VALUE`.
+bool is_valued_option(std::string_view argument, std::string_view name) {
+  return argument.starts_with(name) &&
+         (argument.size() == name.size() || argument[name.size()] == '=');
+}
+
+// The value of the option `name` at arguments[i]: what follows its "=", or the
+// next argument, which `i` steps to; nullopt when no argument follows.
+std::optional<std::string_view> option_value(
+    std::span<const std::string_view> arguments, std::size_t& i,
+    std::string_view name) {
+  std::string_view argument = arguments[i];
+  if (argument.size() > name.size()) return argument.substr(name.size() + 1);
+  if (i + 1 == arguments.size()) return std::nullopt;
+  return arguments[++i];
 }
 
 std::optional<ViewForm> form_option(std::string_view argument) {
@@ -92,7 +119,10 @@ class Viewer {
     auto file = platform_.files.open_input(options_.path);
     if (!file) return file.error();
     std::unique_ptr<DisplayRenderer> renderer = make_renderer();
-    DisplayReader reader(options_.values, *renderer);
+    DisplayReader reader({.values = options_.values,
+                          .missing = options_.missing,
+                          .steady = options_.steady},
+                         *renderer);
     std::vector<char> block(kBlockSize);
     Status status;
     while (true) {
@@ -188,15 +218,19 @@ Result<ViewCommand> parse_view_command(std::span<const std::string_view> argumen
       options.pause = true;
     } else if (argument == "--sauce") {
       options.sauce = true;
-    } else if (argument == "--set" || argument.starts_with("--set=")) {
-      std::string_view setting;
-      if (argument == "--set") {
-        if (i + 1 == arguments.size()) return usage("--set needs NAME=VALUE");
-        setting = arguments[++i];
-      } else {
-        setting = argument.substr(6);
+    } else if (argument == "--no-blink") {
+      options.steady = true;
+    } else if (is_valued_option(argument, "--set")) {
+      auto setting = option_value(arguments, i, "--set");
+      if (!setting) return usage("--set needs NAME=VALUE");
+      if (Status added = add_value(options, *setting); !added) return added.error();
+    } else if (is_valued_option(argument, "--missing")) {
+      auto text = option_value(arguments, i, "--missing");
+      if (!text) return usage("--missing needs the TEXT to show");
+      if (holds_control_character(*text)) {
+        return usage("--missing: the text holds a control character");
       }
-      if (Status added = add_value(options, setting); !added) return added.error();
+      options.missing = std::string(*text);
     } else {
       return usage("unknown option " + std::string(argument));
     }
@@ -205,6 +239,9 @@ Result<ViewCommand> parse_view_command(std::span<const std::string_view> argumen
   if (!have_path) return usage("no FILE named");
   if (options.sauce && options.form != ViewForm::kAns) {
     return usage("--sauce belongs to --ans");
+  }
+  if (options.ice && options.steady) {
+    return usage("--ice and --no-blink cannot be named together");
   }
   return command;
 }

@@ -27,11 +27,13 @@ struct ViewOptions {
   // The form named on the command line; when none is, the terminal form if
   // standard output is a terminal, plain text otherwise.
   std::optional<ViewForm> form;
-  bool ice = false;    // a high background is bright, not blinking
-  bool pause = false;  // the terminal form waits for a key at @PAUSE@
-  bool sauce = false;  // the ANS form ends with a SAUCE record
-  MacroValues values;  // from --set NAME=VALUE
-  std::string path;    // the bulletin
+  bool ice = false;                    // a high background is bright, not blinking
+  bool steady = false;                 // --no-blink: blinking text steady and bright
+  bool pause = false;                  // the terminal form waits for a key at @PAUSE@
+  bool sauce = false;                  // the ANS form ends with a SAUCE record
+  MacroValues values;                  // from --set NAME=VALUE
+  std::optional<std::string> missing;  // from --missing TEXT
+  std::string path;                    // the bulletin
 };
 
 enum class ViewAction { kShow, kHelp, kVersion };
