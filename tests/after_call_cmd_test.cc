@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::absolute(fs::path(ZORVA_SOURCE_DIR) / "examples");
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 // `text` with CR LF line ends as LF.
 std::string unix_lines(std::string text) {
@@ -49,7 +39,10 @@ class AfterCallCmdTest : public testing::Test {
     data_ = top_ / "data";
     log_ = top_ / "after-call.log";
     fs::create_directory(data_);
-    set("ZORVA", fs::absolute(ZORVA_BINARY).string());
+    // A zorva.exe of the test's own: another test starting many zorva processes
+    // at once from the build's may keep it busy for Wine's cmd.
+    fs::copy_file(fs::absolute(ZORVA_BINARY), top_ / "zorva.exe");
+    set("ZORVA", (top_ / "zorva.exe").string());
     set("ZORVA_DATA_DIR", data_.string());
     set("ZORVA_LOG", log_.string());
   }
