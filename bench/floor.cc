@@ -183,7 +183,7 @@ void listed() {
   bulletin.commit(false);
 
   Replacement node("last2.dat");
-  node.write("NEW CALLER\r\n14:02\r\n", 19);
+  node.write("NEW CALLER\r\n14:02\r\n127\r\n", 24);
   node.commit(false);
   close(lock);
 }

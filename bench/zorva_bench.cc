@@ -155,8 +155,8 @@ void prepare(const Master& master, const fs::path& work, Case c) {
   write_file(work / "DOOR.SYS", door_file());
   write_file(work / "date.dat", crlf_lines({date_text(c == Case::kNewDay)}));
   write_file(work / "last2.dat", c == Case::kDuplicate
-                                     ? crlf_lines({kCaller, kTimeOfCall})
-                                     : crlf_lines({"EARLIER CALLER", "13:10"}));
+                                     ? crlf_lines({kCaller, kTimeOfCall, "127"})
+                                     : crlf_lines({"EARLIER CALLER", "13:10", "98"}));
   // The log is written in place: a copy. The bulletins are only ever replaced.
   fs::copy_file(master.dir / "lastcall.dat", work / "lastcall.dat");
   fs::create_hard_link(master.dir / "bulletin", work / "TODAY.TXT");

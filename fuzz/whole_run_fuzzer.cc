@@ -475,7 +475,7 @@ void check_files_whole(const Outcome& run, const Caller& caller,
     } else if (path == "date.dat") {
       ZORVA_FUZZ_CHECK(new_dates.contains(contents), "torn: " + what);
     } else if (node_file && path == *node_file) {
-      ZORVA_FUZZ_CHECK(contents == caller.name + "\r\n" + caller.on + "\r\n",
+      ZORVA_FUZZ_CHECK(contents == caller.name + "\r\n" + caller.on + "\r\n127\r\n",
                        "torn: " + what);
     } else if (path.ends_with(".zorva-new")) {
       ZORVA_FUZZ_CHECK(failures.stopped, "left unfinished: " + what);

@@ -389,7 +389,7 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
     const std::string log = expect_logged_alone(kNightOwl, window);
     const std::string date = board_file("date.dat");
     EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
-    EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+    EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
     EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), log));
     // Yesterday's bulletin of the first day has no date and no calls.
     EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
@@ -534,7 +534,8 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
     const Call& last = calls.at("CALLER " + n + "-" + std::to_string(kRounds)).call;
-    EXPECT_EQ(board_file("last" + n + ".dat"), last.name + "\r\n" + last.on + "\r\n");
+    EXPECT_EQ(board_file("last" + n + ".dat"),
+              last.name + "\r\n" + last.on + "\r\n127\r\n");
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -699,7 +700,7 @@ TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
   }
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
-    EXPECT_EQ(board_file("last" + n + ".dat"), "LAST N" + n + "\r\n11:00\r\n");
+    EXPECT_EQ(board_file("last" + n + ".dat"), "LAST N" + n + "\r\n11:00\r\n127\r\n");
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -716,7 +717,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   const std::string owl = log_line(kNightOwl, "14:37");
   EXPECT_EQ(board_file("lastcall.dat"), owl);
   EXPECT_EQ(board_file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", owl));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
 
@@ -733,7 +734,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
             clean(kBanner + kCreating + adding("EARLY BIRD")));
   const std::string first_day = log_line(early, "14:52") + owl;
   EXPECT_EQ(board_file("lastcall.dat"), first_day);
-  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", first_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
 
@@ -746,14 +747,38 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   EXPECT_EQ(board_file("yestcall.dat"), first_day);
   EXPECT_EQ(board_file("lastcall.dat"), second_day);
   EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
-  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
-  EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n");
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n127\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
   EXPECT_EQ(
       board_listing(),
       with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat", "last1.dat",
                        "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
+}
+
+// A board that writes the time of call on a 12-hour clock without am or pm: the
+// same caller at 09:45 in the morning and at 09:45 in the evening on one node.
+TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {
+  if (!fixed_clock("2026-12-21 09:50:00")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  const Call morning{.name = "NIGHT OWL", .node = "2", .on = "09:45"};
+  set_door(morning);
+  ASSERT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:50:00")), clean(kFirstRun));
+  EXPECT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:51:00")),
+            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+
+  // The board raises the number of calls, door line 16, by one for every call.
+  std::string door = board_file("DOOR.SYS");
+  door.replace(door.find("\r\n127\r\n"), 7, "\r\n128\r\n");
+  write_file(board_ / "DOOR.SYS", door);
+  EXPECT_EQ(run_zorva_at(*fixed_clock("2026-12-21 21:50:00")),
+            clean(kBanner + adding("NIGHT OWL")));
+  const std::string evening = log_line(morning, "21:50");
+  EXPECT_EQ(
+      board_file("lastcall.dat"),
+      evening.substr(0, 58) + "128" + evening.substr(61) + log_line(morning, "09:50"));
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
 }
 
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
@@ -796,7 +821,7 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);
-  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   EXPECT_EQ(board_listing(),
             with_lock_files({"DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
                              "lastcall.dat", "zorva.cfg"}));

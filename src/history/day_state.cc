@@ -87,6 +87,8 @@ DayState read_day_state(Env& env, const DoorInfo& door,
     if (env.succeeded(last_call, context)) {
       read_item(env, *last_call, day.last_name, context);
       read_item(env, *last_call, day.last_time, context);
+      if (auto item = last_call->read_text_item(); env.succeeded(item, context))
+        day.last_calls = std::move(*item);
       last_call->close();
     }
   } else {
@@ -133,7 +135,8 @@ void record_call(Env& env, const DoorInfo& door) {
   std::optional<std::string> path = node_file_path(door.line(DoorLine::kNode));
   if (!path) return;
   write_lines(env, *path,
-              {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime)},
+              {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime),
+               door.line(DoorLine::kTotalCalls)},
               Durability::kMayBeLost,
               file_context("cannot record the node's last call", *path));
 }

@@ -1,6 +1,7 @@
 // What lasts from one run to the next besides the caller logs: each node's last
-// listed call, in "last" + node + ".dat", and the date of the board's last listed
-// call, in "date.dat". A new date turns today's log into yesterday's.
+// listed call, in "last" + node + ".dat" (the caller's full name, time of call and
+// number of calls), and the date of the board's day, in "date.dat". A new date
+// turns today's log into yesterday's.
 // doc/files.md describes the files.
 #pragma once
 
@@ -23,6 +24,9 @@ struct DayState {
   std::string last_name;    // first item of the node's last-call file
   std::string last_time;    // its second item
   std::string stored_date;  // first item of "date.dat"
+  // The third item of the node's last-call file, the number of calls; nothing for
+  // a file without one (written before the file kept it).
+  std::optional<std::string> last_calls{};
   // The day is not settled: "date.dat" is there but could not be read, or a
   // rollover could not record the new day. The run then neither rolls over nor
   // records the date; the next run tries again.
@@ -55,8 +59,9 @@ void roll_over_day(Env& env, const BulletinConfig& config, DayState& day);
 // whether "date.dat" holds it now.
 bool record_date(Env& env, DayState& day);
 
-// Writes the caller's full name and time of call into the node's last-call file.
-// A node that names no file is skipped; read_day_state has reported it.
+// Writes the caller's full name, time of call and number of calls (door lines 10,
+// 44 and 16) into the node's last-call file, one a line. A node that names no file
+// is skipped; read_day_state has reported it.
 void record_call(Env& env, const DoorInfo& door);
 
 }  // namespace zorva

@@ -144,7 +144,8 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     Env env{platform.files, instant, console, rule};
     remove_leftovers(env, config, door);
     DayState day = bring_day_up_to_date(env, config, door);
-    if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
+    if (screen_caller(console, door, config,
+                      {day.last_name, day.last_time, day.last_calls})) {
       list_caller(env, config, door, day);
     }
   }

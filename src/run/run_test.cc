@@ -152,7 +152,7 @@ TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
                                 "date.dat", "last2.dat", "lastcall.dat"}));
   EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   const std::string today = file("TODAY.TXT");
   EXPECT_NE(today.find("Who Called Today? for @X0F07-14\r\n"), std::string::npos);
   EXPECT_NE(
@@ -192,6 +192,32 @@ TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A board that writes the time of call on a 12-hour clock without am or pm: the
+// number of calls, which it raises on every call, tells the evening's call from a
+// repeat run for the morning's.
+TEST_F(RunTest, ARepeatIsTheSameCallNotTheSameClockFace) {
+  clock_.time = local_time(1995, 7, 14, 9, 50);
+  ASSERT_EQ(call({{44, "09:45"}}), ExitStatus::kDone);
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n09:45\r\n127\r\n");
+  clock_.time.minute = 51;
+  EXPECT_EQ(call({{44, "09:45"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+
+  clock_.time.hour = 21;
+  EXPECT_EQ(call({{44, "09:45"}, {16, "128"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
+  const std::string log = file("lastcall.dat");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+
+  // A node's file of two lines, kept from before, compares name and time alone.
+  files_.add_file("last2.dat", "NIGHT OWL\r\n09:45\r\n");
+  EXPECT_EQ(call({{44, "09:45"}, {16, "129"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+}
+
 TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   clock_.time.minute = 40;
@@ -201,8 +227,8 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
             kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
   EXPECT_EQ(file("lastcall.dat"),
             log_line("EARLY BIRD", "14:40", "1") + log_line("NIGHT OWL"));
-  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n");
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   const std::string today = file("TODAY.TXT");
   const std::string early = log_line("EARLY BIRD", "14:40", "1");
   const std::string owl = log_line("NIGHT OWL");
@@ -251,7 +277,7 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   EXPECT_EQ(file("yestcall.dat"), first_day);
   EXPECT_EQ(file("YESTERDY.TXT"), yesterday);
   EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
 
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
