@@ -110,7 +110,7 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   return result.take();
 }
 
-bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
+AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   env.console.message({"Adding data for ", entry.display_name, " to LASTCALL.DAT."});
   const std::string line = log_line(entry);
   const auto added_crs =
@@ -120,7 +120,7 @@ bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
   Result<MaybeLog> unix_log = unix_log_appended(env, line);
-  if (!unix_log) return false;
+  if (!unix_log) return {};
   const bool unix_ends = unix_log->has_value();
   const OpenLog open =
       unix_ends ? open_log_bytes(**unix_log) : open_today_log(env.files);
@@ -140,7 +140,8 @@ bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
                          (log->lines > 0 || log->mark_before_new_line) &&
                          rewrite_newest_first(env, open, *log, added_crs, rewrite);
   if (appended && !unix_ends && !rewritten) sync_append(env);
-  return rewritten && log->handed_over;
+  return {.in_log = unix_ends ? rewritten : appended,
+          .handed_over = rewritten && log->handed_over};
 }
 
 }  // namespace zorva

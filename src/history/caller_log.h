@@ -26,9 +26,15 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 //
 // With `newest_first`, the read-back hands it the log's lines as the rewritten log
 // holds them, newest first, so that the log need not be read again for them.
-// add_call gives true when the log now holds exactly the lines handed over, and
-// false when they are to be dropped (some, or none, were handed over): the log's
-// lines must then be read from the log.
-bool add_call(Env& env, const CallerEntry& entry, LineSink* newest_first = nullptr);
+struct AddedCall {
+  // The caller's line reached the log: its append succeeded, or a log with Unix
+  // line ends was replaced with it. (A later failure changes nothing.)
+  bool in_log = false;
+  // The log now holds exactly the lines handed over; when false they are to be
+  // dropped (some, or none, were handed over) and the log's lines read from it.
+  bool handed_over = false;
+};
+AddedCall add_call(Env& env, const CallerEntry& entry,
+                   LineSink* newest_first = nullptr);
 
 }  // namespace zorva

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -315,7 +316,8 @@ TEST_F(AddCallTest, TheLinesHandedOverStandOnlyWhenTheLogHoldsThem) {
       board.files.fail_write(kLog, 100, {ErrorCode::kDiskFull, "disk full"});
     }
     KeptLines handed;
-    EXPECT_EQ(add_call(board.env, caller("NEW"), &handed), c.stand) << c.what;
+    EXPECT_EQ(add_call(board.env, caller("NEW"), &handed).handed_over, c.stand)
+        << c.what;
     if (!c.stand) continue;
     std::string log;
     for (const std::string& line : handed.lines) log += line + "\r\n";
@@ -394,6 +396,47 @@ TEST_F(AddCallTest, ARewriteThatFillsTheDiskLeavesTheAppendedLog) {
   EXPECT_EQ(files.contents(kLog), old_log + line_of("NEW"));
 }
 
+TEST_F(AddCallTest, TellsWhetherTheLineReachedTheLog) {
+  const std::string old_log = line_of("OLDER") + line_of("OLDEST");
+  const Error full{ErrorCode::kDiskFull, "No space left on device"};
+  const struct {
+    const char* what;
+    std::string log;
+    std::function<void(MemoryFileSystem&)> fail;
+    bool in_log;
+  } cases[] = {
+      {"a healthy log", old_log, [](MemoryFileSystem&) {}, true},
+      {"a read-only log", old_log,
+       [](MemoryFileSystem& f) {
+         f.fail_create(kLog, {ErrorCode::kAccessDenied, "Permission denied"});
+       },
+       false},
+      {"an append that fills the disk", old_log,
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 40, full); }, false},
+      // The rewrite alone fails: the line stays appended at the log's end.
+      {"a rewrite that fills the disk", old_log,
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 100, full); }, true},
+      {"a read-back refused part-way", old_log,
+       [](MemoryFileSystem& f) {
+         f.fail_read(kLog, 100, {ErrorCode::kIoError, "I/O error"});
+       },
+       true},
+      {"a log with Unix line ends, replaced", "OLDER\nOLD\n", [](MemoryFileSystem&) {},
+       true},
+      {"a log with Unix line ends that cannot be replaced", "OLDER\nOLD\n",
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 10, full); }, false},
+  };
+  for (const auto& c : cases) {
+    InMemoryRun board;
+    board.files.add_file(kLog, c.log);
+    c.fail(board.files);
+    const AddedCall added = add_call(board.env, caller("NEW"));
+    EXPECT_EQ(added.in_log, c.in_log) << c.what;
+    const std::string log = board.files.contents(kLog).value_or("");
+    EXPECT_EQ(log.find("NEW ") != std::string::npos, c.in_log) << c.what << ": " << log;
+  }
+}
+
 // What a listed call's bulletin is written with.
 using Board = InMemoryRun;
 
@@ -431,7 +474,8 @@ std::string bulletin_after_call(Board& board, const std::string& log) {
   entry.call_date = "07-14";
   entry.level_label = "Member";
   TodayBulletin bulletin(board.env, blue_fern(), "07-14");
-  if (!add_call(board.env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  if (!add_call(board.env, entry, &bulletin).handed_over)
+    bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
   bulletin.end();
   return board.files.contents(kTodayFile).value_or("(none)");

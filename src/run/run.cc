@@ -104,8 +104,9 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 
 // Lists the caller: the date of the call recorded first (unless the day is
 // unsettled, or already recorded), then the caller's line in today's log, today's
-// bulletin written from the log, and the node's last call, before the new bulletin
-// takes the old one's place.
+// bulletin written from the log, and the node's last call once the line is in the
+// log, before the new bulletin takes the old one's place. A call whose line did
+// not reach the log is no repeat when the board runs it again.
 void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
   if (!day.unsettled) record_date(env, day);
@@ -113,9 +114,10 @@ void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
   TodayBulletin bulletin(env, config, entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
-  if (!add_call(env, entry, &bulletin)) bulletin.copy_records(kTodayLogPath);
+  const AddedCall added = add_call(env, entry, &bulletin);
+  if (!added.handed_over) bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
-  record_call(env, door);
+  if (added.in_log) record_call(env, door);
   bulletin.end();
 }
 

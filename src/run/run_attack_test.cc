@@ -198,6 +198,22 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
           << what << ": " << path;
     }
     expect_in_order(files, what, false);
+    // The board runs the same call again once the fault is mended: it is listed
+    // unless its line reached the log, which the node's file then records. (Only
+    // a failed write of that file leaves a recorded call to be listed again.)
+    const std::string& operation = operations[failing];
+    if (operation.find("last3.dat") == std::string::npos ||
+        operation.starts_with("open last3.dat") ||
+        operation.starts_with("read last3.dat")) {
+      files.restart();
+      Outcome again = call(files, GetParam().caller);
+      EXPECT_EQ(again.status, ExitStatus::kDone) << what << ": " << again.error;
+      const std::string logs = files.contents("lastcall.dat").value_or("") +
+                               files.contents("yestcall.dat").value_or("");
+      EXPECT_EQ(calls_by(logs, GetParam().caller, "3"), GetParam().listed ? 1 : 0)
+          << what << ", then the same call again";
+      expect_in_order(files, what + ", then the same call again", false);
+    }
     expect_next_run_in_order(files, what, false);
   }
 }

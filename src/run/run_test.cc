@@ -403,7 +403,7 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
       {"a read-only log",
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "zorva: cannot add the caller to today's log: lastcall.dat: Permission denied\n",
-       {"lastcall.dat"}},
+       {"lastcall.dat", "last2.dat"}},
       {"a node that cannot name a file",
        [](MemoryFileSystem& f) {
          f.add_file("DOOR.SYS", door_of({{4, "../x"}}));
@@ -485,6 +485,29 @@ TEST_F(RunTest, ADiskThatFillsLeavesTheOldBulletinAndLogWhole) {
   EXPECT_EQ(file("lastcall.dat"), before.at("lastcall.dat"));
   for (const auto& path : files_.paths())
     EXPECT_FALSE(path.ends_with(".zorva-new")) << path;
+}
+
+// A call counts as recorded only once its line is in the log: the node's file,
+// which tells a repeat run, is not written without it.
+TEST_F(RunTest, ACallWhoseLineDidNotReachTheLogIsListedWhenRunAgain) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_call = file("lastcall.dat");
+  files_.fail_create("lastcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  const std::map<int, std::string> early_bird = {{10, "EARLY BIRD"}, {4, "1"}};
+
+  EXPECT_EQ(call(early_bird), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(files_.contents("last1.dat"), std::nullopt);
+  EXPECT_EQ(file("lastcall.dat"), first_call);
+
+  // The sysop mends the log's permission; the board runs the call again.
+  files_.restart();
+  EXPECT_EQ(call(early_bird), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("lastcall.dat"), log_line("EARLY BIRD", "14:37", "1") + first_call);
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
 }
 
 TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {
