@@ -757,6 +757,41 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
                        "last2.dat", "lastcall.dat", "yestcall.dat", "zorva.cfg"}));
 }
 
+// A computer without a real-time clock starts at 1970 until the network sets its
+// clock: the calls meanwhile belong to the day recorded, and no call is lost.
+TEST_F(ZorvaBinaryTest, AClockThatStartsAt1970StartsNoNewDay) {
+  if (!fixed_clock("2026-12-21 20:00:00")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  auto run_at = [this](const std::string& instant, const Call& call) {
+    set_door(call);
+    std::vector<std::string> clock = *fixed_clock(instant);
+    clock.push_back("TZ=UTC");
+    return run_zorva_at(clock);
+  };
+  const Call anna{.name = "ANNA", .node = "1", .on = "19:58"};
+  const Call bert{.name = "BERT", .node = "2", .on = "00:00"};
+  const Call carl{.name = "CARL", .node = "1", .on = "21:09"};
+  const Call dora{.name = "DORA", .node = "2", .on = "00:09"};
+
+  EXPECT_EQ(run_at("2026-12-21 20:00:00", anna).exit_status, 0);
+  EXPECT_EQ(run_at("1970-01-01 00:00:40", bert),
+            (Outcome{0, kBanner + kCreating + adding("BERT"),
+                     "zorva: the clock reads 01-01-1970, before the day recorded in "
+                     "date.dat, 12-21-2026: no new day was started (remove date.dat if "
+                     "the clock is right)\n"}));
+  EXPECT_EQ(board_file("date.dat"), "12-21-2026\r\n");
+  const std::string log = log_line(bert, "00:00") + log_line(anna, "20:00");
+  EXPECT_EQ(board_file("lastcall.dat"), log);
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("12-21", log));
+
+  // The network sets the clock.
+  EXPECT_EQ(run_at("2026-12-21 21:10:00", carl), clean(kBanner + adding("CARL")));
+  EXPECT_EQ(run_at("2026-12-22 00:10:00", dora),
+            clean(kBanner + kCopying + kOutputting + adding("DORA")));
+  EXPECT_EQ(board_file("yestcall.dat"), log_line(carl, "21:10") + log);
+  EXPECT_EQ(board_file("lastcall.dat"), log_line(dora, "00:10"));
+}
+
 // A board that writes the time of call on a 12-hour clock without am or pm: the
 // same caller at 09:45 in the morning and at 09:45 in the evening on one node.
 TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {

@@ -33,6 +33,9 @@ struct DayState {
   bool unsettled = false;
   // "date.dat" holds exactly today's date and its line end: nothing to record.
   bool today_recorded = false;
+  // "date.dat" records a day after the clock's: the clock has gone back. The run
+  // keeps the recorded day: it neither rolls over nor records the date.
+  bool clock_behind = false;
 
   bool operator==(const DayState&) const = default;
 };
@@ -47,6 +50,13 @@ std::optional<std::string> node_file_path(std::string_view node);
 // after the rollover. A node that names no file is passed over as refused.
 DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file);
+
+// Whether "date.dat" records a later day than the clock's, as a readable date
+// ("mm-dd-yyyy"): a clock set back, a computer without a real-time clock that
+// started at an old time, a node in another time zone. Then it says so on
+// standard error, without failing the run, and marks the day as clock_behind. A
+// date that cannot be read as one is no later day.
+bool keep_later_day(Env& env, DayState& day);
 
 // Starts a new day: records today's date first, and only once that succeeded turns
 // today's log into yesterday's with one rename (which leaves today's log as it is

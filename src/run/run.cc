@@ -90,12 +90,13 @@ void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& do
 }
 
 // The data-file phase: the state of the day, and its rollover when the date has
-// changed since the last listed call.
+// changed since the day recorded, unless the clock has gone back.
 DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
                               const DoorInfo& door) {
   std::optional<TextReader> date_file;
   DayState day = read_day_state(env, door, date_file);
-  if (!day.unsettled && date_text(env.clock.now()) != day.stored_date) {
+  if (!day.unsettled && date_text(env.clock.now()) != day.stored_date &&
+      !keep_later_day(env, day)) {
     roll_over_day(env, config, day);
   }
   if (date_file) date_file->close();
@@ -103,15 +104,19 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 }
 
 // Lists the caller: the date of the call recorded first (unless the day is
-// unsettled, or already recorded), then the caller's line in today's log, today's
-// bulletin written from the log, and the node's last call once the line is in the
-// log, before the new bulletin takes the old one's place. A call whose line did
-// not reach the log is no repeat when the board runs it again.
+// unsettled, kept from a clock gone back, or already recorded), then the caller's
+// line in today's log, today's bulletin written from the log, and the node's last
+// call once the line is in the log, before the new bulletin takes the old one's
+// place. A call whose line did not reach the log is no repeat when the board runs
+// it again.
 void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
-  if (!day.unsettled) record_date(env, day);
+  if (!day.unsettled && !day.clock_behind) record_date(env, day);
   CallerEntry entry = make_caller_entry(door, config, env.clock);
-  TodayBulletin bulletin(env, config, entry.call_date);
+  // Under a clock gone back the log is still the recorded day's, and so is its
+  // bulletin: that day's date heads it, as it will head yesterday's bulletin.
+  TodayBulletin bulletin(
+      env, config, day.clock_behind ? day.stored_date.substr(0, 5) : entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
   const AddedCall added = add_call(env, entry, &bulletin);

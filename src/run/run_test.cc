@@ -345,6 +345,132 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The names on the lines of `log`, newest first.
+std::vector<std::string> names_in(const std::string& log) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find("\r\n", start), log.size());
+    std::string name = log.substr(start, std::min<std::size_t>(end - start, 17));
+    names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+    start = end + 2;
+  }
+  return names;
+}
+
+// Each sequence lost calls when every change of date turned the day: a clock set
+// back across midnight rolled over twice, a computer without a real-time clock
+// rolled over to 1970 and back, and two nodes a time zone apart rolled over at
+// every call after midnight. Each call is in one log or the other, once, and
+// today's bulletin shows the day its log belongs to.
+TEST_F(RunTest, AClockThatGoesBackLosesNoCall) {
+  struct Call {
+    LocalTime at;  // what the run's clock reads
+    std::string node;
+    std::string name;
+    bool behind;  // the clock reads a day before the one recorded
+  };
+  const struct {
+    const char* what;
+    std::string log;  // today's log before the first call
+    std::vector<Call> calls;
+    std::vector<std::string> yesterday;  // the names in yesterday's log at the end
+    std::vector<std::string> today;      // in today's
+  } cases[] = {
+      {"a clock 20 minutes fast, set right across midnight",
+       log_line("EARLIER"),
+       {{local_time(2026, 12, 21, 23, 40), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 23, 50), "2", "BERT", false},
+        {local_time(2026, 12, 22, 0, 2), "1", "CARL", false},
+        {local_time(2026, 12, 21, 23, 48), "2", "DORA", true},
+        {local_time(2026, 12, 21, 23, 55), "1", "EMIL", true},
+        {local_time(2026, 12, 21, 23, 58), "2", "FAYE", true},
+        {local_time(2026, 12, 22, 0, 5), "1", "GUS", false}},
+       {"BERT", "ANNA", "EARLIER"},
+       {"GUS", "FAYE", "EMIL", "DORA", "CARL"}},
+      {"a computer without a real-time clock, started at 1970 and then set right",
+       log_line("EARLIER"),
+       {{local_time(2026, 12, 21, 20, 0), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 21, 0), "2", "BERT", false},
+        {local_time(1970, 1, 1, 0, 0, 40), "1", "CARL", true},
+        {local_time(1970, 1, 1, 0, 1, 30), "2", "DORA", true},
+        {local_time(2026, 12, 21, 21, 10), "1", "EMIL", false},
+        {local_time(2026, 12, 21, 21, 30), "2", "FAYE", false},
+        {local_time(2026, 12, 22, 0, 10), "1", "GUS", false}},
+       {"FAYE", "EMIL", "DORA", "CARL", "BERT", "ANNA", "EARLIER"},
+       {"GUS"}},
+      // Node 1's clock on universal time, node 2's five hours behind, from 21:00
+      // to 03:30 universal time.
+      {"two nodes five time zones apart, calling in turn",
+       "",
+       {{local_time(2026, 12, 21, 21, 0), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 16, 55), "2", "BERT", false},
+        {local_time(2026, 12, 21, 22, 50), "1", "CARL", false},
+        {local_time(2026, 12, 21, 18, 45), "2", "DORA", false},
+        {local_time(2026, 12, 22, 0, 40), "1", "EMIL", false},
+        {local_time(2026, 12, 21, 20, 35), "2", "FAYE", true},
+        {local_time(2026, 12, 22, 2, 30), "1", "GUS", false},
+        {local_time(2026, 12, 21, 22, 25), "2", "HUGO", true}},
+       {"DORA", "CARL", "BERT", "ANNA"},
+       {"HUGO", "GUS", "FAYE", "EMIL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("date.dat", "12-21-2026\r\n");
+    if (!c.log.empty()) files.add_file("lastcall.dat", c.log);
+    for (const Call& call : c.calls) {
+      SCOPED_TRACE(call.name);
+      files.add_file("DOOR.SYS", door_of({{4, call.node}, {10, call.name}}));
+      const std::string recorded = files.contents("date.dat")->substr(0, 10);
+      CaptureTerminal terminal;
+      FixedClock clock(call.at);
+
+      EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+      EXPECT_EQ(terminal.error,
+                call.behind ? "zorva: the clock reads " + date_text(call.at) +
+                                  ", before the day recorded in date.dat, " + recorded +
+                                  ": no new day was started (remove date.dat if the "
+                                  "clock is right)\n"
+                            : "");
+      EXPECT_EQ(files.contents("date.dat"),
+                (call.behind ? recorded : date_text(call.at)) + "\r\n");
+      EXPECT_NE(
+          files.contents("TODAY.TXT")
+              ->find("for @X0F" + files.contents("date.dat")->substr(0, 5) + "\r\n"),
+          std::string::npos);
+    }
+    EXPECT_EQ(names_in(files.contents("yestcall.dat").value_or("")), c.yesterday);
+    EXPECT_EQ(names_in(files.contents("lastcall.dat").value_or("")), c.today);
+  }
+}
+
+TEST_F(RunTest, ADateThatReadsAsNoDateStillStartsANewDay) {
+  const struct {
+    std::string date_file;
+    bool new_day;
+  } cases[] = {
+      {"12-31-2026\r\n", false}, {"12-31-26\r\n", true},    {"13-01-2026\r\n", true},
+      {"12-32-2026\r\n", true},  {"00-10-2026\r\n", true},  {"12/31/2026\r\n", true},
+      {"2026-12-31\r\n", true},  {"12-31-2026x\r\n", true}, {"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.date_file));
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", c.date_file);
+    files.add_file("lastcall.dat", log_line("EARLIER"));
+    CaptureTerminal terminal;
+    FixedClock clock(local_time(2026, 12, 21, 14, 37));
+
+    EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+    EXPECT_EQ(terminal.out.find(kCopying) != std::string::npos, c.new_day);
+    EXPECT_EQ(terminal.error.empty(), c.new_day) << terminal.error;
+    EXPECT_EQ(files.contents("yestcall.dat").has_value(), c.new_day);
+  }
+}
+
 // A clock that moves on by a hundredth of a second each time it is read.
 class TickingClock : public Clock {
  public:
