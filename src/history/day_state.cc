@@ -156,9 +156,10 @@ void roll_over_day(Env& env, const BulletinConfig& config, DayState& day) {
     return;
   }
   env.console.message({"Copying today's data to yesterday's data."});
-  env.succeeded(
-      env.files.rename(kTodayLogPath, kYesterdayLogPath),
-      "cannot turn today's log into yesterday's: " + std::string(kTodayLogPath));
+  const Status renamed = env.files.rename(kTodayLogPath, kYesterdayLogPath);
+  env.succeeded(renamed, "cannot turn today's log into yesterday's: " +
+                             std::string(kTodayLogPath));
+  day.rolled_over = renamed.ok() || renamed.error().code == ErrorCode::kNotFound;
   write_yesterday_bulletin(env, config, day.stored_date, kYesterdayLogPath);
 }
 

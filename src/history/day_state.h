@@ -36,6 +36,8 @@ struct DayState {
   // "date.dat" records a day after the clock's: the clock has gone back. The run
   // keeps the recorded day: it neither rolls over nor records the date.
   bool clock_behind = false;
+  // The day was rolled over: today's log became yesterday's, or there was none.
+  bool rolled_over = false;
 
   bool operator==(const DayState&) const = default;
 };
@@ -60,9 +62,10 @@ bool keep_later_day(Env& env, DayState& day);
 
 // Starts a new day: records today's date first, and only once that succeeded turns
 // today's log into yesterday's with one rename (which leaves today's log as it is
-// when it fails for any reason but its absence) and writes yesterday's bulletin
-// from it, dated with the stored date. When the date cannot be recorded, the day
-// becomes unsettled and today's log stays as it is.
+// when it fails for any reason but its absence; the day is rolled_over otherwise)
+// and writes yesterday's bulletin from it, dated with the stored date. When the
+// date cannot be recorded, the day becomes unsettled and today's log stays as it
+// is.
 void roll_over_day(Env& env, const BulletinConfig& config, DayState& day);
 
 // Writes today's date into "date.dat", synced, unless it holds exactly that already;

@@ -126,6 +126,15 @@ void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
   bulletin.end();
 }
 
+// Rewrites today's bulletin for a day that has just begun and lists no caller yet:
+// its head, dated today, and its foot. Yesterday's callers are not shown under the
+// new day's date.
+void empty_today_bulletin(Env& env, const BulletinConfig& config) {
+  TodayBulletin bulletin(env, config, date_text(env.clock.now()).substr(0, 5));
+  bulletin.write_foot();
+  bulletin.end();
+}
+
 void show_banner(Console& console) {
   console.set_colour(Colour::kLightRed);
   console.message({kTitle});
@@ -154,6 +163,8 @@ ExitStatus run(const Platform& platform, std::string_view config_path) {
     if (screen_caller(console, door, config,
                       {day.last_name, day.last_time, day.last_calls})) {
       list_caller(env, config, door, day);
+    } else if (day.rolled_over) {
+      empty_today_bulletin(env, config);
     }
   }
 

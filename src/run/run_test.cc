@@ -259,7 +259,6 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
 TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
-  const std::string today_bulletin = file("TODAY.TXT");
   clock_.time = kJuly15;
 
   // The sysop records the new day with the rollover; a local login after it finds
@@ -269,6 +268,7 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
                                "Not outputting bulletin for THE SYSOP: Sysop.\n");
   EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
   const std::string yesterday = file("YESTERDY.TXT");
+  const std::string today_bulletin = file("TODAY.TXT");
   EXPECT_EQ(call({{1, "COM0:"}, {10, "LOCAL USER"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out,
             kBanner + "Not outputting bulletin for LOCAL USER:  Local Login.\n");
@@ -283,6 +283,59 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
   EXPECT_EQ(file("yestcall.dat"), first_day);
   EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+}
+
+// "Who Called Today?" never shows yesterday's callers under a new day: a first
+// run of the day that lists nobody rewrites it without records, and reads no log
+// for it.
+TEST_F(RunTest, ANewDayThatListsNoCallerEmptiesTodaysBulletin) {
+  const struct {
+    const char* what;
+    std::map<int, std::string> door;
+    std::string line;  // the screening's
+  } cases[] = {
+      {"the sysop",
+       {{10, "THE SYSOP"}},
+       "Not outputting bulletin for THE SYSOP: Sysop.\n"},
+      {"a local login",
+       {{1, "COM0:"}, {10, "LOCAL USER"}},
+       "Not outputting bulletin for LOCAL USER:  Local Login.\n"},
+      {"an excluded caller",
+       {{10, "NEW USER"}},
+       "Not outputting bulletin for NEW USER:  Caller Excluded.\n"},
+      {"a repeat run of the day before's last call",
+       {},
+       "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_ = MemoryFileSystem();
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    clock_.time = kJuly14;
+    ASSERT_EQ(call(), ExitStatus::kDone);
+    const std::string day_before_bulletin = file("TODAY.TXT");
+    clock_.time = kJuly15;
+
+    EXPECT_EQ(call(c.door), ExitStatus::kDone);
+    EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting + c.line);
+    // The day before's bulletin, with the new date and without its one record.
+    std::string expected = day_before_bulletin;
+    expected.replace(expected.find("for @X0F07-14"), 13, "for @X0F07-15");
+    expected.erase(expected.find(log_line("NIGHT OWL").substr(0, 73)), 73 + 6);
+    EXPECT_EQ(file("TODAY.TXT"), expected);
+  }
+}
+
+// A rollover that keeps today's log (it cannot become yesterday's) keeps its
+// bulletin too.
+TEST_F(RunTest, ATodaysLogThatCannotTurnKeepsItsBulletin) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string today_bulletin = file("TODAY.TXT");
+  files_.fail_create("yestcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
 }
 
 TEST_F(RunTest, ANewDayThatCannotBeRecordedKeepsYesterdaysLog) {
