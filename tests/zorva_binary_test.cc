@@ -816,6 +816,74 @@ TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {
   EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
 }
 
+// The board's nightly event turns the day after midnight: the first call of the
+// morning finds yesterday's bulletin written and today's empty.
+TEST_F(ZorvaBinaryTest, NewDayTurnsTheDayWithoutACall) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  auto new_day_at = [this](const std::string& instant) {
+    return finish(start(zorva_command({"--new-day", "zorva.cfg"}), "zorva",
+                        *fixed_clock(instant)));
+  };
+  ASSERT_EQ(run_zorva_at(*fixed_clock("1995-07-14 14:37:10")), clean(kFirstRun));
+  const std::string owl = log_line(kNightOwl, "14:37");
+  // The board's DOOR.SYS of the last call is not read.
+  fs::remove(board_ / "DOOR.SYS");
+
+  EXPECT_EQ(new_day_at("1995-07-15 00:01:00"), clean(kBanner + kCopying + kOutputting));
+  EXPECT_EQ(board_file("yestcall.dat"), owl);
+  EXPECT_EQ(board_file("lastcall.dat"), "(missing)");
+  EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", ""));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", owl));
+
+  // Run again the same night, it changes nothing.
+  const auto turned = board_snapshot();
+  EXPECT_EQ(new_day_at("1995-07-15 00:31:00"), clean(kBanner));
+  EXPECT_EQ(board_snapshot(), turned);
+
+  const Call dove{.name = "MORNING DOVE", .node = "2", .on = "09:01"};
+  set_door(dove);
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-15 09:05:00")),
+            clean(kBanner + adding("MORNING DOVE")));
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", log_line(dove, "09:05")));
+  EXPECT_EQ(board_file("yestcall.dat"), owl);
+}
+
+// `--new-day` is an option only as the first of exactly two arguments; the day is
+// the real clock's.
+TEST_F(ZorvaBinaryTest, NewDayIsAnOptionOnlyBeforeTheConfiguration) {
+  copy_example_board();
+  const std::string old_log = log_line(kNightOwl, "14:37");
+  write_file(board_ / "date.dat", "07-14-1995\r\n");
+  write_file(board_ / "lastcall.dat", old_log);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--new-day"},
+        {"--new-day", "zorva.cfg", "x"},
+        {"zorva.cfg", "--new-day"}}) {
+    std::string path;
+    for (const std::string& argument : arguments)
+      path += (path.empty() ? "" : " ") + argument;
+    EXPECT_EQ(run_zorva(arguments),
+              (Outcome{1, kUsage,
+                       "zorva: cannot open configuration file: " + path + ": " +
+                           reason_missing_file() + "\n"}));
+  }
+
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(run_zorva({"--new-day", "zorva.cfg"}),
+            clean(kBanner + kCopying + kOutputting));
+  const ClockWindow window(start, std::time(nullptr));
+  const std::string date = board_file("date.dat");
+  EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
+  EXPECT_EQ(board_file("yestcall.dat"), old_log);
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), ""));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", old_log));
+  EXPECT_EQ(board_listing(),
+            with_lock_files({"DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                             "yestcall.dat", "zorva.cfg"}));
+}
+
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
 // absolute path (with its drive letter on Windows); the configuration's own name
 // may hold such a byte too.

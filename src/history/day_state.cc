@@ -108,6 +108,12 @@ std::optional<std::string> node_file_path(std::string_view node) {
 DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file) {
   DayState day;
+  read_last_call(env, door, day);
+  read_stored_date(env, day, date_file);
+  return day;
+}
+
+void read_last_call(Env& env, const DoorInfo& door, DayState& day) {
   const std::string& node = door.line(DoorLine::kNode);
   if (std::optional<std::string> path = node_file_path(node)) {
     const std::string context = file_context("cannot read the node's last call", *path);
@@ -125,7 +131,9 @@ DayState read_day_state(Env& env, const DoorInfo& door,
               "not a name of up to 8 letters, digits, \"-\" or \"_\""}
             .within("cannot keep the node's last call: node \"" + node + "\""));
   }
+}
 
+void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file) {
   const std::string context =
       file_context("cannot read the date of the last call", kDatePath);
   auto stored = open_date_file(env, day);
@@ -135,7 +143,6 @@ DayState read_day_state(Env& env, const DoorInfo& door,
   } else {
     day.unsettled = stored.error().code != ErrorCode::kNotFound;
   }
-  return day;
 }
 
 bool keep_later_day(Env& env, DayState& day) {

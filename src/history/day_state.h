@@ -47,11 +47,18 @@ struct DayState {
 // other node, which must never become part of a path.
 std::optional<std::string> node_file_path(std::string_view node);
 
-// Reads the node's last-call file and "date.dat" as delimited items. "date.dat" is
-// left open in `date_file` (when it could be opened) until the caller closes it
-// after the rollover. A node that names no file is passed over as refused.
+// Reads the node's last-call file and "date.dat" as delimited items: read_last_call
+// and read_stored_date.
 DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file);
+
+// Reads the node's last-call file into `day`. A node that names no file is passed
+// over as refused.
+void read_last_call(Env& env, const DoorInfo& door, DayState& day);
+
+// Reads "date.dat" into `day`. It is left open in `date_file` (when it could be
+// opened) until the caller closes it after the rollover.
+void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file);
 
 // Whether "date.dat" records a later day than the clock's, as a readable date
 // ("mm-dd-yyyy"): a clock set back, a computer without a real-time clock that

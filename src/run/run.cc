@@ -35,14 +35,19 @@ struct Setup {
   DoorInfo door;
 };
 
-// Reads the configuration and the door information file. Any failure here ends
-// the run by the usage rule.
-Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
+// Reads the configuration. Any failure here ends the run by the usage rule.
+Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path) {
   if (config_path.empty()) {
     return Error{ErrorCode::kBadName,
                  "no configuration file named on the command line"};
   }
-  auto config = read_bulletin_config(files, config_path);
+  return read_bulletin_config(files, config_path);
+}
+
+// Reads the configuration and the door information file. Any failure here ends
+// the run by the usage rule.
+Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
+  auto config = read_config(files, config_path);
   if (!config) return config.error();
   auto door = read_door_info(files, config->door_file_path);
   if (!door) return door.error();
@@ -60,27 +65,30 @@ ExitStatus end_by_usage(Console& console, const Error& cause) {
 }
 
 // Takes the data directory's lock. A run without it writes nothing: another run
-// may be writing the same files.
+// may be writing the same files. `left_undone` says what that costs.
 std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
-                                               StepFailures& failures) {
+                                               StepFailures& failures,
+                                               std::string_view left_undone) {
   auto lock = files.lock_directory(kLockWait);
   if (lock) return std::move(*lock);
   Error error = lock.error().within("cannot lock the data directory: .");
-  error.message += "; the call was not listed";
+  error.message += "; " + std::string(left_undone);
   failures.pass_over(error);
   return nullptr;
 }
 
-// Removes what a killed run may have left beside the files this run writes. A
-// bulletin path that can name no file is passed over: opening the bulletin reports
-// it, in a run that writes the bulletin.
-void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& door) {
+// Removes what a killed run may have left beside the files this run writes: the
+// node's file too, for the call of `door` when there is one. A bulletin path that
+// can name no file is passed over: opening the bulletin reports it, in a run that
+// writes the bulletin.
+void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo* door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
                                       std::string(kTodayLogPath),
                                       std::string(kDatePath)};
-  if (auto node_file = node_file_path(door.line(DoorLine::kNode))) {
-    written.push_back(*node_file);
+  if (door) {
+    if (auto node_file = node_file_path(door->line(DoorLine::kNode)))
+      written.push_back(*node_file);
   }
   for (const std::string& path : written) {
     if (path.empty() || path.ends_with('/')) continue;
@@ -89,12 +97,15 @@ void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& do
   }
 }
 
-// The data-file phase: the state of the day, and its rollover when the date has
-// changed since the day recorded, unless the clock has gone back.
+// The data-file phase: the state of the day (with the node's last call, for the
+// call of `door` when there is one), and its rollover when the date has changed
+// since the day recorded, unless the clock has gone back.
 DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
-                              const DoorInfo& door) {
+                              const DoorInfo* door) {
+  DayState day;
+  if (door) read_last_call(env, *door, day);
   std::optional<TextReader> date_file;
-  DayState day = read_day_state(env, door, date_file);
+  read_stored_date(env, day, date_file);
   if (!day.unsettled && date_text(env.clock.now()) != day.stored_date &&
       !keep_later_day(env, day)) {
     roll_over_day(env, config, day);
@@ -143,33 +154,55 @@ void show_banner(Console& console) {
   console.set_colour(Colour::kYellow);
 }
 
+// Shows the banner and, with the data directory's lock, runs `phases` on an
+// environment whose clock stands at one instant; the exit status by the continue
+// rule. `left_undone` says what a run without the lock leaves undone.
+template <typename Phases>
+ExitStatus with_data_files(const Platform& platform, Console& console,
+                           std::string_view left_undone, Phases phases) {
+  show_banner(console);
+  ContinueRule rule(console);
+  if (std::unique_ptr<DirectoryLock> lock =
+          lock_data_files(platform.files, rule, left_undone)) {
+    // Every date and time of the run comes from one instant: a run that straddles
+    // midnight belongs wholly to the day it began in.
+    FixedClock instant(platform.clock.now());
+    Env env{platform.files, instant, console, rule};
+    phases(env);
+  }
+  console.finish();
+  return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;
+}
+
 }  // namespace
 
 ExitStatus run(const Platform& platform, std::string_view config_path) {
   Console console(platform.terminal);
   auto setup = read_setup(platform.files, config_path);
   if (!setup) return end_by_usage(console, setup.error());
-
-  show_banner(console);
-  const auto& [config, door] = *setup;
-  ContinueRule rule(console);
-  if (std::unique_ptr<DirectoryLock> lock = lock_data_files(platform.files, rule)) {
-    // Every date and time of the run comes from one instant: a run that straddles
-    // midnight belongs wholly to the day it began in.
-    FixedClock instant(platform.clock.now());
-    Env env{platform.files, instant, console, rule};
-    remove_leftovers(env, config, door);
-    DayState day = bring_day_up_to_date(env, config, door);
-    if (screen_caller(console, door, config,
+  const BulletinConfig& config = setup->config;
+  const DoorInfo& door = setup->door;
+  return with_data_files(platform, console, "the call was not listed", [&](Env& env) {
+    remove_leftovers(env, config, &door);
+    DayState day = bring_day_up_to_date(env, config, &door);
+    if (screen_caller(env.console, door, config,
                       {day.last_name, day.last_time, day.last_calls})) {
       list_caller(env, config, door, day);
     } else if (day.rolled_over) {
       empty_today_bulletin(env, config);
     }
-  }
+  });
+}
 
-  console.finish();
-  return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;
+ExitStatus run_new_day(const Platform& platform, std::string_view config_path) {
+  Console console(platform.terminal);
+  auto config = read_config(platform.files, config_path);
+  if (!config) return end_by_usage(console, config.error());
+  return with_data_files(platform, console, "no new day was started", [&](Env& env) {
+    remove_leftovers(env, *config, nullptr);
+    DayState day = bring_day_up_to_date(env, *config, nullptr);
+    if (day.rolled_over) empty_today_bulletin(env, *config);
+  });
 }
 
 }  // namespace zorva

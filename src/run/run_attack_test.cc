@@ -1,5 +1,6 @@
-// Whole runs attacked in every place: killed or cut off by a power cut after each
-// of their changes to the files in turn, and made to meet a failure in each of
+// Whole runs attacked in every place (a listed call, the first call of a day, one
+// left out, the new day's run for no call): killed or cut off by a power cut after
+// each of their changes to the files in turn, and made to meet a failure in each of
 // their operations in turn. No call of a finished run may be lost, yesterday's log
 // never, and the next run must find the board in order.
 #include <gtest/gtest.h>
@@ -63,9 +64,10 @@ int lines_of(const std::string& error) {
 
 struct Scenario {
   const char* what;
-  LocalTime day;       // of the attacked run and the one after it
-  std::string caller;  // door line 10 of the attacked run, on node 3
-  bool listed;         // the attacked run lists its caller
+  LocalTime day;         // of the attacked run and the one after it
+  std::string caller;    // door line 10 of the attacked run, on node 3
+  bool listed;           // the attacked run lists its caller
+  bool new_day = false;  // the attacked run is `zorva --new-day`, for no call
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
@@ -82,6 +84,15 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     clock_.time = GetParam().day;
     CaptureTerminal terminal;
     ExitStatus status = run({files, clock_, terminal}, "board.cfg");
+    return {status, terminal.error};
+  }
+
+  // The run under attack: the call of GetParam().caller, or the new day's run.
+  Outcome attacked_run(MemoryFileSystem& files) {
+    if (!GetParam().new_day) return call(files, GetParam().caller);
+    clock_.time = GetParam().day;
+    CaptureTerminal terminal;
+    ExitStatus status = run_new_day({files, clock_, terminal}, "board.cfg");
     return {status, terminal.error};
   }
 
@@ -153,7 +164,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
   MemoryFileSystem whole;
   fill_board(whole);
-  call(whole, GetParam().caller);
+  attacked_run(whole);
   const int changes = whole.changes();
   ASSERT_GT(changes, 0);
   for (int stop = 0; stop <= changes; ++stop) {
@@ -163,7 +174,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
       MemoryFileSystem files;
       fill_board(files);
       files.stop_after(stop);
-      call(files, GetParam().caller);
+      attacked_run(files);
       if (power_cut) files.power_cut();
       expect_in_order(files, what, stop == changes, power_cut);
       expect_next_run_in_order(files, what, stop == changes, power_cut);
@@ -174,7 +185,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
 TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
   fill_board(healthy);
-  ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
+  ASSERT_EQ(attacked_run(healthy).status, ExitStatus::kDone);
   const std::vector<std::string> operations = healthy.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
     const std::string what =
@@ -183,7 +194,7 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
     fill_board(files);
     files.fail_operation(static_cast<int>(failing),
                          {ErrorCode::kIoError, "Input/output error"});
-    Outcome failed = call(files, GetParam().caller);
+    Outcome failed = attacked_run(files);
     // Before the banner only the configuration and the door file are read.
     const bool setup = operations[failing].ends_with("board.cfg") ||
                        operations[failing].ends_with("DOOR.SYS");
@@ -206,7 +217,7 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
         operation.starts_with("open last3.dat") ||
         operation.starts_with("read last3.dat")) {
       files.restart();
-      Outcome again = call(files, GetParam().caller);
+      Outcome again = attacked_run(files);
       EXPECT_EQ(again.status, ExitStatus::kDone) << what << ": " << again.error;
       const std::string logs = files.contents("lastcall.dat").value_or("") +
                                files.contents("yestcall.dat").value_or("");
@@ -223,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Scenario{"ListedCall", kJuly14, "LISTED", true},
                     Scenario{"FirstCallOfANewDay", kJuly15, "FIRST", true},
                     Scenario{"ScreenedOutFirstCallOfANewDay", kJuly15, "THE SYSOP",
-                             false}),
+                             false},
+                    Scenario{"NewDayRun", kJuly15, "", false, true}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

@@ -550,6 +550,131 @@ TEST_F(RunTest, ARunThatStraddlesMidnightBelongsToTheDayItBegan) {
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
 }
 
+// `zorva --new-day` after midnight: what the first call of the day would do to the
+// files, but list a caller; the door information file is not read.
+TEST_F(RunTest, ANewDayRunTurnsTheDayWithoutACall) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  const std::string first_bulletin = file("TODAY.TXT");
+  files_.add_file("DOOR.SYS", "a door file that zorva --new-day does not read");
+  const int door_opens = files_.open_count("DOOR.SYS");
+  clock_.time = local_time(1995, 7, 15, 0, 1);
+  terminal_.out.clear();
+
+  EXPECT_EQ(run_new_day({files_, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting);
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(files_.open_count("DOOR.SYS"), door_opens);
+  EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
+  EXPECT_NE(file("YESTERDY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_NE(file("YESTERDY.TXT").find(first_day.substr(0, 73)), std::string::npos);
+  // Today's bulletin as the day before's, dated today and without its records.
+  std::string empty = first_bulletin;
+  empty.replace(empty.find("for @X0F07-14"), 13, "for @X0F07-15");
+  empty.erase(empty.find("EARLY BIRD"), 2 * (73 + 6));
+  EXPECT_EQ(file("TODAY.TXT"), empty);
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
+
+  // The morning's first call finds the day turned.
+  clock_.time = kJuly15;
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("lastcall.dat"), log_line("MORNING DOVE", "09:05"));
+}
+
+TEST_F(RunTest, ANewDayRunOnADayAlreadyRecordedChangesNothing) {
+  const LocalTime kEarlier = local_time(1995, 7, 13, 12);
+  const struct {
+    const char* what;
+    LocalTime clock;
+    std::string error;
+  } cases[] = {
+      {"the same day", kJuly14, ""},
+      {"a clock gone back", kEarlier,
+       "zorva: the clock reads 07-13-1995, before the day recorded in date.dat, "
+       "07-14-1995: no new day was started (remove date.dat if the clock is "
+       "right)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_ = MemoryFileSystem();
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    clock_.time = kJuly14;
+    ASSERT_EQ(call(), ExitStatus::kDone);
+    const auto before = snapshot();
+    clock_.time = c.clock;
+    terminal_.out.clear();
+
+    EXPECT_EQ(run_new_day({files_, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+    EXPECT_EQ(terminal_.out, kBanner);
+    EXPECT_EQ(terminal_.error, c.error);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// The board of each case has no door information file: a new day's run needs none.
+TEST_F(RunTest, ANewDayRunFollowsTheRulesOfEveryRun) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const std::string kDate = "07-14-1995\r\n";
+  const struct {
+    const char* what;
+    std::string config;
+    std::optional<std::string> date;  // no "date.dat" when nothing
+    std::function<void(MemoryFileSystem&)> fail;
+    ExitStatus status;
+    std::string out;
+    std::string error;
+    bool changes;  // whether the run changes any file
+  } cases[] = {
+      {"the day before recorded", config_text("DOOR.SYS"), kDate,
+       [](MemoryFileSystem&) {}, ExitStatus::kDone, kBanner + kCopying + kOutputting,
+       "", true},
+      {"no day recorded yet", config_text("DOOR.SYS"), std::nullopt,
+       [](MemoryFileSystem&) {}, ExitStatus::kDone,
+       kBanner + kCreating + kCopying + kOutputting, "", true},
+      {"a configuration that cannot be read", "", kDate, [](MemoryFileSystem&) {},
+       ExitStatus::kUsage, kUsage,
+       "zorva: configuration file: board.cfg: item 1 missing\n", false},
+      {"the lock held by another run", config_text("DOOR.SYS"), kDate,
+       [](MemoryFileSystem& f) {
+         f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+       },
+       ExitStatus::kStepFailed, kBanner,
+       "zorva: cannot lock the data directory: .: held by another run for 30 "
+       "seconds; no new day was started\n",
+       false},
+      {"a date that cannot be recorded", config_text("DOOR.SYS"), kDate,
+       [&](MemoryFileSystem& f) { f.fail_create("date.dat", denied); },
+       ExitStatus::kStepFailed, kBanner,
+       "zorva: cannot record the date of the call: date.dat: Permission denied\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", c.config);
+    if (c.date) files.add_file("date.dat", *c.date);
+    files.add_file("lastcall.dat", log_line("NIGHT OWL"));
+    c.fail(files);
+    std::map<std::string, std::string> before;
+    for (const auto& path : files.paths()) before[path] = *files.contents(path);
+    CaptureTerminal terminal;
+    FixedClock clock(kJuly15);
+
+    EXPECT_EQ(run_new_day({files, clock, terminal}, "board.cfg"), c.status);
+    EXPECT_EQ(terminal.out, c.out);
+    EXPECT_EQ(terminal.error, c.error);
+    std::map<std::string, std::string> after;
+    for (const auto& path : files.paths()) after[path] = *files.contents(path);
+    EXPECT_EQ(after != before, c.changes);
+    EXPECT_EQ(files.open_count("DOOR.SYS"), 0);
+  }
+}
+
 TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
   std::string config = config_text("DOOR.SYS");
   config.replace(config.find("TODAY.TXT"), 9, "");
