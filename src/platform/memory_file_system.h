@@ -93,6 +93,12 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
+  // The place of `path` with its "." components left out and each ".." taking
+  // away the component before it, found by the name rule. A directory's identity
+  // is its path; it exists when a file lies under it. A file is identified by its
+  // contents' storage, which a rename carries along. Counted as an operation.
+  Result<FilePlace> locate(std::string_view path) override;
+
  private:
   friend class MemoryInputFile;
   friend class MemoryOutputFile;
@@ -126,7 +132,11 @@ class MemoryFileSystem : public FileSystem {
   Status sync_directory(const std::string& path);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
 
+  // The identity of the directory at `path`, one for each path.
+  FileId directory_id(const std::string& path);
+
   std::map<std::string, Entry, std::less<>> files_;
+  std::map<std::string, std::uint64_t> directory_ids_;
   std::optional<Error> lock_error_;
   std::optional<int> stop_after_;
   int changes_ = 0;

@@ -24,6 +24,9 @@ class PosixFileSystem : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
 
+  // The identities are the device and inode numbers (st_dev, st_ino).
+  Result<FilePlace> locate(std::string_view path) override;
+
   // The lock is flock() on the root directory, held by the directory as each call
   // opens it rather than by the process: two PosixFileSystem objects on one root
   // exclude each other even within one process.

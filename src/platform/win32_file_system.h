@@ -39,6 +39,11 @@ class Win32FileSystem : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove_leftover(std::string_view path) override;
 
+  // The identities are the volume serial number and the file index. A file that
+  // is there is named by its final path (links followed, long names for short
+  // ones).
+  Result<FilePlace> locate(std::string_view path) override;
+
   // The lock is LockFileEx on the file "zorva.lck" in the root directory, created
   // when missing and never removed. It belongs to the open file, not the process:
   // two Win32FileSystem objects on one root exclude each other.
