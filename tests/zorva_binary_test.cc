@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -908,6 +909,61 @@ TEST_F(ZorvaBinaryTest, NamesAreCodePage437WithBackslashesInAnyCase) {
   EXPECT_EQ(board_listing(),
             with_lock_files({"YESTERDY.TXT", cafe, cafe + ".cfg", "date.dat",
                              "last2.dat", "lastcall.dat"}));
+}
+
+// A bulletin path is compared with zorva's own files by where it leads, not by
+// its spelling: such a bulletin is not written, and no call or file of zorva's is
+// lost to it.
+TEST_F(ZorvaBinaryTest, ABulletinIsNeverWrittenOverZorvasOwnFiles) {
+  const struct {
+    const char* what;
+    int item;  // 2, today's bulletin, or 3, yesterday's
+    std::string path;
+    const char* link_to;  // the file a symbolic link at `path` leads to, if any
+  } cases[] = {
+      {"the date file as written", 2, "./DATE.DAT", nullptr},
+      {"the date file from the directory above", 2, "../board/date.dat", nullptr},
+      {"the date file through a symbolic link", 2, "today.txt", "date.dat"},
+      {"the configuration in capitals", 2, "ZORVA.CFG", nullptr},
+      {"today's log, not there yet at the rollover", 3, "LastCall.Dat", nullptr},
+      {"a node's file", 3, "LAST7.DAT", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(board_);
+    fs::create_directory(board_);
+    copy_example_board();
+    std::string config = board_file("zorva.cfg");
+    const std::string replaced = c.item == 2 ? "TODAY.TXT" : "YESTERDY.TXT";
+    config.replace(config.find(replaced), replaced.size(), c.path);
+    write_file(board_ / "zorva.cfg", config);
+    if (c.link_to != nullptr) {
+      std::error_code failed;
+      fs::create_symlink(c.link_to, board_ / c.path, failed);
+      if (failed) {
+        std::cout << "no symbolic links here: " << failed.message() << "\n";
+        continue;
+      }
+    }
+    const std::string refused =
+        "zorva: cannot open " + std::string(c.item == 2 ? "today's" : "yesterday's") +
+        " bulletin: " + c.path + ": names one of zorva's own files\n";
+
+    EXPECT_EQ(run_zorva({"zorva.cfg"}), (Outcome{2, kFirstRun, refused}));
+    EXPECT_EQ(board_file("zorva.cfg"), config);
+    const std::string date = board_file("date.dat");
+    EXPECT_EQ(date.size(), 12u) << testing::PrintToString(date);
+    // The next call is listed, below the first.
+    set_door({.name = "EARLY BIRD", .node = "1", .on = "14:39"});
+    const Outcome next = run_zorva({"zorva.cfg"});
+    EXPECT_EQ(next.out, kBanner + kCreating + adding("EARLY BIRD"));
+    EXPECT_EQ(next.err, c.item == 2 ? refused : "");
+    const std::vector<std::string> log = split_lines(board_file("lastcall.dat"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(logged_name(log[0]), "EARLY BIRD");
+    EXPECT_EQ(logged_name(log[1]), "NIGHT OWL");
+    EXPECT_EQ(board_file("date.dat"), date);
+  }
 }
 
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {

@@ -72,6 +72,7 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
   const std::string context = "configuration file: " + std::string(path);
 
   BulletinConfig config;
+  config.config_path = path;
   std::string item_12;
   std::string* const texts[] = {
       &config.door_file_path,

@@ -102,7 +102,8 @@ std::optional<std::string> node_file_path(std::string_view node) {
       !std::all_of(node.begin(), node.end(), is_node_character)) {
     return std::nullopt;
   }
-  return "last" + std::string(node) + ".dat";
+  return std::string(kNodeFilePrefix) + std::string(node) +
+         std::string(kNodeFileSuffix);
 }
 
 DayState read_day_state(Env& env, const DoorInfo& door,

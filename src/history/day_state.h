@@ -9,14 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/own_files.h"
 #include "caller/bulletin_config.h"
 #include "caller/door_info.h"
 #include "platform/env.h"
 #include "text/text_reader.h"
 
 namespace zorva {
-
-inline constexpr std::string_view kDatePath = "date.dat";
 
 // The state read at the start of a run. Each field is empty until its read
 // succeeds.

@@ -196,8 +196,9 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
                          {ErrorCode::kIoError, "Input/output error"});
     Outcome failed = attacked_run(files);
     // Before the banner only the configuration and the door file are read.
-    const bool setup = operations[failing].ends_with("board.cfg") ||
-                       operations[failing].ends_with("DOOR.SYS");
+    const bool setup = !operations[failing].starts_with("locate ") &&
+                       (operations[failing].ends_with("board.cfg") ||
+                        operations[failing].ends_with("DOOR.SYS"));
     EXPECT_EQ(failed.status, setup ? ExitStatus::kUsage : ExitStatus::kStepFailed)
         << what;
     EXPECT_EQ(lines_of(failed.error), 1) << what << ":\n" << failed.error;

@@ -398,6 +398,17 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The lines of standard error `error`, without their "\n".
+std::vector<std::string> lines_of(const std::string& error) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < error.size();) {
+    const std::size_t end = std::min(error.find('\n', start), error.size());
+    lines.push_back(error.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // The names on the lines of `log`, newest first.
 std::vector<std::string> names_in(const std::string& log) {
   std::vector<std::string> names;
@@ -687,6 +698,81 @@ TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
   EXPECT_EQ(terminal_.error,
             "zorva: cannot open today's bulletin: : empty file name\n");
   EXPECT_EQ(file("lastcall.dat"), log_line("NIGHT OWL"));
+}
+
+// A bulletin set to one of zorva's own files is refused, as a bulletin that
+// cannot be written: a today's bulletin in "date.dat" made every call a new day,
+// one named like the configuration replaced it, and a yesterday's bulletin in
+// "lastcall.dat" put a bulletin into the log.
+TEST_F(RunTest, ABulletinThatNamesZorvasOwnFilesIsNotWritten) {
+  const struct {
+    const char* what;
+    std::string today;
+    std::string yesterday;
+    std::vector<std::string> refused;  // standard error's lines for the bulletins
+                                       // refused
+  } cases[] = {
+      {"today's bulletin in the date file",
+       "date.dat",
+       "YESTERDY.TXT",
+       {"zorva: cannot open today's bulletin: date.dat: names one of zorva's own "
+        "files"}},
+      {"today's bulletin named like the configuration",
+       ".\\BOARD.CFG",
+       "YESTERDY.TXT",
+       {"zorva: cannot open today's bulletin: .\\BOARD.CFG: names one of zorva's own "
+        "files"}},
+      {"yesterday's bulletin in today's log",
+       "TODAY.TXT",
+       "lastcall.dat",
+       {"zorva: cannot open yesterday's bulletin: lastcall.dat: names one of zorva's "
+        "own files"}},
+      {"both bulletins in one file",
+       "TODAY.TXT",
+       "today.txt",
+       {"zorva: cannot open yesterday's bulletin: today.txt: names the other bulletin",
+        "zorva: cannot open today's bulletin: TODAY.TXT: names the other bulletin"}},
+  };
+  const struct {
+    LocalTime at;
+    std::string name;
+  } calls[] = {
+      {local_time(1995, 7, 14, 9), "ANNA"},  {local_time(1995, 7, 14, 12), "BERT"},
+      {local_time(1995, 7, 14, 20), "CARL"}, {local_time(1995, 7, 15, 8), "DORA"},
+      {local_time(1995, 7, 15, 10), "EMIL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string config = config_text("DOOR.SYS");
+    config.replace(config.find("YESTERDY.TXT"), 12, c.yesterday);
+    config.replace(config.find("TODAY.TXT"), 9, c.today);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config);
+    int refusals = 0;
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.name);
+      files.add_file("DOOR.SYS", door_of({{10, call.name}}));
+      CaptureTerminal terminal;
+      FixedClock clock(call.at);
+
+      const ExitStatus status = run({files, clock, terminal}, "board.cfg");
+      EXPECT_NE(terminal.out.find("Adding data for " + call.name), std::string::npos);
+      EXPECT_EQ(status,
+                terminal.error.empty() ? ExitStatus::kDone : ExitStatus::kStepFailed);
+      for (const std::string& line : lines_of(terminal.error)) {
+        EXPECT_NE(std::find(c.refused.begin(), c.refused.end(), line), c.refused.end())
+            << line;
+        ++refusals;
+      }
+    }
+    EXPECT_GT(refusals, 0);
+    EXPECT_EQ(files.contents("board.cfg"), config);
+    EXPECT_EQ(files.contents("date.dat"), "07-15-1995\r\n");
+    EXPECT_EQ(names_in(files.contents("yestcall.dat").value_or("")),
+              (std::vector<std::string>{"CARL", "BERT", "ANNA"}));
+    EXPECT_EQ(names_in(files.contents("lastcall.dat").value_or("")),
+              (std::vector<std::string>{"EMIL", "DORA"}));
+  }
 }
 
 TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
