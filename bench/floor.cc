@@ -17,10 +17,12 @@
 // What zorva promises adds a little to each step, and the floors do that much:
 // every file read is checked to be a regular file once open (fstat); a replaced
 // file keeps its permission bits (stat of the old file, fchmod of the new one);
-// the local date needs the time zone (localtime_r); and a run that holds the lock
+// the local date needs the time zone (localtime_r); a run that holds the lock
 // leaves no temporary file of a killed run beside the five files it may write (one
-// lstat of each temporary name). Today's bulletin is opened before the append, in
-// the order a run takes its steps.
+// lstat of each temporary name); and a bulletin is written only where it takes the
+// place of none of zorva's own files (one stat of the bulletin, of the data
+// directory and of each file it may not name). Today's bulletin is opened before
+// the append, in the order a run takes its steps.
 //   copy      lastcall.dat and TODAY.TXT (a bulletin of the log's size), each
 //             copied to a temporary file and renamed over itself.
 //
@@ -99,6 +101,16 @@ void look_for_leftovers() {
   }
 }
 
+// Where today's bulletin lies, and each file of zorva's that it may not replace.
+void look_at_own_files() {
+  for (const char* name :
+       {"TODAY.TXT", ".", "zorva.cfg", "DOOR.SYS", "lastcall.dat", "yestcall.dat",
+        "date.dat", "callers.dat", "zorva.lck", "history", "YESTERDY.TXT"}) {
+    struct stat status {};
+    stat(name, &status);
+  }
+}
+
 int lock_directory() {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", ".");
@@ -152,6 +164,7 @@ void listed() {
   int lock = lock_directory();
   read_clock();
   look_for_leftovers();
+  look_at_own_files();
   Replacement bulletin("TODAY.TXT");
 
   int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
