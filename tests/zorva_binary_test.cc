@@ -1004,6 +1004,15 @@ TEST_F(ZorvaBinaryTest, AReadOnlyLogIsLeftAsItIs) {
   EXPECT_EQ(board_file("lastcall.dat"), log);
   EXPECT_EQ(fs::status(board_ / "lastcall.dat").permissions(), read_only);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  // The call is not recorded as the node's last: once the sysop mends the
+  // permission, the board's run of it again lists it.
+  EXPECT_EQ(board_file("last1.dat"), "(missing)");
+  fs::permissions(board_ / "lastcall.dat", fs::perms::owner_write,
+                  fs::perm_options::add);
+  const Outcome again = run_zorva({"zorva.cfg"});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(again.out, kBanner + kCreating + adding("EARLY BIRD"));
+  EXPECT_EQ(logged_name(split_lines(board_file("lastcall.dat")).at(0)), "EARLY BIRD");
 }
 
 }  // namespace
