@@ -18,10 +18,12 @@
 // every file read is looked at before it is opened and checked to be a regular
 // file once open (stat, then fstat); a replaced
 // file keeps its permission bits (stat of the old file, fchmod of the new one);
-// the local date needs the time zone (localtime_r); and a run that holds the lock
+// the local date needs the time zone (localtime_r); a run that holds the lock
 // leaves no temporary file of a killed run beside the five files it may write (one
-// lstat of each temporary name). Today's bulletin is opened before the append, in
-// the order a run takes its steps.
+// lstat of each temporary name); and a bulletin is written only where it takes the
+// place of none of zorva's own files (one stat of the bulletin, of the data
+// directory and of each file it may not name). Today's bulletin is opened before
+// the append, in the order a run takes its steps.
 //   copy      lastcall.dat and TODAY.TXT (a bulletin of the log's size), each
 //             copied to a temporary file and renamed over itself.
 //   listed-kept   a listed call on a board that keeps a "Last Callers" bulletin
@@ -120,6 +122,16 @@ void look_for_leftovers(bool kept = false) {
   }
 }
 
+// Where today's bulletin lies, and each file of zorva's that it may not replace.
+void look_at_own_files() {
+  for (const char* name :
+       {"TODAY.TXT", ".", "zorva.cfg", "DOOR.SYS", "lastcall.dat", "yestcall.dat",
+        "date.dat", "callers.dat", "zorva.lck", "history", "YESTERDY.TXT"}) {
+    struct stat status {};
+    stat(name, &status);
+  }
+}
+
 // The lock's file is open for writing, as a lock on a shared disk needs.
 int lock_directory() {
   int fd = open("zorva.lck", O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -171,6 +183,7 @@ void read_setup() {
 
 // The work of a listed call once the day is up to date.
 void list_caller() {
+  look_at_own_files();
   Replacement bulletin("TODAY.TXT");
 
   int log = open("lastcall.dat", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -202,7 +215,7 @@ void list_caller() {
   bulletin.commit(false);
 
   Replacement node("last2.dat");
-  node.write("NEW CALLER\r\n14:02\r\n", 19);
+  node.write("NEW CALLER\r\n14:02\r\n127\r\n", 24);
   node.commit(false);
 }
 

@@ -177,12 +177,10 @@ enum class Case {
 const Case kZorvaCases[] = {Case::kListed,     Case::kDuplicate,  Case::kNewDay,
                             Case::kListedUnix, Case::kListedKept, Case::kNewDayKept};
 
-const Case kCases[] = {Case::kListed,          Case::kDuplicate,
-                       Case::kNewDay,          Case::kListedUnix,
-                       Case::kListedKept,      Case::kNewDayKept,
-                       Case::kFloorListed,     Case::kFloorScreened,
-                       Case::kFloorCopy,       Case::kFloorListedKept,
-                       Case::kFloorNewDayKept};
+const Case kCases[] = {Case::kListed,          Case::kDuplicate,      Case::kNewDay,
+                       Case::kListedUnix,      Case::kListedKept,     Case::kNewDayKept,
+                       Case::kFloorListed,     Case::kFloorScreened,  Case::kFloorCopy,
+                       Case::kFloorListedKept, Case::kFloorNewDayKept};
 
 bool is_zorva(Case c) {
   return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
@@ -259,8 +257,8 @@ void prepare(const Master& master, const fs::path& work, Case c,
   write_file(work / "DOOR.SYS", door_file());
   write_file(work / "date.dat", crlf_lines({date_text(is_new_day(c))}));
   write_file(work / "last2.dat", c == Case::kDuplicate
-                                     ? crlf_lines({kCaller, kTimeOfCall})
-                                     : crlf_lines({"EARLIER CALLER", "13:10"}));
+                                     ? crlf_lines({kCaller, kTimeOfCall, "127"})
+                                     : crlf_lines({"EARLIER CALLER", "13:10", "98"}));
   // The log is written in place: a copy. The bulletins are only ever replaced.
   fs::copy_file(
       master.dir / (c == Case::kListedUnix ? "lastcall-unix.dat" : "lastcall.dat"),

@@ -15,13 +15,17 @@ install(FILES man/zorva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(TARGETS zorva-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/zorva-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The sysop's reading, and the example board and after-call script to copy from.
+# The sysop's reading, and the example board, after-call script and nightly
+# new-day run to copy from.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/boards.md doc/files.md doc/reliability.md doc/zorva-view.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
 install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# What turns the day just after midnight: a systemd unit and timer, a crontab line.
+install(FILES examples/zorva-new-day.service examples/zorva-new-day.timer
+        examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(ZORVA_STATIC)
   install(FILES packaging/lintian-overrides-static DESTINATION share/lintian/overrides

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string again = written_out(*config);
-  files.add_file("again.cfg", again);
-  auto reread = read_bulletin_config(files, "again.cfg");
+  files.add_file("zorva.cfg", again);
+  auto reread = read_bulletin_config(files, "zorva.cfg");
   if (holds_lf_alone(again)) {
     ZORVA_FUZZ_CHECK(!reread.ok() && reread.error().code == ErrorCode::kRefused &&
                          reread.error().message.find(": mixes line ends: line ") !=

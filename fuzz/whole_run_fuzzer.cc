@@ -2,8 +2,8 @@
 // and failures the input chooses, one run with the failures and then a healthy run
 // for the next caller. After each run it checks what zorva promises a sysop, not
 // only that nothing crashed:
-// - the exit status agrees with standard error, and a run ended by the usage rule
-//   changed no file;
+// - the exit status agrees with standard error (where a clock gone back is said
+//   without a failure), and a run ended by the usage rule changed no file;
 // - every file zorva replaces is either as it was or whole and new, and a file
 //   that could not be written at all is as it was;
 // - yesterday's log changes only by becoming today's old log, and every line of
@@ -474,6 +474,20 @@ std::string described(const Outcome& run) {
          shown(run.out) + ", stderr " + shown(run.error);
 }
 
+// Standard error without the line that says the clock has gone back, which
+// tells the sysop of no failure.
+std::string failures_reported(const std::string& error) {
+  constexpr std::string_view kClockBehind = "zorva: the clock reads ";
+  std::string failures;
+  for (std::size_t start = 0; start < error.size();) {
+    const std::size_t end = std::min(error.find('\n', start), error.size());
+    const std::string_view line = std::string_view(error).substr(start, end - start);
+    if (!line.starts_with(kClockBehind)) failures.append(line).append("\n");
+    start = end + 1;
+  }
+  return failures;
+}
+
 void check_exit_status(const Outcome& run) {
   const std::string what = described(run);
   switch (run.status) {
@@ -483,10 +497,10 @@ void check_exit_status(const Outcome& run) {
       ZORVA_FUZZ_CHECK(run.after == run.before, "the usage rule changed files");
       break;
     case ExitStatus::kDone:
-      ZORVA_FUZZ_CHECK(run.error.empty(), what);
+      ZORVA_FUZZ_CHECK(failures_reported(run.error).empty(), what);
       break;
     case ExitStatus::kStepFailed:
-      ZORVA_FUZZ_CHECK(!run.error.empty(), what);
+      ZORVA_FUZZ_CHECK(!failures_reported(run.error).empty(), what);
       break;
   }
 }
@@ -525,7 +539,7 @@ void check_files_whole(const Outcome& run, const Caller& caller,
     } else if (path == "date.dat") {
       ZORVA_FUZZ_CHECK(new_dates.contains(contents), "torn: " + what);
     } else if (node_file && path == *node_file) {
-      ZORVA_FUZZ_CHECK(contents == caller.name + "\r\n" + caller.on + "\r\n",
+      ZORVA_FUZZ_CHECK(contents == caller.name + "\r\n" + caller.on + "\r\n127\r\n",
                        "torn: " + what);
     } else if (path.ends_with(".zorva-new")) {
       ZORVA_FUZZ_CHECK(failures.stopped, "left unfinished: " + what);
@@ -670,8 +684,24 @@ void check_last_callers(const Outcome& run, const Caller& caller,
       "callers.dat lost or changed a call: " + what);
 }
 
+// `date`, "mm-dd-yyyy", as "yyyymmdd", which sorts as the days do; nothing when it
+// is no date.
+std::optional<std::string> sortable_day(const std::optional<std::string>& date) {
+  if (!date || date->size() != 10 || (*date)[2] != '-' || (*date)[5] != '-')
+    return std::nullopt;
+  const std::string day = date->substr(6, 4) + date->substr(0, 2) + date->substr(3, 2);
+  if (!std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const std::string month = day.substr(4, 2);
+  const std::string of_month = day.substr(6, 2);
+  if (month < "01" || month > "12" || of_month < "01" || of_month > "31")
+    return std::nullopt;
+  return day;
+}
+
 // The stored day changes only with a rollover, which is recorded first: only a
-// run cut short in between leaves the new day without the rollover.
+// run cut short in between leaves the new day without the rollover. A clock that
+// reads a day before the one recorded starts no new day.
 void check_day(const Outcome& run, const Failures& failures) {
   const auto old_day = first_item(file_in(run.before, "date.dat"));
   const auto day = first_item(file_in(run.after, "date.dat"));
@@ -679,6 +709,15 @@ void check_day(const Outcome& run, const Failures& failures) {
     ZORVA_FUZZ_CHECK(
         holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
+  }
+  const auto recorded = sortable_day(old_day);
+  const bool clock_behind =
+      recorded && std::all_of(run.dates.begin(), run.dates.end(), [&](auto& date) {
+        return sortable_day(date) < recorded;
+      });
+  if (clock_behind && !run.dates.empty()) {
+    ZORVA_FUZZ_CHECK(!holds(run.out, test_board::kCopying) && day == old_day,
+                     "a clock gone back from " + *old_day + " started a new day");
   }
 }
 

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -333,7 +335,7 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
     const std::string log = expect_logged_alone(kNightOwl, window);
     const std::string date = board_file("date.dat");
     EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
-    EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+    EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
     EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), log));
     // Yesterday's bulletin of the first day has no date and no calls.
     EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
@@ -478,7 +480,8 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
     const Call& last = calls.at("CALLER " + n + "-" + std::to_string(kRounds)).call;
-    EXPECT_EQ(board_file("last" + n + ".dat"), last.name + "\r\n" + last.on + "\r\n");
+    EXPECT_EQ(board_file("last" + n + ".dat"),
+              last.name + "\r\n" + last.on + "\r\n127\r\n");
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -655,7 +658,7 @@ TEST_F(ZorvaBinaryStressTest, KilledNodesLoseNoFinishedCall) {
   }
   for (int node = 1; node <= kNodes; ++node) {
     const std::string n = std::to_string(node);
-    EXPECT_EQ(board_file("last" + n + ".dat"), "LAST N" + n + "\r\n11:00\r\n");
+    EXPECT_EQ(board_file("last" + n + ".dat"), "LAST N" + n + "\r\n11:00\r\n127\r\n");
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -672,7 +675,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   const std::string owl = log_line(kNightOwl, "14:37");
   EXPECT_EQ(board_file("lastcall.dat"), owl);
   EXPECT_EQ(board_file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", owl));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
 
@@ -689,7 +692,7 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
             clean(kBanner + kCreating + adding("EARLY BIRD")));
   const std::string first_day = log_line(early, "14:52") + owl;
   EXPECT_EQ(board_file("lastcall.dat"), first_day);
-  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-14", first_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("", ""));
 
@@ -702,8 +705,8 @@ TEST_F(ZorvaBinaryTest, TwoDaysOfCallsWithTheClockFixed) {
   EXPECT_EQ(board_file("yestcall.dat"), first_day);
   EXPECT_EQ(board_file("lastcall.dat"), second_day);
   EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
-  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n");
-  EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n");
+  EXPECT_EQ(board_file("last1.dat"), "EARLY BIRD\r\n14:39\r\n127\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "MORNING DOVE\r\n09:01\r\n127\r\n");
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", second_day));
   EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", first_day));
   EXPECT_EQ(board_listing(), (std::vector<std::string>{
@@ -834,6 +837,133 @@ TEST_F(ZorvaBinaryTest, LastCallersAcrossDaysWithTheClockFixed) {
                                       "yestcall.dat", "zorva.cfg", "zorva.lck"}));
 }
 
+// A computer without a real-time clock starts at 1970 until the network sets its
+// clock: the calls meanwhile belong to the day recorded, and no call is lost.
+TEST_F(ZorvaBinaryTest, AClockThatStartsAt1970StartsNoNewDay) {
+  if (!fixed_clock("2026-12-21 20:00:00")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  auto run_at = [this](const std::string& instant, const Call& call) {
+    set_door(call);
+    std::vector<std::string> clock = *fixed_clock(instant);
+    clock.push_back("TZ=UTC");
+    return run_zorva_at(clock);
+  };
+  const Call anna{.name = "ANNA", .node = "1", .on = "19:58"};
+  const Call bert{.name = "BERT", .node = "2", .on = "00:00"};
+  const Call carl{.name = "CARL", .node = "1", .on = "21:09"};
+  const Call dora{.name = "DORA", .node = "2", .on = "00:09"};
+
+  EXPECT_EQ(run_at("2026-12-21 20:00:00", anna).exit_status, 0);
+  EXPECT_EQ(run_at("1970-01-01 00:00:40", bert),
+            (Outcome{0, kBanner + kCreating + adding("BERT"),
+                     "zorva: the clock reads 01-01-1970, before the day recorded in "
+                     "date.dat, 12-21-2026: no new day was started (remove date.dat if "
+                     "the clock is right)\n"}));
+  EXPECT_EQ(board_file("date.dat"), "12-21-2026\r\n");
+  const std::string log = log_line(bert, "00:00") + log_line(anna, "20:00");
+  EXPECT_EQ(board_file("lastcall.dat"), log);
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("12-21", log));
+
+  // The network sets the clock.
+  EXPECT_EQ(run_at("2026-12-21 21:10:00", carl), clean(kBanner + adding("CARL")));
+  EXPECT_EQ(run_at("2026-12-22 00:10:00", dora),
+            clean(kBanner + kCopying + kOutputting + adding("DORA")));
+  EXPECT_EQ(board_file("yestcall.dat"), log_line(carl, "21:10") + log);
+  EXPECT_EQ(board_file("lastcall.dat"), log_line(dora, "00:10"));
+}
+
+// A board that writes the time of call on a 12-hour clock without am or pm: the
+// same caller at 09:45 in the morning and at 09:45 in the evening on one node.
+TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {
+  if (!fixed_clock("2026-12-21 09:50:00")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  const Call morning{.name = "NIGHT OWL", .node = "2", .on = "09:45"};
+  set_door(morning);
+  ASSERT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:50:00")), clean(kFirstRun));
+  EXPECT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:51:00")),
+            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+
+  // The board raises the number of calls, door line 16, by one for every call.
+  std::string door = board_file("DOOR.SYS");
+  door.replace(door.find("\r\n127\r\n"), 7, "\r\n128\r\n");
+  write_file(board_ / "DOOR.SYS", door);
+  EXPECT_EQ(run_zorva_at(*fixed_clock("2026-12-21 21:50:00")),
+            clean(kBanner + adding("NIGHT OWL")));
+  const std::string evening = log_line(morning, "21:50");
+  EXPECT_EQ(
+      board_file("lastcall.dat"),
+      evening.substr(0, 58) + "128" + evening.substr(61) + log_line(morning, "09:50"));
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
+}
+
+// The board's nightly event turns the day after midnight: the first call of the
+// morning finds yesterday's bulletin written and today's empty.
+TEST_F(ZorvaBinaryTest, NewDayTurnsTheDayWithoutACall) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  auto new_day_at = [this](const std::string& instant) {
+    return finish(start(zorva_command({"--new-day", "zorva.cfg"}), "zorva",
+                        *fixed_clock(instant)));
+  };
+  ASSERT_EQ(run_zorva_at(*fixed_clock("1995-07-14 14:37:10")), clean(kFirstRun));
+  const std::string owl = log_line(kNightOwl, "14:37");
+  // The board's DOOR.SYS of the last call is not read.
+  fs::remove(board_ / "DOOR.SYS");
+
+  EXPECT_EQ(new_day_at("1995-07-15 00:01:00"), clean(kBanner + kCopying + kOutputting));
+  EXPECT_EQ(board_file("yestcall.dat"), owl);
+  EXPECT_EQ(board_file("lastcall.dat"), "(missing)");
+  EXPECT_EQ(board_file("date.dat"), "07-15-1995\r\n");
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", ""));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", owl));
+
+  // Run again the same night, it changes nothing.
+  const auto turned = board_snapshot();
+  EXPECT_EQ(new_day_at("1995-07-15 00:31:00"), clean(kBanner));
+  EXPECT_EQ(board_snapshot(), turned);
+
+  const Call dove{.name = "MORNING DOVE", .node = "2", .on = "09:01"};
+  set_door(dove);
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-15 09:05:00")),
+            clean(kBanner + adding("MORNING DOVE")));
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", log_line(dove, "09:05")));
+  EXPECT_EQ(board_file("yestcall.dat"), owl);
+}
+
+// `--new-day` is an option only as the first of exactly two arguments; the day is
+// the real clock's.
+TEST_F(ZorvaBinaryTest, NewDayIsAnOptionOnlyBeforeTheConfiguration) {
+  copy_example_board();
+  const std::string old_log = log_line(kNightOwl, "14:37");
+  write_file(board_ / "date.dat", "07-14-1995\r\n");
+  write_file(board_ / "lastcall.dat", old_log);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--new-day"},
+        {"--new-day", "zorva.cfg", "x"},
+        {"zorva.cfg", "--new-day"}}) {
+    std::string path;
+    for (const std::string& argument : arguments)
+      path += (path.empty() ? "" : " ") + argument;
+    EXPECT_EQ(run_zorva(arguments),
+              (Outcome{1, kUsage,
+                       "zorva: cannot open configuration file: " + path + ": " +
+                           reason_missing_file() + "\n"}));
+  }
+
+  const std::time_t start = std::time(nullptr);
+  EXPECT_EQ(run_zorva({"--new-day", "zorva.cfg"}),
+            clean(kBanner + kCopying + kOutputting));
+  const ClockWindow window(start, std::time(nullptr));
+  const std::string date = board_file("date.dat");
+  EXPECT_TRUE(window.holds_date_file(date)) << testing::PrintToString(date);
+  EXPECT_EQ(board_file("yestcall.dat"), old_log);
+  EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin(date.substr(0, 5), ""));
+  EXPECT_EQ(board_file("YESTERDY.TXT"), yesterday_bulletin("07-14", old_log));
+  EXPECT_EQ(board_listing(), (std::vector<std::string>{
+                                 "DOOR.SYS", "TODAY.TXT", "YESTERDY.TXT", "date.dat",
+                                 "yestcall.dat", "zorva.cfg", "zorva.lck"}));
+}
+
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
 // absolute path (with its drive letter on Windows); the configuration's own name
 // may hold such a byte too.
@@ -860,6 +990,61 @@ TEST_F(ZorvaBinaryTest, NamesAreCodePage437WithBackslashesInAnyCase) {
                                       "last2.dat", "lastcall.dat", "zorva.lck"}));
 }
 
+// A bulletin path is compared with zorva's own files by where it leads, not by
+// its spelling: such a bulletin is not written, and no call or file of zorva's is
+// lost to it.
+TEST_F(ZorvaBinaryTest, ABulletinIsNeverWrittenOverZorvasOwnFiles) {
+  const struct {
+    const char* what;
+    int item;  // 2, today's bulletin, or 3, yesterday's
+    std::string path;
+    const char* link_to;  // the file a symbolic link at `path` leads to, if any
+  } cases[] = {
+      {"the date file as written", 2, "./DATE.DAT", nullptr},
+      {"the date file from the directory above", 2, "../board/date.dat", nullptr},
+      {"the date file through a symbolic link", 2, "today.txt", "date.dat"},
+      {"the configuration in capitals", 2, "ZORVA.CFG", nullptr},
+      {"today's log, not there yet at the rollover", 3, "LastCall.Dat", nullptr},
+      {"a node's file", 3, "LAST7.DAT", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(board_);
+    fs::create_directory(board_);
+    copy_example_board();
+    std::string config = board_file("zorva.cfg");
+    const std::string replaced = c.item == 2 ? "TODAY.TXT" : "YESTERDY.TXT";
+    config.replace(config.find(replaced), replaced.size(), c.path);
+    write_file(board_ / "zorva.cfg", config);
+    if (c.link_to != nullptr) {
+      std::error_code failed;
+      fs::create_symlink(c.link_to, board_ / c.path, failed);
+      if (failed) {
+        std::cout << "no symbolic links here: " << failed.message() << "\n";
+        continue;
+      }
+    }
+    const std::string refused =
+        "zorva: cannot open " + std::string(c.item == 2 ? "today's" : "yesterday's") +
+        " bulletin: " + c.path + ": names one of zorva's own files\n";
+
+    EXPECT_EQ(run_zorva({"zorva.cfg"}), (Outcome{2, kFirstRun, refused}));
+    EXPECT_EQ(board_file("zorva.cfg"), config);
+    const std::string date = board_file("date.dat");
+    EXPECT_EQ(date.size(), 12u) << testing::PrintToString(date);
+    // The next call is listed, below the first.
+    set_door({.name = "EARLY BIRD", .node = "1", .on = "14:39"});
+    const Outcome next = run_zorva({"zorva.cfg"});
+    EXPECT_EQ(next.out, kBanner + kCreating + adding("EARLY BIRD"));
+    EXPECT_EQ(next.err, c.item == 2 ? refused : "");
+    const std::vector<std::string> log = split_lines(board_file("lastcall.dat"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(logged_name(log[0]), "EARLY BIRD");
+    EXPECT_EQ(logged_name(log[1]), "NIGHT OWL");
+    EXPECT_EQ(board_file("date.dat"), date);
+  }
+}
+
 TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   copy_example_board();
   std::string config = board_file("zorva.cfg");
@@ -874,7 +1059,7 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);
-  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   EXPECT_EQ(board_listing(), (std::vector<std::string>{
                                  "DOOR.SYS", "YESTERDY.TXT", "date.dat", "last2.dat",
                                  "lastcall.dat", "zorva.cfg", "zorva.lck"}));
@@ -898,6 +1083,15 @@ TEST_F(ZorvaBinaryTest, AReadOnlyLogIsLeftAsItIs) {
   EXPECT_EQ(board_file("lastcall.dat"), log);
   EXPECT_EQ(fs::status(board_ / "lastcall.dat").permissions(), read_only);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  // The call is not recorded as the node's last: once the sysop mends the
+  // permission, the board's run of it again lists it.
+  EXPECT_EQ(board_file("last1.dat"), "(missing)");
+  fs::permissions(board_ / "lastcall.dat", fs::perms::owner_write,
+                  fs::perm_options::add);
+  const Outcome again = run_zorva({"zorva.cfg"});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(again.out, kBanner + kCreating + adding("EARLY BIRD"));
+  EXPECT_EQ(logged_name(split_lines(board_file("lastcall.dat")).at(0)), "EARLY BIRD");
 }
 
 #if !defined(_WIN32)

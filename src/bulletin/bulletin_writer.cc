@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "bulletin/own_files.h"
 #include "platform/names.h"
 #include "text/text_reader.h"
 
@@ -205,12 +206,17 @@ void write_bulletin_foot(BulletinOutput& out) {
 }
 
 // Opens a replacement of the bulletin that the configuration names `path`, a
-// writer that path() names as the configuration does; on failure, a writer that
-// is not open.
-ColumnWriter open_bulletin(Env& env, std::string_view path, std::string_view which) {
-  auto file = env.files.open_output(board_path(path));
+// writer that path() names as the configuration does, unless it is `refused`; on
+// failure, a writer that is not open.
+ColumnWriter open_bulletin(Env& env, std::string_view path, std::string_view which,
+                           const std::optional<Error>& refused) {
   const std::string context =
       "cannot open " + std::string(which) + ": " + std::string(path);
+  if (refused) {
+    env.failures.pass_over(refused->within(context));
+    return ColumnWriter();
+  }
+  auto file = env.files.open_output(board_path(path));
   if (!env.succeeded(file, context)) return ColumnWriter();
   return ColumnWriter(std::move(*file), path);
 }
@@ -246,12 +252,13 @@ TodayBulletin::TodayBulletin(Env& env, const BulletinConfig& config,
       board_name_(config.board_name),
       pause_at_end_(is_on(config.pause_at_end)),
       call_date_(call_date),
-      context_(write_context(kToday, path_)) {
+      context_(write_context(kToday, path_)),
+      refused_(bulletin_refusal(env.files, config, Bulletin::kToday)) {
   begin();
 }
 
 void TodayBulletin::begin() {
-  bulletin_ = open_bulletin(env_, path_, kToday);
+  bulletin_ = open_bulletin(env_, path_, kToday, refused_);
   BulletinOutput out(env_, bulletin_, context_);
   HeadKind kind = kTodayHead;
   kind.title_width += call_date_.size();
@@ -289,7 +296,8 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path) {
   env.console.message({kYesterdayAnnouncement});
   const std::string& path = config.yesterday_bulletin_path;
-  ColumnWriter bulletin = open_bulletin(env, path, kYesterday);
+  ColumnWriter bulletin = open_bulletin(
+      env, path, kYesterday, bulletin_refusal(env.files, config, Bulletin::kYesterday));
   const std::string context = write_context(kYesterday, path);
   BulletinOutput out(env, bulletin, context);
   write_head(out, config.board_name, kYesterdayHead,
@@ -306,7 +314,9 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
 void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
                                  const std::vector<RecentCall>& calls) {
   const std::string& path = config.last_callers_path;
-  ColumnWriter bulletin = open_bulletin(env, path, kLastCallers);
+  ColumnWriter bulletin =
+      open_bulletin(env, path, kLastCallers,
+                    bulletin_refusal(env.files, config, Bulletin::kLastCallers));
   const std::string context = write_context(kLastCallers, path);
   BulletinOutput out(env, bulletin, context);
   const std::string title = last_callers_title(config.last_callers_count);

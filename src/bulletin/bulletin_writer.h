@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ namespace zorva {
 // that a read of the log can hand them over as it goes) or copied from the log.
 // It is written as a replacement: the old bulletin keeps its place until end()
 // closes this one. A failed write is passed over and the old bulletin then stays;
-// when the replacement cannot be opened, each later write fails in turn.
+// when the replacement cannot be opened, each later write fails in turn. A path
+// that names one of zorva's own files, or the other bulletin, is not opened
+// (bulletin_refusal), as if it could not be.
 class TodayBulletin : public LineSink {
  public:
   // Opens a replacement of the file at today_bulletin_path and writes the head,
@@ -54,15 +57,17 @@ class TodayBulletin : public LineSink {
   std::string board_name_;
   bool pause_at_end_;
   std::string call_date_;
-  std::string context_;      // of a failed write
-  ColumnWriter bulletin_;    // not open when its open failed
-  std::size_t records_ = 0;  // taken since the head
+  std::string context_;           // of a failed write
+  std::optional<Error> refused_;  // why the path may not be written, if so
+  ColumnWriter bulletin_;         // not open when its open failed
+  std::size_t records_ = 0;       // taken since the head
 };
 
 // Announces and writes yesterday's bulletin whole, from the log at `log_path`,
 // dated with the first five bytes of `stored_date`, and closes it, synced: it
 // takes the old one's place on the disk, which today's bulletin, rebuilt on every
-// call, need not.
+// call, need not. A path that names one of zorva's own files, or the other
+// bulletin, is not opened.
 void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path);
 

@@ -89,6 +89,7 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
   if (!reader) return reader.error().within(context);
 
   BulletinConfig config;
+  config.config_path = path;
   std::string item_12;
   std::string* const texts[] = {
       &config.door_file_path,

@@ -47,6 +47,8 @@ struct BulletinConfig {
   std::string last_callers_path{};  // item 25: "Last Callers"; empty: none kept
   int last_callers_count = kDefaultLastCallers;  // item 26: 1 to 99 callers listed
   int history_days = 0;  // item 27: days of logs kept in "history"; 0: none
+  // Not an item: the configuration file itself, as the command line names it.
+  std::string config_path{};
 
   bool operator==(const BulletinConfig&) const = default;
 };
@@ -54,15 +56,15 @@ struct BulletinConfig {
 // Whether a flag item is on: exactly the one capital letter Y.
 inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
-// Reads the first 24 items of the configuration file at `path`, then up to three
-// optional ones; whatever follows item 27 is not read as items. Fails when the
-// file cannot be opened, has lines that end in CR LF and lines that end in LF
-// alone (anywhere in it), ends before item 24, or holds a number item that does
-// not fit a single-precision level; the error names the file, and the item or the
-// line. What follows item 24 counts as items 25 to 27 only when items 26 and 27,
-// where the file has them, are whole numbers (or empty) and none is too long:
-// otherwise it is a note, as files written for earlier versions keep there, and
-// changes nothing.
+// Reads the first 24 items of the configuration file at `path` (kept as
+// config_path), then up to three optional ones; whatever follows item 27 is not
+// read as items. Fails when the file cannot be opened, has lines that end in CR LF
+// and lines that end in LF alone (anywhere in it), ends before item 24, or holds a
+// number item that does not fit a single-precision level; the error names the
+// file, and the item or the line. What follows item 24 counts as items 25 to 27
+// only when items 26 and 27, where the file has them, are whole numbers (or
+// empty) and none is too long: otherwise it is a note, as files written for
+// earlier versions keep there, and changes nothing.
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

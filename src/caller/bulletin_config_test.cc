@@ -57,6 +57,7 @@ BulletinConfig typical_config() {
                        {"Trusted", 50},
                        {"Co-Sysop", 100},
                        {"Sysop", 110}}},
+      .config_path = "board.cfg",
   };
 }
 

@@ -17,14 +17,19 @@ constexpr Reason kSysop{"Not outputting bulletin for ", ": Sysop."};
 constexpr Reason kLocalLogin{"Not outputting bulletin for ", ":  Local Login."};
 constexpr Reason kExcluded{"Not outputting bulletin for ", ":  Caller Excluded."};
 
+// Whether this run is for the node's last call.
+bool is_repeat(const DoorInfo& door, const LastCall& last) {
+  return last.name == door.line(DoorLine::kFullName) &&
+         last.time == door.line(DoorLine::kCallTime) &&
+         (!last.calls || *last.calls == door.line(DoorLine::kTotalCalls));
+}
+
 // The first check that leaves the caller out, in the order they are made.
 std::optional<Reason> first_match(const DoorInfo& door, const BulletinConfig& config,
                                   const LastCall& last) {
   const std::string& name = door.line(DoorLine::kFullName);
   const std::string& sysop = door.line(DoorLine::kSysopName);
-  if (last.name == name && last.time == door.line(DoorLine::kCallTime)) {
-    return kDuplicate;
-  }
+  if (is_repeat(door, last)) return kDuplicate;
   if (is_on(config.exclude_sysop) &&
       (name == sysop || door.line(DoorLine::kAlias) == sysop)) {
     return kSysop;

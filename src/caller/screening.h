@@ -3,6 +3,7 @@
 // callers, each as the configuration asks.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "caller/bulletin_config.h"
@@ -16,11 +17,17 @@ namespace zorva {
 struct LastCall {
   std::string name;  // the caller's full name
   std::string time;  // the time of the call
+  // The caller's number of calls then; nothing for a file of two lines, written
+  // before the node's file kept it.
+  std::optional<std::string> calls{};
 };
 
 // Whether the caller is listed. When not, shows the one console line of the first
-// check that matched, naming the caller by the full name. Every comparison is
-// exact: same bytes, same length, case and all.
+// check that matched, naming the caller by the full name. A repeat run is one for
+// the node's last call: the same name, time of call and, where the node's file
+// holds it, number of calls (a board raises it on every call, so that two calls at
+// the same time of a 12-hour clock are told apart). Every comparison is exact:
+// same bytes, same length, case and all.
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
                    const LastCall& last);
 

@@ -12,11 +12,10 @@ namespace {
 
 DoorInfo door_of(const std::map<DoorLine, std::string>& changed = {}) {
   DoorInfo door;
-  const std::map<DoorLine, std::string> lines = {{DoorLine::kComPort, "COM1:"},
-                                                 {DoorLine::kFullName, "John Smith"},
-                                                 {DoorLine::kSysopName, "THE SYSOP"},
-                                                 {DoorLine::kAlias, "Smitty"},
-                                                 {DoorLine::kCallTime, "14:02"}};
+  const std::map<DoorLine, std::string> lines = {
+      {DoorLine::kComPort, "COM1:"},       {DoorLine::kFullName, "John Smith"},
+      {DoorLine::kSysopName, "THE SYSOP"}, {DoorLine::kAlias, "Smitty"},
+      {DoorLine::kTotalCalls, "127"},      {DoorLine::kCallTime, "14:02"}};
   for (const auto& [line, text] : lines) door.lines[static_cast<int>(line) - 1] = text;
   for (const auto& [line, text] : changed)
     door.lines[static_cast<int>(line) - 1] = text;
@@ -42,7 +41,9 @@ const std::string kListed;  // no console line
 TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
   using L = DoorLine;
   const LastCall no_last_call;
-  const LastCall same_call{"John Smith", "14:02"};
+  const LastCall same_call{"John Smith", "14:02", "127"};
+  // A node's file written before it kept the number of calls.
+  const LastCall same_name_and_time{"John Smith", "14:02"};
   const struct {
     const char* what;
     DoorInfo door;
@@ -55,10 +56,25 @@ TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
        "Not outputting bulleting for John Smith:  Duplicate."},
       {"another time of call", door_of({{L::kCallTime, "14:03"}}), config_of("Y", "Y"),
        same_call, kListed},
+      // A board with a 12-hour clock: 09:45 in the evening after 09:45 in the
+      // morning, one call later.
+      {"the same time of call, one call later", door_of({{L::kTotalCalls, "128"}}),
+       config_of("Y", "Y"), same_call, kListed},
+      {"a number of calls that reads alike but is other bytes",
+       door_of({{L::kTotalCalls, " 127"}}), config_of("Y", "Y"), same_call, kListed},
+      {"a node's file of two lines: name and time as before", door_of(),
+       config_of("Y", "Y"), same_name_and_time,
+       "Not outputting bulleting for John Smith:  Duplicate."},
+      {"a node's file of two lines, another number of calls",
+       door_of({{L::kTotalCalls, "128"}}), config_of("Y", "Y"), same_name_and_time,
+       "Not outputting bulleting for John Smith:  Duplicate."},
+      {"an empty number of calls kept", door_of({{L::kTotalCalls, ""}}),
+       config_of("Y", "Y"), LastCall{"John Smith", "14:02", ""},
+       "Not outputting bulleting for John Smith:  Duplicate."},
       {"a repeat run by the sysop: the duplicate comes first",
        door_of({{L::kFullName, "THE SYSOP"}}),
        config_of("Y", "Y"),
-       {"THE SYSOP", "14:02"},
+       {"THE SYSOP", "14:02", "127"},
        "Not outputting bulleting for THE SYSOP:  Duplicate."},
       {"no last call: only empty name and time are a duplicate",
        door_of({{L::kFullName, ""}, {L::kCallTime, ""}}), config_of("N", "N"),

@@ -514,6 +514,8 @@ TEST_F(AddCallTest, TellsWhetherTheLineReachedTheLog) {
       {"Unix line ends, replaced", "OLDER\nOLD\n", [](MemoryFileSystem&) {}, true},
       {"Unix line ends, not replaced", "OLDER\nOLD\n",
        [&](MemoryFileSystem& f) { f.fail_create(kLog, denied); }, false},
+      {"Unix line ends, no write taken", "OLDER\nOLD\n",
+       [&](MemoryFileSystem& f) { f.fail_write(kLog, 10, full); }, false},
   };
   for (const auto& c : cases) {
     InMemoryRun board;

@@ -64,6 +64,34 @@ Result<TextReader> open_date_file(Env& env, DayState& day) {
   return TextReader::from_file(std::move(input));
 }
 
+// A date as "mm-dd-yyyy" holds it, in the order that compares days.
+struct Day {
+  int year;
+  int month;
+  int day;
+
+  auto operator<=>(const Day&) const = default;
+};
+
+// The day that `text` names as "mm-dd-yyyy", when it is a date at all.
+std::optional<Day> read_date(std::string_view text) {
+  constexpr std::string_view kForm = "00-00-0000";
+  if (text.size() != kForm.size()) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == '-' ? text[i] != '-' : !digit) return std::nullopt;
+  }
+  auto number = [text](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (char c : text.substr(at, length)) value = value * 10 + (c - '0');
+    return value;
+  };
+  const Day found{number(6, 4), number(0, 2), number(3, 2)};
+  if (found.month < 1 || found.month > 12 || found.day < 1 || found.day > 31)
+    return std::nullopt;
+  return found;
+}
+
 std::string file_context(std::string_view what, std::string_view path) {
   return std::string(what) + ": " + std::string(path);
 }
@@ -75,12 +103,19 @@ std::optional<std::string> node_file_path(std::string_view node) {
       !std::all_of(node.begin(), node.end(), is_node_character)) {
     return std::nullopt;
   }
-  return "last" + std::string(node) + ".dat";
+  return std::string(kNodeFilePrefix) + std::string(node) +
+         std::string(kNodeFileSuffix);
 }
 
 DayState read_day_state(Env& env, const DoorInfo& door,
                         std::optional<TextReader>& date_file) {
   DayState day;
+  read_last_call(env, door, day);
+  read_stored_date(env, day, date_file);
+  return day;
+}
+
+void read_last_call(Env& env, const DoorInfo& door, DayState& day) {
   const std::string& node = door.line(DoorLine::kNode);
   if (std::optional<std::string> path = node_file_path(node)) {
     const std::string context = file_context("cannot read the node's last call", *path);
@@ -88,6 +123,8 @@ DayState read_day_state(Env& env, const DoorInfo& door,
     if (env.succeeded(last_call, context)) {
       read_item(env, *last_call, day.last_name, context);
       read_item(env, *last_call, day.last_time, context);
+      if (auto item = last_call->read_text_item(); env.succeeded(item, context))
+        day.last_calls = std::move(*item);
       last_call->close();
     }
   } else {
@@ -96,7 +133,9 @@ DayState read_day_state(Env& env, const DoorInfo& door,
               "not a name of up to 8 letters, digits, \"-\" or \"_\""}
             .within("cannot keep the node's last call: node \"" + node + "\""));
   }
+}
 
+void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file) {
   const std::string context =
       file_context("cannot read the date of the last call", kDatePath);
   auto stored = open_date_file(env, day);
@@ -106,7 +145,18 @@ DayState read_day_state(Env& env, const DoorInfo& door,
   } else {
     day.unsettled = stored.error().code != ErrorCode::kNotFound;
   }
-  return day;
+}
+
+bool keep_later_day(Env& env, DayState& day) {
+  const LocalTime now = env.clock.now();
+  const std::optional<Day> recorded = read_date(day.stored_date);
+  if (!recorded || *recorded <= Day{now.year, now.month, now.day}) return false;
+  day.clock_behind = true;
+  env.console.report("the clock reads " + date_text(now) +
+                     ", before the day recorded in date.dat, " + day.stored_date +
+                     ": no new day was started (remove date.dat if the clock is "
+                     "right)");
+  return true;
 }
 
 void roll_over_day(Env& env, const BulletinConfig& config, DayState& day) {
@@ -116,9 +166,10 @@ void roll_over_day(Env& env, const BulletinConfig& config, DayState& day) {
   }
   env.console.message({"Copying today's data to yesterday's data."});
   if (config.history_days > 0) keep_day(env, day.stored_date, config.history_days);
-  env.succeeded(
-      env.files.rename(kTodayLogPath, kYesterdayLogPath),
-      "cannot turn today's log into yesterday's: " + std::string(kTodayLogPath));
+  const Status renamed = env.files.rename(kTodayLogPath, kYesterdayLogPath);
+  env.succeeded(renamed, "cannot turn today's log into yesterday's: " +
+                             std::string(kTodayLogPath));
+  day.rolled_over = renamed.ok() || renamed.error().code == ErrorCode::kNotFound;
   write_yesterday_bulletin(env, config, day.stored_date, kYesterdayLogPath);
 }
 
@@ -135,7 +186,8 @@ void record_call(Env& env, const DoorInfo& door) {
   std::optional<std::string> path = node_file_path(door.line(DoorLine::kNode));
   if (!path) return;
   write_lines(env, *path,
-              {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime)},
+              {door.line(DoorLine::kFullName), door.line(DoorLine::kCallTime),
+               door.line(DoorLine::kTotalCalls)},
               Durability::kMayBeLost,
               file_context("cannot record the node's last call", *path));
 }

@@ -57,13 +57,21 @@ TEST_F(DayStateTest, StateFilesAreReadAsDelimitedItems) {
     DayState expected;
   } cases[] = {
       {"as written",
+       "NIGHT OWL\r\n14:02\r\n127\r\n",
+       "07-14-1995\r\n",
+       {"NIGHT OWL", "14:02", "07-14-1995", "127"}},
+      {"written before the number of calls was kept",
        "NIGHT OWL\r\n14:02\r\n",
        "07-14-1995\r\n",
-       {"NIGHT OWL", "14:02", "07-14-1995"}},
-      {"a comma in the name",
-       "SMITH, JOHN\r\n14:02\r\n",
+       {"NIGHT OWL", "14:02", "07-14-1995", std::nullopt}},
+      {"an empty number of calls",
+       "NIGHT OWL\r\n14:02\r\n\r\n",
        "07-14-1995\r\n",
-       {"SMITH", "JOHN", "07-14-1995"}},
+       {"NIGHT OWL", "14:02", "07-14-1995", ""}},
+      {"a comma in the name",
+       "SMITH, JOHN\r\n14:02\r\n127\r\n",
+       "07-14-1995\r\n",
+       {"SMITH", "JOHN", "07-14-1995", "14:02"}},
       {"blanks around the name",
        "  NIGHT OWL \r\n 14:02\r\n",
        "07-14-1995",
@@ -158,13 +166,14 @@ TEST_F(DayStateTest, TheCallAndTheDateAreRecordedWhole) {
   door.lines[static_cast<int>(DoorLine::kNode) - 1] = "12";
   door.lines[static_cast<int>(DoorLine::kFullName) - 1] = " SMITH, JOHN ";
   door.lines[static_cast<int>(DoorLine::kCallTime) - 1] = "2:02 pm";
+  door.lines[static_cast<int>(DoorLine::kTotalCalls) - 1] = "1,024";
   files.add_file("last12.dat", "OLD\r\nCALL\r\n");
   clock.time = local_time(2001, 3, 9, 23, 59, 59, 99);
 
   record_call(env, door);
   DayState day;
   record_date(env, day);
-  EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n");
+  EXPECT_EQ(files.contents("last12.dat"), " SMITH, JOHN \r\n2:02 pm\r\n1,024\r\n");
   EXPECT_EQ(files.contents("date.dat"), "03-09-2001\r\n");
   EXPECT_EQ(failure_codes(), std::vector<ErrorCode>{});
 }

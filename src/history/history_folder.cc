@@ -44,7 +44,7 @@ bool is_dat(std::string_view extension) {
 }
 
 std::string history_path(std::string_view name) {
-  return std::string(kHistoryFolder) + "/" + std::string(name);
+  return std::string(kHistoryPath) + "/" + std::string(name);
 }
 
 std::string keep_context(std::string_view path) {
@@ -113,8 +113,8 @@ std::optional<std::string> keep_log(Env& env, std::string_view date) {
     Result<NewName> added = env.files.add_name(kTodayLogPath, path);
     if (!added.ok() && added.error().code == ErrorCode::kPathNotFound && !folder_made) {
       folder_made = true;
-      if (!env.succeeded(env.files.create_directory(kHistoryFolder),
-                         keep_context(kHistoryFolder))) {
+      if (!env.succeeded(env.files.create_directory(kHistoryPath),
+                         keep_context(kHistoryPath))) {
         return std::nullopt;
       }
       added = env.files.add_name(kTodayLogPath, path);
@@ -158,7 +158,7 @@ void remove_oldest_days(Env& env, int days, std::string_view kept) {
                   "cannot remove an old day from history: " + path);
   };
   const Status listed =
-      env.files.list_directory(kHistoryFolder, [&](std::string_view name) {
+      env.files.list_directory(kHistoryPath, [&](std::string_view name) {
         if (is_leftover(name)) return remove(name);
         if (!is_kept_day_name(name)) return;
         Name entry;
@@ -171,7 +171,7 @@ void remove_oldest_days(Env& env, int days, std::string_view kept) {
         if (oldest_name != kept) remove(oldest_name);
       });
   env.succeeded(listed,
-                "cannot list the days kept in history: " + std::string(kHistoryFolder));
+                "cannot list the days kept in history: " + std::string(kHistoryPath));
 }
 
 }  // namespace

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/own_files.h"
 #include "platform/env.h"
 
 namespace zorva {
-
-inline constexpr std::string_view kHistoryFolder = "history";
 
 // How many names one day's log may be kept under: "yyyymmdd.dat" first, then
 // "yyyymmdd.002" up to "yyyymmdd.099" when those before are taken by other files.

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/own_files.h"
+
 namespace zorva {
 
-inline constexpr std::string_view kTodayLogPath = "lastcall.dat";
-inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
+// kTodayLogPath and kYesterdayLogPath, with zorva's other files.
 
 // The context of a failure with today's log: `what`, then the log's path.
 inline std::string today_log_context(std::string_view what) {

@@ -32,7 +32,7 @@ bool begins_with_date(std::string_view text) {
 }
 
 std::string context(std::string_view what) {
-  return std::string(what) + ": " + std::string(kRecentCallersPath);
+  return std::string(what) + ": " + std::string(kLastCallersStatePath);
 }
 
 // Reads the calls of callers.dat after those in `calls` until it holds `most`;
@@ -40,7 +40,7 @@ std::string context(std::string_view what) {
 // too long to hold among them) is passed over.
 bool read_recent_calls(Env& env, std::size_t most, std::vector<RecentCall>& calls) {
   const std::string read_context = context("cannot read the last callers");
-  auto file = TextReader::open(env.files, kRecentCallersPath);
+  auto file = TextReader::open(env.files, kLastCallersStatePath);
   if (!env.succeeded(file, read_context))
     return file.error().code == ErrorCode::kNotFound;
   std::string text;
@@ -61,7 +61,7 @@ bool read_recent_calls(Env& env, std::size_t most, std::vector<RecentCall>& call
 // back. Whether callers.dat holds them now.
 bool write_recent_calls(Env& env, const std::vector<RecentCall>& calls) {
   const std::string write_context = context("cannot keep the last callers");
-  auto file = ColumnWriter::open_output(env.files, kRecentCallersPath);
+  auto file = ColumnWriter::open_output(env.files, kLastCallersStatePath);
   if (!env.succeeded(file, write_context)) return false;
   for (const RecentCall& call : calls) {
     if (!env.succeeded(file->write_line(recent_call_text(call)), write_context))

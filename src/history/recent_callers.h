@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/own_files.h"
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
 #include "platform/env.h"
 
 namespace zorva {
-
-inline constexpr std::string_view kRecentCallersPath = "callers.dat";
 
 // The call of `entry` on `date` ("mm-dd-yyyy") as callers.dat keeps it: the
 // caller's line as today's log gets it, without its line end. A time of call

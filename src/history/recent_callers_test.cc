@@ -14,7 +14,7 @@
 namespace zorva {
 namespace {
 
-const std::string kCallers(kRecentCallersPath);
+const std::string kCallers(kLastCallersStatePath);
 const std::string kBulletin = "CALLERS.TXT";
 
 std::string spaces(std::size_t count) { return std::string(count, ' '); }

@@ -1,4 +1,5 @@
-// The program's one argument: the path of the configuration file.
+// The program's command line: the path of the configuration file, or
+// `--new-day` and that path.
 #pragma once
 
 #include <string>
@@ -10,9 +11,24 @@ namespace zorva {
 // Empty when there are none.
 std::string config_path_from_arguments(int argc, const char* const* argv);
 
-// The configuration path of this process's command line, as the system hands it
-// over: on POSIX from `argc` and `argv`; on Windows from the command line read as
-// wide characters and given in code page 437, `argc` and `argv` passed over.
-std::string native_config_path(int argc, char** argv);
+// What a command line asks zorva to do.
+struct CommandLine {
+  // The day is to turn without a call: `--new-day CONFIG`, the option as the first
+  // of exactly two arguments. Anywhere else, `--new-day` is part of a path.
+  bool new_day = false;
+  // The configuration path: CONFIG after `--new-day`, and otherwise every argument
+  // (config_path_from_arguments).
+  std::string config_path;
+
+  bool operator==(const CommandLine&) const = default;
+};
+
+// Reads `argc` and `argv` as the program's command line, argv[0] its name.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+// This process's command line, as the system hands it over: on POSIX from `argc`
+// and `argv`; on Windows from the command line read as wide characters and given
+// in code page 437, `argc` and `argv` passed over.
+CommandLine native_command_line(int argc, char** argv);
 
 }  // namespace zorva

@@ -42,5 +42,31 @@ TEST(ConfigPathFromArgumentsTest, JoinsArgumentsAndDropsLeadingBlanks) {
   }
 }
 
+TEST(ReadCommandLineTest, NewDayOnlyAsTheFirstOfTwoArguments) {
+  static const struct {
+    std::vector<const char*> arguments;  // after the program's name
+    CommandLine read;
+  } cases[] = {
+      {{"zorva.cfg"}, {false, "zorva.cfg"}},
+      {{"--new-day", "zorva.cfg"}, {true, "zorva.cfg"}},
+      {{"--new-day", "  my board.cfg"}, {true, "my board.cfg"}},
+      {{"--new-day", "--help"}, {true, "--help"}},
+      // Any other command line is one path, --new-day and all.
+      {{"--new-day"}, {false, "--new-day"}},
+      {{"--new-day", "a", "b"}, {false, "--new-day a b"}},
+      {{"zorva.cfg", "--new-day"}, {false, "zorva.cfg --new-day"}},
+      {{"--new-day zorva.cfg"}, {false, "--new-day zorva.cfg"}},
+      {{"--NEW-DAY", "zorva.cfg"}, {false, "--NEW-DAY zorva.cfg"}},
+      {{" --new-day", "zorva.cfg"}, {false, "--new-day zorva.cfg"}},
+      {{"--help"}, {false, "--help"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"zorva"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data()), c.read)
+        << describe(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace zorva

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/names.h"
+
 namespace zorva {
 namespace {
 
@@ -88,6 +90,10 @@ Status FirstBytesInput::read_first_into_memory() {
   ended_ = *got < length_;
   handed_ = first_.starts_with(left_out_) ? left_out_.size() : 0;
   return {};
+}
+
+bool same_place(const FilePlace& a, const FilePlace& b) {
+  return a.directory == b.directory && equal_ignoring_ascii_case(a.name, b.name);
 }
 
 std::string replacement_path(std::string_view path, int attempt) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,6 +120,30 @@ enum class NewName {
   kTaken,   // something stands under the new name already, and was left as it is
 };
 
+// Which file or directory an entry of a file system is: the device and inode on
+// POSIX, the volume serial number and file index on Windows.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  bool operator==(const FileId&) const = default;
+};
+
+// Where a path leads: the directory that holds its file, or would hold it once
+// the file is made, and the file's name there. Paths that lead to the same place
+// name the same file (same_place), whatever their spelling, links or "..".
+struct FilePlace {
+  FileId directory;  // the directory that holds the file
+  std::string name;  // in that directory: the entry found, or the name to be made
+  std::optional<FileId> itself;  // what stands there, a file or a directory
+
+  bool operator==(const FilePlace&) const = default;
+};
+
+// Whether `a` and `b` are one place: the same directory, and names that the name
+// rule takes for one another (equal but for ASCII case, platform/names.h).
+bool same_place(const FilePlace& a, const FilePlace& b);
+
 // Held while a run has its directory to itself; released when destroyed.
 class DirectoryLock {
  public:
@@ -209,6 +234,11 @@ class FileSystem {
   // gave new files the permission their owner needs, which the process's umask
   // took away, says so.
   virtual std::vector<std::string> take_notices() { return {}; }
+  // Where `path` leads, as open_output would write it: each component found by
+  // the name rule, and a symbolic link in its last component followed to the file
+  // it leads to, which need not exist. Fails with kPathNotFound when the directory
+  // that would hold the file is missing, and as open_output does for an empty path.
+  virtual Result<FilePlace> locate(std::string_view path) = 0;
 
   // Takes the exclusive lock on the root directory, waiting up to `wait` for a run
   // that holds it: a lock on the file kLockFileName in it, which must be a regular

@@ -1,6 +1,7 @@
 #include "platform/memory_file_system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -396,6 +397,50 @@ Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
   if (lock_error_) return *lock_error_;
   if (lock_held_) return lock_timeout(wait);
   return std::unique_ptr<DirectoryLock>(std::make_unique<NoLock>());
+}
+
+Result<FilePlace> MemoryFileSystem::locate(std::string_view path) {
+  if (path.empty()) return empty_name();
+  if (Status counted = operation("locate " + std::string(path)); !counted)
+    return counted.error();
+  std::vector<std::string_view> components;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    const std::string_view component = path.substr(start, slash - start);
+    if (component == ".." && !components.empty() && components.back() != "..") {
+      components.pop_back();
+    } else if (component != "." && !component.empty()) {
+      components.push_back(component);
+    }
+    start = slash + 1;
+  }
+  std::string normal;
+  for (std::string_view component : components) {
+    if (!normal.empty()) normal += '/';
+    normal += component;
+  }
+  const std::string found = resolve(normal);
+  const std::string directory(directory_of(found));
+  FilePlace place{directory_id(directory),
+                  found.substr(directory.empty() ? 0 : directory.size() + 1),
+                  std::nullopt};
+  auto file = files_.find(found);
+  if (file != files_.end() && file->second.file) {
+    // Files and directories are told apart by the volume.
+    place.itself =
+        FileId{1, static_cast<std::uint64_t>(
+                      reinterpret_cast<std::uintptr_t>(file->second.file.get()))};
+  } else if (std::any_of(files_.begin(), files_.end(), [&](const auto& named) {
+               return named.second.file && named.first.starts_with(found + "/");
+             })) {
+    place.itself = directory_id(found);
+  }
+  return place;
+}
+
+FileId MemoryFileSystem::directory_id(const std::string& path) {
+  auto [found, added] = directory_ids_.emplace(path, directory_ids_.size() + 1);
+  return {0, found->second};
 }
 
 MemoryFileSystem::Entry& MemoryFileSystem::entry(std::string_view path) {

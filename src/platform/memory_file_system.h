@@ -117,6 +117,12 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
+  // The place of `path` with its "." components left out and each ".." taking
+  // away the component before it, found by the name rule. A directory's identity
+  // is its path; it exists when a file lies under it. A file is identified by its
+  // contents' storage, which a rename carries along. Counted as an operation.
+  Result<FilePlace> locate(std::string_view path) override;
+
  private:
   friend class MemoryInputFile;
   friend class MemoryOutputFile;
@@ -154,9 +160,13 @@ class MemoryFileSystem : public FileSystem {
   // Gives the file at `path` a copy of its own when another name shares it.
   Status give_own_copy(const std::string& path);
 
+  // The identity of the directory at `path`, one for each path.
+  FileId directory_id(const std::string& path);
+
   std::map<std::string, Entry, std::less<>> files_;
   std::set<std::string, std::less<>> directories_;  // made by create_directory
   bool links_refused_ = false;
+  std::map<std::string, std::uint64_t> directory_ids_;
   std::optional<Error> lock_error_;
   bool lock_held_ = false;
   std::optional<int> stop_after_;

@@ -78,6 +78,41 @@ TEST(MemoryFileSystemTest, NamesAreFoundAsOnDisk) {
   }
 }
 
+TEST(MemoryFileSystemTest, LocateTellsPathsOfOneFileApart) {
+  MemoryFileSystem files;
+  files.add_file("date.dat", "07-14-1995\r\n");
+  files.add_file("history/19950713.dat", "a day kept\r\n");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"date.dat", "DATE.DAT", true},
+      {"./Date.Dat", "date.dat", true},
+      {"history/../date.dat", "date.dat", true},
+      {"yestcall.dat", "YESTCALL.DAT", true},
+      {"HISTORY/x.txt", "history/X.TXT", true},
+      {"history/date.dat", "date.dat", false},
+      {"date.dat.zorva-new", "date.dat", false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.a) + " and " + c.b;
+    Result<FilePlace> a = files.locate(c.a);
+    Result<FilePlace> b = files.locate(c.b);
+    ASSERT_TRUE(a.ok() && b.ok()) << what;
+    EXPECT_EQ(same_place(*a, *b), c.same) << what;
+  }
+  EXPECT_EQ(files.locate("history")->itself,
+            files.locate("history/new.dat")->directory);
+  EXPECT_EQ(files.locate("missing")->itself, std::nullopt);
+  // A file keeps what it is when it is renamed.
+  const std::optional<FileId> date = files.locate("date.dat")->itself;
+  ASSERT_TRUE(date.has_value());
+  ASSERT_TRUE(files.rename("date.dat", "moved.dat").ok());
+  EXPECT_EQ(files.locate("moved.dat")->itself, date);
+  EXPECT_EQ(files.locate("").error().code, ErrorCode::kBadName);
+}
+
 TEST(MemoryFileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
   using Steps = std::function<void(MemoryFileSystem&)>;
   const struct {

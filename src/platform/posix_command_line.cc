@@ -3,8 +3,8 @@
 
 namespace zorva {
 
-std::string native_config_path(int argc, char** argv) {
-  return config_path_from_arguments(argc, argv);
+CommandLine native_command_line(int argc, char** argv) {
+  return read_command_line(argc, argv);
 }
 
 }  // namespace zorva

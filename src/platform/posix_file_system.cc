@@ -884,6 +884,33 @@ Status PosixFileSystem::remove_leftover(std::string_view path) {
   return not_regular().within(temporary.substr(temporary.rfind('/') + 1));
 }
 
+Result<FilePlace> PosixFileSystem::locate(std::string_view path) {
+  std::optional<struct stat> known;
+  Result<std::string> real = real_path(path, known);
+  if (!real.ok()) return real.error();
+  std::string_view at = *real;
+  while (at.size() > 1 && at.back() == '/') at.remove_suffix(1);
+  struct stat directory {};
+  if (stat(parent_of(at).c_str(), &directory) != 0)
+    return with_drive_letter_hint(system_failure(errno), path);
+  if (!S_ISDIR(directory.st_mode)) return system_failure(ENOTDIR);
+  auto id_of = [](const struct stat& status) {
+    return FileId{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
+  };
+  FilePlace place{id_of(directory), std::string(at.substr(at.rfind('/') + 1)),
+                  std::nullopt};
+  struct stat status {};
+  if (known) {
+    place.itself = id_of(*known);
+  } else if (stat(std::string(at).c_str(), &status) == 0) {
+    place.itself = id_of(status);
+  } else if (!missing(errno)) {
+    return system_failure(errno);
+  }
+  return place;
+}
+
 Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
     std::chrono::milliseconds wait) {
   // Open for writing: a file system that takes flock() as a lock on the file's

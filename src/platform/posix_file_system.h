@@ -40,6 +40,9 @@ class PosixFileSystem : public FileSystem {
   // 0666; the first time that takes more than the umask gives, a notice says so.
   std::vector<std::string> take_notices() override;
 
+  // The identities are the device and inode numbers (st_dev, st_ino).
+  Result<FilePlace> locate(std::string_view path) override;
+
   // The lock is flock() on the file "zorva.lck" in the root directory, open for
   // writing, created when missing and never removed. It is held by the file as
   // each call opens it rather than by the process: two PosixFileSystem objects on

@@ -347,6 +347,75 @@ TEST_F(PosixFileSystemTest, ExactNameFirstElseSmallestCaseVariant) {
   for (const auto& c : cases) EXPECT_EQ(read_whole(c.path), c.contents) << c.path;
 }
 
+// Paths that lead to one file lead to one place, however they are spelled and
+// whether or not the file is there yet; symbolic links are followed as a
+// replacement follows them.
+TEST_F(PosixFileSystemTest, LocateTellsPathsOfOneFileApart) {
+  make_tree(
+      "data/date.dat: 07-14-1995\n"
+      "data/sub/\n"
+      "data/to-date -> date.dat\n"
+      "data/to-yestcall -> yestcall.dat\n"
+      "data/to-sub -> sub\n"
+      "data/absolute -> /data/date.dat\n"
+      "other/date.dat: 07-13-1995\n");
+  ASSERT_EQ(link((root_ + "/data/date.dat").c_str(), (root_ + "/data/hard").c_str()),
+            0);
+  static const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"data/date.dat", "data/date.dat", true},
+      {"data/DATE.DAT", "data/date.dat", true},
+      {"data/./DATE.DAT", "DATA/date.dat", true},
+      {"data/sub/../date.dat", "data/date.dat", true},
+      {"data/to-sub/../date.dat", "data/date.dat", true},
+      {"data/to-date", "data/date.dat", true},
+      {"data/absolute", "data/date.dat", true},
+      // Neither is there yet: the name rule would find one as the other.
+      {"data/YESTCALL.DAT", "data/yestcall.dat", true},
+      {"data/to-yestcall", "data/Yestcall.dat", true},
+      {"data/to-sub/x.txt", "data/sub/X.TXT", true},
+      {"other/date.dat", "data/date.dat", false},
+      {"data/date.dat.zorva-new", "data/date.dat", false},
+      {"data/sub", "data/date.dat", false},
+      // A second name of the file is a place of its own: a replacement of either
+      // name leaves the other as it was.
+      {"data/hard", "data/date.dat", false},
+  };
+  PosixFileSystem file_system(root_);
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.a) + " and " + c.b;
+    Result<FilePlace> a = file_system.locate(c.a);
+    Result<FilePlace> b = file_system.locate(c.b);
+    ASSERT_TRUE(a.ok() && b.ok()) << what;
+    EXPECT_EQ(same_place(*a, *b), c.same) << what;
+  }
+  // What stands at a place: the file, or the directory that holds another place.
+  const FilePlace date = *file_system.locate("data/date.dat");
+  const FilePlace sub = *file_system.locate("data/sub");
+  EXPECT_EQ(date.name, "date.dat");
+  EXPECT_EQ(file_system.locate("data/hard")->itself, date.itself);
+  EXPECT_EQ(sub.itself, file_system.locate("data/sub/x")->directory);
+  EXPECT_EQ(file_system.locate("data/to-yestcall")->itself, std::nullopt);
+  EXPECT_EQ(file_system.locate(root_ + "/data/date.dat")->directory, date.directory);
+
+  const struct {
+    const char* path;
+    ErrorCode code;
+  } failures[] = {
+      {"", ErrorCode::kBadName},
+      {"data/gone/date.dat", ErrorCode::kPathNotFound},
+      {"data/date.dat/x", ErrorCode::kPathNotFound},
+  };
+  for (const auto& c : failures) {
+    Result<FilePlace> place = file_system.locate(c.path);
+    ASSERT_FALSE(place.ok()) << c.path;
+    EXPECT_EQ(place.error().code, c.code) << c.path << ": " << place.error().message;
+  }
+}
+
 TEST_F(PosixFileSystemTest, FailuresTellWhatIsMissing) {
   make_directory("Sub");
   make_file("file.txt", "x");

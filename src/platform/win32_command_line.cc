@@ -11,7 +11,7 @@
 
 namespace zorva {
 
-std::string native_config_path(int, char**) {
+CommandLine native_command_line(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {};
@@ -20,7 +20,7 @@ std::string native_config_path(int, char**) {
   LocalFree(wide);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  return config_path_from_arguments(count, pointers.data());
+  return read_command_line(count, pointers.data());
 }
 
 }  // namespace zorva

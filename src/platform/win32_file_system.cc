@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -590,6 +591,26 @@ std::optional<std::wstring> final_path(const std::wstring& path) {
   return final;
 }
 
+// What the file or directory at `path` is, when it is there; nothing when it is
+// not; the failure when it cannot be looked at.
+Result<std::optional<FileId>> identify(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return std::optional<FileId>();
+    return write_error(code);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info);
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (!known) return win32_error(code);
+  return std::optional<FileId>(
+      FileId{info.dwVolumeSerialNumber,
+             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+}
+
 }  // namespace
 
 struct Win32FileSystem::WriteTarget {
@@ -811,6 +832,31 @@ Status Win32FileSystem::remove_leftover(std::string_view path) {
   }
   std::string name = board_from_wide(leftover);
   return not_regular().within(name.substr(name.find_last_of("/\\") + 1));
+}
+
+Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::wstring target = wide_from_board(on_disk_path(resolve(path)));
+  // A file that is there goes by its final path: links followed, long names.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (std::optional<std::wstring> final = final_path(target)) target = *final;
+  }
+  auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
+  while (target.size() > 1 && separator(target.back()) && target.end()[-2] != L':')
+    target.pop_back();
+  std::size_t name_start = target.size();
+  while (name_start > 0 && !separator(target[name_start - 1]) &&
+         target[name_start - 1] != L':')
+    --name_start;
+  std::wstring directory = target.substr(0, name_start);
+  if (directory.empty()) directory = L".";
+  if (directory.back() == L':') directory += L'.';
+  Result<std::optional<FileId>> holder = identify(directory);
+  if (!holder.ok()) return holder.error();
+  if (!holder->has_value()) return write_error(ERROR_PATH_NOT_FOUND);
+  Result<std::optional<FileId>> itself = identify(target);
+  if (!itself.ok()) return itself.error();
+  return FilePlace{**holder, board_from_wide(target.substr(name_start)), *itself};
 }
 
 Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(

@@ -50,6 +50,11 @@ class Win32FileSystem : public FileSystem {
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
 
+  // The identities are the volume serial number and the file index. A file that
+  // is there is named by its final path (links followed, long names for short
+  // ones).
+  Result<FilePlace> locate(std::string_view path) override;
+
   // The lock is LockFileEx on the file "zorva.lck" in the root directory, open for
   // writing, created when missing and never removed. It belongs to the open file, not
   // the process: two Win32FileSystem objects on one root exclude each other.

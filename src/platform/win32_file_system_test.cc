@@ -159,6 +159,53 @@ TEST_F(Win32FileSystemTest, FailuresTellWhatIsMissing) {
             win32_error(ERROR_FILE_NOT_FOUND).message);
 }
 
+// Paths that lead to one file lead to one place, however they are spelled and
+// whether or not the file is there yet.
+TEST_F(Win32FileSystemTest, LocateTellsPathsOfOneFileApart) {
+  make_directory("data");
+  make_directory("data\\sub");
+  make_directory("other");
+  make_file("data\\date.dat", "07-14-1995\r\n");
+  make_file("other\\date.dat", "07-13-1995\r\n");
+  Win32FileSystem files(root_);
+  // Not static: the paths under the root are this test's own.
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"data\\date.dat", "data/DATE.DAT", true},
+      {"data\\.\\Date.Dat", "DATA\\date.dat", true},
+      {"data\\sub\\..\\date.dat", "data\\date.dat", true},
+      {root_ + "\\data\\date.dat", "data\\date.dat", true},
+      {"data\\YESTCALL.DAT", "data/yestcall.dat", true},
+      {"data\\sub\\x.txt", "DATA\\SUB\\X.TXT", true},
+      {"other\\date.dat", "data\\date.dat", false},
+      {"data\\date.dat.zorva-new", "data\\date.dat", false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.a + " and " + c.b;
+    Result<FilePlace> a = files.locate(c.a);
+    Result<FilePlace> b = files.locate(c.b);
+    ASSERT_TRUE(a.ok() && b.ok()) << what;
+    EXPECT_EQ(same_place(*a, *b), c.same) << what;
+  }
+  const FilePlace date = *files.locate("data\\date.dat");
+  EXPECT_EQ(date.name, "date.dat");
+  EXPECT_TRUE(date.itself.has_value());
+  EXPECT_EQ(files.locate("data\\sub")->itself, files.locate("data\\sub\\x")->directory);
+  EXPECT_EQ(files.locate("data\\missing.dat")->itself, std::nullopt);
+  EXPECT_EQ(files.locate("data\\gone\\x.dat").error().code, ErrorCode::kPathNotFound);
+  EXPECT_EQ(files.locate("").error().code, ErrorCode::kBadName);
+
+  // A symbolic link to the file leads to its place, where links can be made.
+  if (CreateSymbolicLinkW(wide("data\\to-date").c_str(), L"date.dat",
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      GetFileAttributesW(wide("data\\to-date").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    EXPECT_TRUE(same_place(*files.locate("data\\to-date"), date));
+  }
+}
+
 TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
   make_file("TODAY.TXT", "old", FILE_ATTRIBUTE_HIDDEN);
   Win32FileSystem files(root_);

@@ -5,6 +5,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: zorva CONFIGURATION-FILE\n"
+    "       zorva --new-day CONFIGURATION-FILE\n"
     "       zorva --help | -h | --version\n"
     "\n"
     "The board runs zorva after every call, in the directory where zorva keeps its\n"
@@ -14,6 +15,12 @@ constexpr std::string_view kHelp =
     "yesterday's (yestcall.dat) and writes the \"Who Called Yesterday?\" bulletin.\n"
     "Callers the configuration leaves out, and a second run for the same call, are\n"
     "not listed.\n"
+    "\n"
+    "zorva --new-day turns the day without a call, run in the same directory by\n"
+    "the board's nightly event, cron or a systemd timer just after midnight. It\n"
+    "does all that the first call of a new day does but list a caller: yesterday's\n"
+    "log and bulletin, and today's bulletin without callers. On a day already\n"
+    "begun it changes nothing. It reads the configuration file, not DOOR.SYS.\n"
     "\n"
     "Exit status: 0 when the run did its work, 1 when the configuration file or the\n"
     "door information file could not be read, 2 when a step failed (each failure\n"

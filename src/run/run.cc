@@ -25,7 +25,7 @@ namespace zorva {
 namespace {
 
 constexpr std::string_view kTitle = "ZORVA - Who Called Today? bulletin generator";
-constexpr std::string_view kVersion = "Version " ZORVA_VERSION;
+constexpr std::string_view kVersion = "Version 2.0";
 
 // How long a run waits for another node's run to finish with the data files.
 constexpr std::chrono::seconds kLockWait{30};
@@ -36,14 +36,19 @@ struct Setup {
   DoorInfo door;
 };
 
-// Reads the configuration and the door information file. Any failure here ends
-// the run by the usage rule.
-Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
+// Reads the configuration. Any failure here ends the run by the usage rule.
+Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path) {
   if (config_path.empty()) {
     return Error{ErrorCode::kBadName,
                  "no configuration file named on the command line"};
   }
-  auto config = read_bulletin_config(files, config_path);
+  return read_bulletin_config(files, config_path);
+}
+
+// Reads the configuration and the door information file. Any failure here ends
+// the run by the usage rule.
+Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
+  auto config = read_config(files, config_path);
   if (!config) return config.error();
   auto door = read_door_info(files, config->door_file_path);
   if (!door) return door.error();
@@ -61,30 +66,33 @@ ExitStatus end_by_usage(Console& console, const Error& cause) {
 }
 
 // Takes the data directory's lock. A run without it writes nothing: another run
-// may be writing the same files.
+// may be writing the same files. `left_undone` says what that costs.
 std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
-                                               StepFailures& failures) {
+                                               StepFailures& failures,
+                                               std::string_view left_undone) {
   auto lock = files.lock_directory(kLockWait);
   if (lock) return std::move(*lock);
   Error error = lock.error().within("cannot lock the data directory: .");
-  error.message += "; the call was not listed";
+  error.message += "; " + std::string(left_undone);
   failures.pass_over(error);
   return nullptr;
 }
 
-// Removes what a killed run may have left beside the files this run writes. A
-// bulletin path that can name no file is passed over: opening the bulletin reports
-// it, in a run that writes the bulletin.
-void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& door) {
+// Removes what a killed run may have left beside the files this run writes: the
+// node's file too, for the call of `door` when there is one. A bulletin path that
+// can name no file is passed over: opening the bulletin reports it, in a run that
+// writes the bulletin.
+void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo* door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
                                       std::string(kTodayLogPath),
                                       std::string(kDatePath)};
-  if (auto node_file = node_file_path(door.line(DoorLine::kNode))) {
-    written.push_back(*node_file);
+  if (door) {
+    if (auto node_file = node_file_path(door->line(DoorLine::kNode)))
+      written.push_back(*node_file);
   }
   if (!config.last_callers_path.empty()) {
-    written.push_back(std::string(kRecentCallersPath));
+    written.push_back(std::string(kLastCallersStatePath));
     written.push_back(board_path(config.last_callers_path));
   }
   for (const std::string& path : written) {
@@ -94,13 +102,17 @@ void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo& do
   }
 }
 
-// The data-file phase: the state of the day, and its rollover when the date has
-// changed since the last listed call.
+// The data-file phase: the state of the day (with the node's last call, for the
+// call of `door` when there is one), and its rollover when the date has changed
+// since the day recorded, unless the clock has gone back.
 DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
-                              const DoorInfo& door) {
+                              const DoorInfo* door) {
+  DayState day;
+  if (door) read_last_call(env, *door, day);
   std::optional<TextReader> date_file;
-  DayState day = read_day_state(env, door, date_file);
-  if (!day.unsettled && date_text(env.clock.now()) != day.stored_date) {
+  read_stored_date(env, day, date_file);
+  if (!day.unsettled && date_text(env.clock.now()) != day.stored_date &&
+      !keep_later_day(env, day)) {
     roll_over_day(env, config, day);
   }
   if (date_file) date_file->close();
@@ -108,23 +120,39 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 }
 
 // Lists the caller: the date of the call recorded first (unless the day is
-// unsettled, or already recorded), then the caller's line in today's log, today's
-// bulletin written from the log, the call among the last callers once it is in the
-// log, and the node's last call, before the new bulletin takes the old one's place.
+// unsettled, kept from a clock gone back, or already recorded), then the caller's
+// line in today's log, today's bulletin written from the log, and, once the line
+// is in the log, the call among the last callers and the node's last call, before
+// the new bulletin takes the old one's place. A call whose line did not reach the
+// log is no repeat when the board runs it again.
 void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
                  DayState& day) {
-  if (!day.unsettled) record_date(env, day);
+  if (!day.unsettled && !day.clock_behind) record_date(env, day);
   CallerEntry entry = make_caller_entry(door, config, env.clock);
-  TodayBulletin bulletin(env, config, entry.call_date);
+  // Under a clock gone back the log is still the recorded day's, and so is its
+  // bulletin: that day's date heads it, as it will head yesterday's bulletin.
+  TodayBulletin bulletin(
+      env, config, day.clock_behind ? day.stored_date.substr(0, 5) : entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
   const AddedCall added = add_call(env, entry, &bulletin);
   if (!added.handed_over) bulletin.copy_records(kTodayLogPath);
   bulletin.write_foot();
-  // Before the node's last call: a run cut short between the two is listed again
-  // by the board's next run for the call, rather than lost from the list.
-  if (added.in_log) add_to_recent_callers(env, config, entry);
-  record_call(env, door);
+  if (added.in_log) {
+    // Before the node's last call: a run cut short between the two is listed
+    // again by the board's next run for the call, rather than lost from the list.
+    add_to_recent_callers(env, config, entry);
+    record_call(env, door);
+  }
+  bulletin.end();
+}
+
+// Rewrites today's bulletin for a day that has just begun and lists no caller yet:
+// its head, dated today, and its foot. Yesterday's callers are not shown under the
+// new day's date.
+void empty_today_bulletin(Env& env, const BulletinConfig& config) {
+  TodayBulletin bulletin(env, config, date_text(env.clock.now()).substr(0, 5));
+  bulletin.write_foot();
   bulletin.end();
 }
 
@@ -136,34 +164,59 @@ void show_banner(Console& console) {
   console.set_colour(Colour::kYellow);
 }
 
-}  // namespace
-
-ExitStatus run(const Platform& platform, std::string_view config_path) {
-  Console console(platform.terminal);
-  auto setup = read_setup(platform.files, config_path);
-  if (!setup) return end_by_usage(console, setup.error());
-
+// Shows the banner and, with the data directory's lock, runs `phases` on an
+// environment whose clock stands at one instant; the exit status by the continue
+// rule. `left_undone` says what a run without the lock leaves undone.
+template <typename Phases>
+ExitStatus with_data_files(const Platform& platform, Console& console,
+                           std::string_view left_undone, Phases phases) {
   show_banner(console);
-  const auto& [config, door] = *setup;
   ContinueRule rule(console);
-  if (std::unique_ptr<DirectoryLock> lock = lock_data_files(platform.files, rule)) {
+  if (std::unique_ptr<DirectoryLock> lock =
+          lock_data_files(platform.files, rule, left_undone)) {
     // Every date and time of the run comes from one instant: a run that straddles
     // midnight belongs wholly to the day it began in.
     FixedClock instant(platform.clock.now());
     Env env{platform.files, instant, console, rule};
-    remove_leftovers(env, config, door);
-    DayState day = bring_day_up_to_date(env, config, door);
-    if (screen_caller(console, door, config, {day.last_name, day.last_time})) {
-      list_caller(env, config, door, day);
-    }
+    phases(env);
   }
-
   // What the file system did of its own accord is said, and is no failure.
   for (const std::string& notice : platform.files.take_notices()) {
     console.report(notice);
   }
   console.finish();
   return rule.failed() ? ExitStatus::kStepFailed : ExitStatus::kDone;
+}
+
+}  // namespace
+
+ExitStatus run(const Platform& platform, std::string_view config_path) {
+  Console console(platform.terminal);
+  auto setup = read_setup(platform.files, config_path);
+  if (!setup) return end_by_usage(console, setup.error());
+  const BulletinConfig& config = setup->config;
+  const DoorInfo& door = setup->door;
+  return with_data_files(platform, console, "the call was not listed", [&](Env& env) {
+    remove_leftovers(env, config, &door);
+    DayState day = bring_day_up_to_date(env, config, &door);
+    if (screen_caller(env.console, door, config,
+                      {day.last_name, day.last_time, day.last_calls})) {
+      list_caller(env, config, door, day);
+    } else if (day.rolled_over) {
+      empty_today_bulletin(env, config);
+    }
+  });
+}
+
+ExitStatus run_new_day(const Platform& platform, std::string_view config_path) {
+  Console console(platform.terminal);
+  auto config = read_config(platform.files, config_path);
+  if (!config) return end_by_usage(console, config.error());
+  return with_data_files(platform, console, "no new day was started", [&](Env& env) {
+    remove_leftovers(env, *config, nullptr);
+    DayState day = bring_day_up_to_date(env, *config, nullptr);
+    if (day.rolled_over) empty_today_bulletin(env, *config);
+  });
 }
 
 }  // namespace zorva

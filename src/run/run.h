@@ -30,4 +30,12 @@ enum class ExitStatus {
 // get the data directory's lock, after the banner and with exit status 2.
 ExitStatus run(const Platform& platform, std::string_view config_path);
 
+// Turns the day without a call (`zorva --new-day`), for the board's nightly event:
+// reads the configuration at `config_path` (no door information file), takes the
+// lock and, when the day recorded is not today's, does what a first call of the
+// day does to the files but list a caller: the rollover, yesterday's bulletin and
+// today's bulletin without records. On a day already recorded it changes nothing.
+// The console, standard error and exit status are those of run().
+ExitStatus run_new_day(const Platform& platform, std::string_view config_path);
+
 }  // namespace zorva

@@ -1,7 +1,8 @@
-// Whole runs attacked in every place: killed or cut off by a power cut after each
-// of their changes to the files in turn, made to meet a failure in each of their
-// operations in turn, and refused each of the blocks of memory they ask for in
-// turn. No call of a finished run may be lost, yesterday's log never, and the next
+// Whole runs attacked in every place (a listed call, the first call of a day, one
+// left out, the new day's run for no call): killed or cut off by a power cut after
+// each of their changes to the files in turn, made to meet a failure in each of
+// their operations in turn, and refused each of the blocks of memory they ask for
+// in turn. No call of a finished run may be lost, yesterday's log never, and the next
 // run must find the board in order.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ struct Scenario {
   bool last_callers;     // the board keeps a "Last Callers" bulletin
   int history_days = 0;  // item 27: days kept in "history"
   bool links = true;     // the file system has links (else it copies)
+  bool new_day = false;  // the attacked run is `zorva --new-day`, for no call
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
@@ -118,6 +120,15 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
     clock_.time = GetParam().day;
     CaptureTerminal terminal;
     ExitStatus status = run({files, clock_, terminal}, "board.cfg");
+    return {status, terminal.error};
+  }
+
+  // The run under attack: the call of GetParam().caller, or the new day's run.
+  Outcome attacked_run(MemoryFileSystem& files) {
+    if (!GetParam().new_day) return call(files, GetParam().caller);
+    clock_.time = GetParam().day;
+    CaptureTerminal terminal;
+    ExitStatus status = run_new_day({files, clock_, terminal}, "board.cfg");
     return {status, terminal.error};
   }
 
@@ -290,7 +301,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
 TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
   MemoryFileSystem whole;
   fill_board(whole, GetParam());
-  call(whole, GetParam().caller);
+  attacked_run(whole);
   const int changes = whole.changes();
   ASSERT_GT(changes, 0);
   for (int stop = 0; stop <= changes; ++stop) {
@@ -300,7 +311,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
       MemoryFileSystem files;
       fill_board(files, GetParam());
       files.stop_after(stop);
-      call(files, GetParam().caller);
+      attacked_run(files);
       if (power_cut) files.power_cut();
       expect_in_order(files, what, stop == changes, power_cut);
       expect_next_run_in_order(files, what, stop == changes, power_cut);
@@ -311,7 +322,7 @@ TEST_P(RunAttackTest, AKillOrAPowerCutAfterAnyChangeLosesNoCall) {
 TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
   fill_board(healthy, GetParam());
-  ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
+  ASSERT_EQ(attacked_run(healthy).status, ExitStatus::kDone);
   const std::vector<std::string> operations = healthy.operation_names();
   for (std::size_t failing = 0; failing < operations.size(); ++failing) {
     const std::string what =
@@ -320,10 +331,11 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
     fill_board(files, GetParam());
     files.fail_operation(static_cast<int>(failing),
                          {ErrorCode::kIoError, "Input/output error"});
-    Outcome failed = call(files, GetParam().caller);
+    Outcome failed = attacked_run(files);
     // Before the banner only the configuration and the door file are read.
-    const bool setup = operations[failing].ends_with("board.cfg") ||
-                       operations[failing].ends_with("DOOR.SYS");
+    const bool setup = !operations[failing].starts_with("locate ") &&
+                       (operations[failing].ends_with("board.cfg") ||
+                        operations[failing].ends_with("DOOR.SYS"));
     EXPECT_EQ(failed.status, setup ? ExitStatus::kUsage : ExitStatus::kStepFailed)
         << what;
     EXPECT_EQ(lines_of(failed.error), 1) << what << ":\n" << failed.error;
@@ -335,6 +347,22 @@ TEST_P(RunAttackTest, AFailureInAnyOperationIsReportedAndHarmsNothing) {
           << what << ": " << path;
     }
     expect_in_order(files, what, false, false, true);
+    // The board runs the same call again once the fault is mended: it is listed
+    // unless its line reached the log, which the node's file then records. (Only
+    // a failed write of that file leaves a recorded call to be listed again.)
+    const std::string& operation = operations[failing];
+    if (operation.find("last3.dat") == std::string::npos ||
+        operation.starts_with("open last3.dat") ||
+        operation.starts_with("read last3.dat")) {
+      files.restart();
+      Outcome again = attacked_run(files);
+      EXPECT_EQ(again.status, ExitStatus::kDone) << what << ": " << again.error;
+      const std::string logs = files.contents("lastcall.dat").value_or("") +
+                               files.contents("yestcall.dat").value_or("");
+      EXPECT_EQ(calls_by(logs, GetParam().caller, "3"), GetParam().listed ? 1 : 0)
+          << what << ", then the same call again";
+      expect_in_order(files, what + ", then the same call again", false, false, true);
+    }
     expect_next_run_in_order(files, what, false, false, true);
   }
 }
@@ -343,7 +371,7 @@ TEST_P(RunAttackTest, ABlockThatCannotBeHadIsReportedAndHarmsNothing) {
   MemoryFileSystem healthy;
   fill_board(healthy, GetParam());
   test_blocks::refuse(-1);
-  ASSERT_EQ(call(healthy, GetParam().caller).status, ExitStatus::kDone);
+  ASSERT_EQ(attacked_run(healthy).status, ExitStatus::kDone);
   const long asked = test_blocks::asked();
   ASSERT_GT(asked, 0);
   for (long refused = 0; refused < asked; ++refused) {
@@ -351,7 +379,7 @@ TEST_P(RunAttackTest, ABlockThatCannotBeHadIsReportedAndHarmsNothing) {
     MemoryFileSystem files;
     fill_board(files, GetParam());
     test_blocks::refuse(refused);
-    Outcome outcome = call(files, GetParam().caller);
+    Outcome outcome = attacked_run(files);
     test_blocks::refuse(-1);
     if (outcome.status == ExitStatus::kDone) {
       // A writer without its buffer writes the same bytes, each write at once.
@@ -384,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"FirstCallOfANewDayKeepingTwoDaysByCopies", kJuly15, "FIRST", true,
                  false, 2, false},
         Scenario{"ScreenedOutFirstCallOfANewDayKeepingTwoDays", kJuly15, "THE SYSOP",
-                 false, false, 2}),
+                 false, false, 2},
+        Scenario{"NewDayRun", kJuly15, "", false, false, 0, true, true},
+        Scenario{"NewDayRunKeepingTwoDays", kJuly15, "", false, true, 2, true, true}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

@@ -240,6 +240,7 @@ TEST_F(RunLastCallersTest, AFailedStepIsReportedAndTheRunGoesOn) {
     std::string error;
     bool callers_new;  // callers.dat holds the call
     bool bulletin_new;
+    bool in_log = true;  // the call's line reached today's log
   } cases[] = {
       {"an unwritable bulletin",
        [&](MemoryFileSystem& f) { f.fail_create(kBulletin, denied); },
@@ -266,7 +267,7 @@ TEST_F(RunLastCallersTest, AFailedStepIsReportedAndTheRunGoesOn) {
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "zorva: cannot add the caller to today's log: lastcall.dat: Permission "
        "denied\n",
-       false, false},
+       false, false, false},
   };
   for (const auto& c : cases) {
     MemoryFileSystem files;
@@ -286,8 +287,12 @@ TEST_F(RunLastCallersTest, AFailedStepIsReportedAndTheRunGoesOn) {
         << c.what;
     EXPECT_EQ(files.contents(kBulletin) != "old bulletin\r\n", c.bulletin_new)
         << c.what;
-    // The other files are written as ever.
-    EXPECT_EQ(files.contents("last2.dat"), "NIGHT OWL\r\n14:02\r\n") << c.what;
+    // The other files are written as ever; the node's last call once the call is
+    // in the log.
+    EXPECT_EQ(files.contents("last2.dat"),
+              c.in_log ? std::optional<std::string>("NIGHT OWL\r\n14:02\r\n127\r\n")
+                       : std::nullopt)
+        << c.what;
     EXPECT_NE(files.contents("TODAY.TXT"), std::nullopt) << c.what;
     for (const auto& path : files.paths())
       EXPECT_FALSE(path.ends_with(".zorva-new")) << c.what << ": " << path;

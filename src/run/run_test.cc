@@ -28,6 +28,13 @@ using test_board::kUsage;
 using test_board::lines;
 using test_board::log_line;
 
+// The log line of a call by `name` from LAKESIDE at 14:02, on `node`, that ended
+// at `off`.
+std::string call_line(const std::string& name, const std::string& off = "14:37",
+                      const std::string& node = "2") {
+  return log_line({.name = name, .off = off, .node = node});
+}
+
 std::string door_text(int count = 52, const std::string& security_level = "20") {
   std::vector<std::string> door(count, "");
   if (count >= 15) door[14] = security_level;
@@ -142,7 +149,7 @@ TEST_F(RunTest, TheFirstRunInAnEmptyDirectoryListsTheCaller) {
                                 "date.dat", "last2.dat", "lastcall.dat"}));
   EXPECT_EQ(file("lastcall.dat"), kOwlLine);
   EXPECT_EQ(file("date.dat"), "07-14-1995\r\n");
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   const std::string today = file("TODAY.TXT");
   EXPECT_NE(today.find("Who Called Today? for @X0F07-14\r\n"), std::string::npos);
   EXPECT_NE(today.find("@X0B\r\n" + kOwlLine.substr(0, 73) + "@X0F\r\n\r\n"),
@@ -181,6 +188,32 @@ TEST_F(RunTest, ARepeatRunForTheSameCallChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A board that writes the time of call on a 12-hour clock without am or pm: the
+// number of calls, which it raises on every call, tells the evening's call from a
+// repeat run for the morning's.
+TEST_F(RunTest, ARepeatIsTheSameCallNotTheSameClockFace) {
+  clock_.time = local_time(1995, 7, 14, 9, 50);
+  ASSERT_EQ(call({{44, "09:45"}}), ExitStatus::kDone);
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n09:45\r\n127\r\n");
+  clock_.time.minute = 51;
+  EXPECT_EQ(call({{44, "09:45"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+
+  clock_.time.hour = 21;
+  EXPECT_EQ(call({{44, "09:45"}, {16, "128"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for NIGHT OWL to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
+  const std::string log = file("lastcall.dat");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+
+  // A node's file of two lines, kept from before, compares name and time alone.
+  files_.add_file("last2.dat", "NIGHT OWL\r\n09:45\r\n");
+  EXPECT_EQ(call({{44, "09:45"}, {16, "129"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+}
+
 TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   clock_.time.minute = 40;
@@ -189,8 +222,8 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
   EXPECT_EQ(terminal_.out, kBanner + kCreating + adding("EARLY BIRD"));
   EXPECT_EQ(file("lastcall.dat"),
             log_line({.name = "EARLY BIRD", .off = "14:40", .node = "1"}) + kOwlLine);
-  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n");
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
   const std::string today = file("TODAY.TXT");
   const std::string early =
       log_line({.name = "EARLY BIRD", .off = "14:40", .node = "1"});
@@ -262,7 +295,7 @@ TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
     EXPECT_NE(hostile.yesterday.find("@X0B\r\n" + shown), std::string::npos)
         << hostile.yesterday;
 
-    EXPECT_EQ(hostile.node_file, c.name + "\r\n14:02\r\n");
+    EXPECT_EQ(hostile.node_file, c.name + "\r\n14:02\r\n127\r\n");
     EXPECT_EQ(hostile.console, kBanner + kCreating + kCreating + kCopying + kCreating +
                                    kOutputting + kCreating + "Adding data for " +
                                    c.console_name.substr(0, 17) +
@@ -293,7 +326,6 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
 TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
-  const std::string today_bulletin = file("TODAY.TXT");
   clock_.time = kJuly15;
 
   // The sysop records the new day with the rollover; a local login after it finds
@@ -303,6 +335,7 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
                                "Not outputting bulletin for THE SYSOP: Sysop.\n");
   EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
   const std::string yesterday = file("YESTERDY.TXT");
+  const std::string today_bulletin = file("TODAY.TXT");
   EXPECT_EQ(call({{1, "COM0:"}, {10, "LOCAL USER"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out,
             kBanner + "Not outputting bulletin for LOCAL USER:  Local Login.\n");
@@ -311,12 +344,65 @@ TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   EXPECT_EQ(file("yestcall.dat"), first_day);
   EXPECT_EQ(file("YESTERDY.TXT"), yesterday);
   EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
-  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n");
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n14:02\r\n127\r\n");
 
   EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
   EXPECT_EQ(terminal_.out, kBanner + adding("MORNING DOVE"));
   EXPECT_EQ(file("yestcall.dat"), first_day);
   EXPECT_EQ(file("lastcall.dat"), kDoveLine);
+}
+
+// "Who Called Today?" never shows yesterday's callers under a new day: a first
+// run of the day that lists nobody rewrites it without records, and reads no log
+// for it.
+TEST_F(RunTest, ANewDayThatListsNoCallerEmptiesTodaysBulletin) {
+  const struct {
+    const char* what;
+    std::map<int, std::string> door;
+    std::string line;  // the screening's
+  } cases[] = {
+      {"the sysop",
+       {{10, "THE SYSOP"}},
+       "Not outputting bulletin for THE SYSOP: Sysop.\n"},
+      {"a local login",
+       {{1, "COM0:"}, {10, "LOCAL USER"}},
+       "Not outputting bulletin for LOCAL USER:  Local Login.\n"},
+      {"an excluded caller",
+       {{10, "NEW USER"}},
+       "Not outputting bulletin for NEW USER:  Caller Excluded.\n"},
+      {"a repeat run of the day before's last call",
+       {},
+       "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_ = MemoryFileSystem();
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    clock_.time = kJuly14;
+    ASSERT_EQ(call(), ExitStatus::kDone);
+    const std::string day_before_bulletin = file("TODAY.TXT");
+    clock_.time = kJuly15;
+
+    EXPECT_EQ(call(c.door), ExitStatus::kDone);
+    EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting + c.line);
+    // The day before's bulletin, with the new date and without its one record.
+    std::string expected = day_before_bulletin;
+    expected.replace(expected.find("for @X0F07-14"), 13, "for @X0F07-15");
+    expected.erase(expected.find(call_line("NIGHT OWL").substr(0, 73)), 73 + 6);
+    EXPECT_EQ(file("TODAY.TXT"), expected);
+  }
+}
+
+// A rollover that keeps today's log (it cannot become yesterday's) keeps its
+// bulletin too.
+TEST_F(RunTest, ATodaysLogThatCannotTurnKeepsItsBulletin) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string today_bulletin = file("TODAY.TXT");
+  files_.fail_create("yestcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  clock_.time = kJuly15;
+
+  EXPECT_EQ(call({{10, "THE SYSOP"}}), ExitStatus::kStepFailed);
+  EXPECT_EQ(file("TODAY.TXT"), today_bulletin);
 }
 
 TEST_F(RunTest, ANewDayThatCannotBeRecordedKeepsYesterdaysLog) {
@@ -397,6 +483,143 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
   }
 }
 
+// The lines of standard error `error`, without their "\n".
+std::vector<std::string> lines_of(const std::string& error) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < error.size();) {
+    const std::size_t end = std::min(error.find('\n', start), error.size());
+    lines.push_back(error.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The names on the lines of `log`, newest first.
+std::vector<std::string> names_in(const std::string& log) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find("\r\n", start), log.size());
+    std::string name = log.substr(start, std::min<std::size_t>(end - start, 17));
+    names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+    start = end + 2;
+  }
+  return names;
+}
+
+// Each sequence lost calls when every change of date turned the day: a clock set
+// back across midnight rolled over twice, a computer without a real-time clock
+// rolled over to 1970 and back, and two nodes a time zone apart rolled over at
+// every call after midnight. Each call is in one log or the other, once, and
+// today's bulletin shows the day its log belongs to.
+TEST_F(RunTest, AClockThatGoesBackLosesNoCall) {
+  struct Call {
+    LocalTime at;  // what the run's clock reads
+    std::string node;
+    std::string name;
+    bool behind;  // the clock reads a day before the one recorded
+  };
+  const struct {
+    const char* what;
+    std::string log;  // today's log before the first call
+    std::vector<Call> calls;
+    std::vector<std::string> yesterday;  // the names in yesterday's log at the end
+    std::vector<std::string> today;      // in today's
+  } cases[] = {
+      {"a clock 20 minutes fast, set right across midnight",
+       call_line("EARLIER"),
+       {{local_time(2026, 12, 21, 23, 40), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 23, 50), "2", "BERT", false},
+        {local_time(2026, 12, 22, 0, 2), "1", "CARL", false},
+        {local_time(2026, 12, 21, 23, 48), "2", "DORA", true},
+        {local_time(2026, 12, 21, 23, 55), "1", "EMIL", true},
+        {local_time(2026, 12, 21, 23, 58), "2", "FAYE", true},
+        {local_time(2026, 12, 22, 0, 5), "1", "GUS", false}},
+       {"BERT", "ANNA", "EARLIER"},
+       {"GUS", "FAYE", "EMIL", "DORA", "CARL"}},
+      {"a computer without a real-time clock, started at 1970 and then set right",
+       call_line("EARLIER"),
+       {{local_time(2026, 12, 21, 20, 0), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 21, 0), "2", "BERT", false},
+        {local_time(1970, 1, 1, 0, 0, 40), "1", "CARL", true},
+        {local_time(1970, 1, 1, 0, 1, 30), "2", "DORA", true},
+        {local_time(2026, 12, 21, 21, 10), "1", "EMIL", false},
+        {local_time(2026, 12, 21, 21, 30), "2", "FAYE", false},
+        {local_time(2026, 12, 22, 0, 10), "1", "GUS", false}},
+       {"FAYE", "EMIL", "DORA", "CARL", "BERT", "ANNA", "EARLIER"},
+       {"GUS"}},
+      // Node 1's clock on universal time, node 2's five hours behind, from 21:00
+      // to 03:30 universal time.
+      {"two nodes five time zones apart, calling in turn",
+       "",
+       {{local_time(2026, 12, 21, 21, 0), "1", "ANNA", false},
+        {local_time(2026, 12, 21, 16, 55), "2", "BERT", false},
+        {local_time(2026, 12, 21, 22, 50), "1", "CARL", false},
+        {local_time(2026, 12, 21, 18, 45), "2", "DORA", false},
+        {local_time(2026, 12, 22, 0, 40), "1", "EMIL", false},
+        {local_time(2026, 12, 21, 20, 35), "2", "FAYE", true},
+        {local_time(2026, 12, 22, 2, 30), "1", "GUS", false},
+        {local_time(2026, 12, 21, 22, 25), "2", "HUGO", true}},
+       {"DORA", "CARL", "BERT", "ANNA"},
+       {"HUGO", "GUS", "FAYE", "EMIL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("date.dat", "12-21-2026\r\n");
+    if (!c.log.empty()) files.add_file("lastcall.dat", c.log);
+    for (const Call& call : c.calls) {
+      SCOPED_TRACE(call.name);
+      files.add_file("DOOR.SYS", door_of({{4, call.node}, {10, call.name}}));
+      const std::string recorded = files.contents("date.dat")->substr(0, 10);
+      CaptureTerminal terminal;
+      FixedClock clock(call.at);
+
+      EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+      EXPECT_EQ(terminal.error,
+                call.behind ? "zorva: the clock reads " + date_text(call.at) +
+                                  ", before the day recorded in date.dat, " + recorded +
+                                  ": no new day was started (remove date.dat if the "
+                                  "clock is right)\n"
+                            : "");
+      EXPECT_EQ(files.contents("date.dat"),
+                (call.behind ? recorded : date_text(call.at)) + "\r\n");
+      EXPECT_NE(
+          files.contents("TODAY.TXT")
+              ->find("for @X0F" + files.contents("date.dat")->substr(0, 5) + "\r\n"),
+          std::string::npos);
+    }
+    EXPECT_EQ(names_in(files.contents("yestcall.dat").value_or("")), c.yesterday);
+    EXPECT_EQ(names_in(files.contents("lastcall.dat").value_or("")), c.today);
+  }
+}
+
+TEST_F(RunTest, ADateThatReadsAsNoDateStillStartsANewDay) {
+  const struct {
+    std::string date_file;
+    bool new_day;
+  } cases[] = {
+      {"12-31-2026\r\n", false}, {"12-31-26\r\n", true},    {"13-01-2026\r\n", true},
+      {"12-32-2026\r\n", true},  {"00-10-2026\r\n", true},  {"12/31/2026\r\n", true},
+      {"2026-12-31\r\n", true},  {"12-31-2026x\r\n", true}, {"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.date_file));
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    files.add_file("date.dat", c.date_file);
+    files.add_file("lastcall.dat", call_line("EARLIER"));
+    CaptureTerminal terminal;
+    FixedClock clock(local_time(2026, 12, 21, 14, 37));
+
+    EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kDone);
+    EXPECT_EQ(terminal.out.find(kCopying) != std::string::npos, c.new_day);
+    EXPECT_EQ(terminal.error.empty(), c.new_day) << terminal.error;
+    EXPECT_EQ(files.contents("yestcall.dat").has_value(), c.new_day);
+  }
+}
+
 // A clock that moves on by a hundredth of a second each time it is read.
 class TickingClock : public Clock {
  public:
@@ -424,6 +647,131 @@ TEST_F(RunTest, ARunThatStraddlesMidnightBelongsToTheDayItBegan) {
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
 }
 
+// `zorva --new-day` after midnight: what the first call of the day would do to the
+// files, but list a caller; the door information file is not read.
+TEST_F(RunTest, ANewDayRunTurnsTheDayWithoutACall) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  const std::string first_day = file("lastcall.dat");
+  const std::string first_bulletin = file("TODAY.TXT");
+  files_.add_file("DOOR.SYS", "a door file that zorva --new-day does not read");
+  const int door_opens = files_.open_count("DOOR.SYS");
+  clock_.time = local_time(1995, 7, 15, 0, 1);
+  terminal_.out.clear();
+
+  EXPECT_EQ(run_new_day({files_, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + kCopying + kOutputting);
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(files_.open_count("DOOR.SYS"), door_opens);
+  EXPECT_EQ(files_.contents("lastcall.dat"), std::nullopt);
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("date.dat"), "07-15-1995\r\n");
+  EXPECT_NE(file("YESTERDY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_NE(file("YESTERDY.TXT").find(first_day.substr(0, 73)), std::string::npos);
+  // Today's bulletin as the day before's, dated today and without its records.
+  std::string empty = first_bulletin;
+  empty.replace(empty.find("for @X0F07-14"), 13, "for @X0F07-15");
+  empty.erase(empty.find("EARLY BIRD"), 2 * (73 + 6));
+  EXPECT_EQ(file("TODAY.TXT"), empty);
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
+
+  // The morning's first call finds the day turned.
+  clock_.time = kJuly15;
+  EXPECT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + "Adding data for MORNING DOVE to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("yestcall.dat"), first_day);
+  EXPECT_EQ(file("lastcall.dat"), call_line("MORNING DOVE", "09:05"));
+}
+
+TEST_F(RunTest, ANewDayRunOnADayAlreadyRecordedChangesNothing) {
+  const LocalTime kEarlier = local_time(1995, 7, 13, 12);
+  const struct {
+    const char* what;
+    LocalTime clock;
+    std::string error;
+  } cases[] = {
+      {"the same day", kJuly14, ""},
+      {"a clock gone back", kEarlier,
+       "zorva: the clock reads 07-13-1995, before the day recorded in date.dat, "
+       "07-14-1995: no new day was started (remove date.dat if the clock is "
+       "right)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_ = MemoryFileSystem();
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    clock_.time = kJuly14;
+    ASSERT_EQ(call(), ExitStatus::kDone);
+    const auto before = snapshot();
+    clock_.time = c.clock;
+    terminal_.out.clear();
+
+    EXPECT_EQ(run_new_day({files_, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+    EXPECT_EQ(terminal_.out, kBanner);
+    EXPECT_EQ(terminal_.error, c.error);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// The board of each case has no door information file: a new day's run needs none.
+TEST_F(RunTest, ANewDayRunFollowsTheRulesOfEveryRun) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const std::string kDate = "07-14-1995\r\n";
+  const struct {
+    const char* what;
+    std::string config;
+    std::optional<std::string> date;  // no "date.dat" when nothing
+    std::function<void(MemoryFileSystem&)> fail;
+    ExitStatus status;
+    std::string out;
+    std::string error;
+    bool changes;  // whether the run changes any file
+  } cases[] = {
+      {"the day before recorded", config_text("DOOR.SYS"), kDate,
+       [](MemoryFileSystem&) {}, ExitStatus::kDone, kBanner + kCopying + kOutputting,
+       "", true},
+      {"no day recorded yet", config_text("DOOR.SYS"), std::nullopt,
+       [](MemoryFileSystem&) {}, ExitStatus::kDone,
+       kBanner + kCreating + kCopying + kOutputting, "", true},
+      {"a configuration that cannot be read", "", kDate, [](MemoryFileSystem&) {},
+       ExitStatus::kUsage, kUsage,
+       "zorva: configuration file: board.cfg: item 1 missing\n", false},
+      {"the lock held by another run", config_text("DOOR.SYS"), kDate,
+       [](MemoryFileSystem& f) {
+         f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
+       },
+       ExitStatus::kStepFailed, kBanner,
+       "zorva: cannot lock the data directory: .: held by another run for 30 "
+       "seconds; no new day was started\n",
+       false},
+      {"a date that cannot be recorded", config_text("DOOR.SYS"), kDate,
+       [&](MemoryFileSystem& f) { f.fail_create("date.dat", denied); },
+       ExitStatus::kStepFailed, kBanner,
+       "zorva: cannot record the date of the call: date.dat: Permission denied\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", c.config);
+    if (c.date) files.add_file("date.dat", *c.date);
+    files.add_file("lastcall.dat", call_line("NIGHT OWL"));
+    c.fail(files);
+    std::map<std::string, std::string> before;
+    for (const auto& path : files.paths()) before[path] = *files.contents(path);
+    CaptureTerminal terminal;
+    FixedClock clock(kJuly15);
+
+    EXPECT_EQ(run_new_day({files, clock, terminal}, "board.cfg"), c.status);
+    EXPECT_EQ(terminal.out, c.out);
+    EXPECT_EQ(terminal.error, c.error);
+    std::map<std::string, std::string> after;
+    for (const auto& path : files.paths()) after[path] = *files.contents(path);
+    EXPECT_EQ(after != before, c.changes);
+    EXPECT_EQ(files.open_count("DOOR.SYS"), 0);
+  }
+}
+
 TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
   std::string config = config_text("DOOR.SYS");
   config.replace(config.find("TODAY.TXT"), 9, "");
@@ -436,6 +784,81 @@ TEST_F(RunTest, ABulletinPathThatNamesNoFileFailsOnlyARunThatWritesIt) {
   EXPECT_EQ(terminal_.error,
             "zorva: cannot open today's bulletin: : empty file name\n");
   EXPECT_EQ(file("lastcall.dat"), kOwlLine);
+}
+
+// A bulletin set to one of zorva's own files is refused, as a bulletin that
+// cannot be written: a today's bulletin in "date.dat" made every call a new day,
+// one named like the configuration replaced it, and a yesterday's bulletin in
+// "lastcall.dat" put a bulletin into the log.
+TEST_F(RunTest, ABulletinThatNamesZorvasOwnFilesIsNotWritten) {
+  const struct {
+    const char* what;
+    std::string today;
+    std::string yesterday;
+    std::vector<std::string> refused;  // standard error's lines for the bulletins
+                                       // refused
+  } cases[] = {
+      {"today's bulletin in the date file",
+       "date.dat",
+       "YESTERDY.TXT",
+       {"zorva: cannot open today's bulletin: date.dat: names one of zorva's own "
+        "files"}},
+      {"today's bulletin named like the configuration",
+       ".\\BOARD.CFG",
+       "YESTERDY.TXT",
+       {"zorva: cannot open today's bulletin: .\\BOARD.CFG: names one of zorva's own "
+        "files"}},
+      {"yesterday's bulletin in today's log",
+       "TODAY.TXT",
+       "lastcall.dat",
+       {"zorva: cannot open yesterday's bulletin: lastcall.dat: names one of zorva's "
+        "own files"}},
+      {"both bulletins in one file",
+       "TODAY.TXT",
+       "today.txt",
+       {"zorva: cannot open yesterday's bulletin: today.txt: names the other bulletin",
+        "zorva: cannot open today's bulletin: TODAY.TXT: names the other bulletin"}},
+  };
+  const struct {
+    LocalTime at;
+    std::string name;
+  } calls[] = {
+      {local_time(1995, 7, 14, 9), "ANNA"},  {local_time(1995, 7, 14, 12), "BERT"},
+      {local_time(1995, 7, 14, 20), "CARL"}, {local_time(1995, 7, 15, 8), "DORA"},
+      {local_time(1995, 7, 15, 10), "EMIL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string config = config_text("DOOR.SYS");
+    config.replace(config.find("YESTERDY.TXT"), 12, c.yesterday);
+    config.replace(config.find("TODAY.TXT"), 9, c.today);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config);
+    int refusals = 0;
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.name);
+      files.add_file("DOOR.SYS", door_of({{10, call.name}}));
+      CaptureTerminal terminal;
+      FixedClock clock(call.at);
+
+      const ExitStatus status = run({files, clock, terminal}, "board.cfg");
+      EXPECT_NE(terminal.out.find("Adding data for " + call.name), std::string::npos);
+      EXPECT_EQ(status,
+                terminal.error.empty() ? ExitStatus::kDone : ExitStatus::kStepFailed);
+      for (const std::string& line : lines_of(terminal.error)) {
+        EXPECT_NE(std::find(c.refused.begin(), c.refused.end(), line), c.refused.end())
+            << line;
+        ++refusals;
+      }
+    }
+    EXPECT_GT(refusals, 0);
+    EXPECT_EQ(files.contents("board.cfg"), config);
+    EXPECT_EQ(files.contents("date.dat"), "07-15-1995\r\n");
+    EXPECT_EQ(names_in(files.contents("yestcall.dat").value_or("")),
+              (std::vector<std::string>{"CARL", "BERT", "ANNA"}));
+    EXPECT_EQ(names_in(files.contents("lastcall.dat").value_or("")),
+              (std::vector<std::string>{"EMIL", "DORA"}));
+  }
 }
 
 TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
@@ -456,7 +879,7 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
       {"a read-only log",
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "zorva: cannot add the caller to today's log: lastcall.dat: Permission denied\n",
-       {"lastcall.dat"}},
+       {"lastcall.dat", "last2.dat"}},
       {"a node that cannot name a file",
        [](MemoryFileSystem& f) {
          f.add_file("DOOR.SYS", door_of({{4, "../x"}}));
@@ -536,6 +959,29 @@ TEST_F(RunTest, ADiskThatFillsLeavesTheOldBulletinAndLogWhole) {
   EXPECT_EQ(file("lastcall.dat"), before.at("lastcall.dat"));
   for (const auto& path : files_.paths())
     EXPECT_FALSE(path.ends_with(".zorva-new")) << path;
+}
+
+// A call counts as recorded only once its line is in the log: the node's file,
+// which tells a repeat run, is not written without it.
+TEST_F(RunTest, ACallWhoseLineDidNotReachTheLogIsListedWhenRunAgain) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string first_call = file("lastcall.dat");
+  files_.fail_create("lastcall.dat", {ErrorCode::kAccessDenied, "Permission denied"});
+  const std::map<int, std::string> early_bird = {{10, "EARLY BIRD"}, {4, "1"}};
+
+  EXPECT_EQ(call(early_bird), ExitStatus::kStepFailed);
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(files_.contents("last1.dat"), std::nullopt);
+  EXPECT_EQ(file("lastcall.dat"), first_call);
+
+  // The sysop mends the log's permission; the board runs the call again.
+  files_.restart();
+  EXPECT_EQ(call(early_bird), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            kBanner + kCreating + "Adding data for EARLY BIRD to LASTCALL.DAT.\n");
+  EXPECT_EQ(file("lastcall.dat"), call_line("EARLY BIRD", "14:37", "1") + first_call);
+  EXPECT_EQ(file("last1.dat"), "EARLY BIRD\r\n14:02\r\n127\r\n");
 }
 
 TEST_F(RunTest, ARolloverThatCannotRenameKeepsTodaysLog) {

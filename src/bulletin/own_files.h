@@ -1,0 +1,45 @@
+// zorva's own files, named in this one place: the modules that keep them take
+// their names from here, and no bulletin may be written over one of them.
+// doc/files.md describes the files.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "caller/bulletin_config.h"
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace zorva {
+
+// In the data directory, the directory zorva runs in.
+inline constexpr std::string_view kTodayLogPath = "lastcall.dat";
+inline constexpr std::string_view kYesterdayLogPath = "yestcall.dat";
+inline constexpr std::string_view kDatePath = "date.dat";
+// The state file of the "Last Callers" bulletin.
+inline constexpr std::string_view kLastCallersStatePath = "callers.dat";
+// The folder of the days' logs kept, and everything in it.
+inline constexpr std::string_view kHistoryPath = "history";
+// Each node's last-call file: the prefix, the node, the suffix ("last2.dat"). No
+// other file of zorva's begins with the prefix.
+inline constexpr std::string_view kNodeFilePrefix = "last";
+inline constexpr std::string_view kNodeFileSuffix = ".dat";
+// And the lock's file, kLockFileName (platform/file_system.h).
+
+// The bulletins that the configuration names: items 2, 3 and 25.
+enum class Bulletin { kToday, kYesterday, kLastCallers };
+
+// Why the bulletin `which` may not be written where the configuration names it,
+// or nothing when it may. A bulletin is refused as kRefused "names one of zorva's
+// own files" when its path leads to the place (FileSystem::locate: by the name
+// rule, after links, whatever the spelling) of the configuration file
+// (config.config_path), the door information file, a file named above, any
+// "last*.dat" of the data directory or anything in "history"; and as "names the
+// other bulletin" when it leads to the place of another bulletin of the
+// configuration. A path that cannot be located gives that failure, and so does a
+// file that cannot be, "cannot compare it with <file>: <reason>"; a file in a
+// missing directory, or an empty path, cannot be the bulletin's place.
+std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& config,
+                                      Bulletin which);
+
+}  // namespace zorva
