@@ -1,6 +1,6 @@
 // Preloaded into the real zorva binary by .ci/power-cut: stops the process dead, as
 // a power cut stops the machine, just before its N-th change to a file: a write, a
-// sync, a rename, an unlink or a truncation. The kernel then holds what the run
+// sync, a rename, a link, a new directory, an unlink or a truncation. The kernel then holds what the run
 // had done up to there, the disk only what the kernel wrote out of it.
 //
 //   ZORVA_CUT_AT=N       the change before which the process is killed (from 1);
@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -133,6 +134,32 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
   change("rename", from, to);
   return real(from_dir, from, to_dir, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+              unsigned flags) {
+  static auto real =
+      next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  change("rename", from, to);
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  static auto real = next<int (*)(const char*, const char*)>("link");
+  change("link", from, to);
+  return real(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  change("link", from, to);
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  static auto real = next<int (*)(const char*, mode_t)>("mkdir");
+  change("mkdir", path);
+  return real(path, mode);
 }
 
 int unlink(const char* path) {
