@@ -1,7 +1,8 @@
 // Preloaded into the real zorva binary by .ci/power-cut: stops the process dead, as
 // a power cut stops the machine, just before its N-th change to a file: a write, a
-// sync, a rename, a link, a new directory, an unlink or a truncation. The kernel then holds what the run
-// had done up to there, the disk only what the kernel wrote out of it.
+// sync, a rename, a link, a new directory, an unlink or a truncation. The kernel
+// then holds what the run had done up to there, the disk only what the kernel
+// wrote out of it.
 //
 //   ZORVA_CUT_AT=N       the change before which the process is killed (from 1);
 //                        unset, the run goes on to its end
