@@ -189,9 +189,49 @@ TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
   }
 }
 
+// The command that runs `command` as a board's user, who may not write where root
+// may: through setpriv when this test runs as root. Empty when it cannot.
+std::vector<std::string> as_board_user(const std::vector<std::string>& command) {
+  if (geteuid() != 0) return command;
+  if (!on_path("setpriv")) return {};
+  std::vector<std::string> as_user = {"setpriv", "--reuid=41001", "--regid=41001",
+                                      "--clear-groups", "--"};
+  as_user.insert(as_user.end(), command.begin(), command.end());
+  return as_user;
+}
+
+TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
+  const std::vector<std::string> run = as_board_user(zorva_command({"zorva.cfg"}));
+  if (run.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  // The board's first call, then the directory loses its write permission.
+  fs::permissions(board_, fs::perms::all);
+  ASSERT_EQ(run_child(run, board_).exit_status, 0);
+  write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::permissions(board_ / "DOOR.SYS", fs::perms::all);
+  ProcessOutcome second = run_child(run, board_);
+  fs::permissions(board_, fs::perms::owner_all);
+
+  EXPECT_EQ(second.exit_status, 2);
+  // Today's bulletin, the log's rewrite and the node's file would each have failed.
+  EXPECT_EQ(second.err, "zorva: cannot write in the data directory: " +
+                            fs::canonical(board_).string() +
+                            ": Permission denied; no file there can be created, "
+                            "replaced or renamed\n");
+  EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
+      << second.out;
+  EXPECT_NE(read_file(board_ / "lastcall.dat").find("\r\nEARLY BIRD"),
+            std::string::npos);
+}
+
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
   const std::string hint = " (drive letters are not used on this system)";
+  // Where a door information file that is not there was looked for: zorva's data
+  // directory, where it runs, for a path without a directory.
+  const std::string looked = " (looked for in " + board_.string() + ")";
   const struct {
     const char* what;
     int line;            // of the configuration
@@ -206,16 +246,17 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
       {"DOS bulletin path", 2, "d:\\bbs\\TODAY.TXT", "C", 2,
        "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found + hint},
       {"no drive letter", 1, "1:DOOR.SYS", "C", 1,
-       "zorva: cannot open door information file: 1:DOOR.SYS" + not_found},
+       "zorva: cannot open door information file: 1:DOOR.SYS" + not_found + looked},
       {"control sequence", 1, "\x1b]0;owned\x07\x1b[2J.SYS", "C", 1,
        "zorva: cannot open door information file: \\x1b]0;owned\\x07\\x1b[2J.SYS" +
-           not_found},
+           not_found + looked},
       {"UTF-8 in the C locale", 1, "T\xC3\xBCR.SYS", "C", 1,
-       "zorva: cannot open door information file: T\\xc3\\xbcR.SYS" + not_found},
+       "zorva: cannot open door information file: T\\xc3\\xbcR.SYS" + not_found +
+           looked},
       {"UTF-8 in a UTF-8 locale", 1, "T\xC3\xBCR.SYS", "C.UTF-8", 1,
-       "zorva: cannot open door information file: T\xC3\xBCR.SYS" + not_found},
+       "zorva: cannot open door information file: T\xC3\xBCR.SYS" + not_found + looked},
       {"code page 437 in a UTF-8 locale", 1, "T\x81R.SYS", "C.UTF-8", 1,
-       "zorva: cannot open door information file: T\\x81R.SYS" + not_found},
+       "zorva: cannot open door information file: T\\x81R.SYS" + not_found + looked},
   };
   for (const auto& c : cases) {
     write_file(board_ / "zorva.cfg", config_with(c.line, c.text));

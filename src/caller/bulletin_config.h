@@ -58,8 +58,9 @@ inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
 // Reads the first 24 items of the configuration file at `path` (kept as
 // config_path), then up to three optional ones; whatever follows item 27 is not
-// read as items. Fails when the file cannot be opened, has lines that end in CR LF
-// and lines that end in LF alone (anywhere in it), ends before item 24, or holds a
+// read as items. Fails when the file cannot be opened, was saved as UTF-16 text
+// (saved_as_utf16), has lines that end in CR LF and lines that end in LF alone
+// (anywhere in it), ends before item 24, or holds a
 // number item that does not fit a single-precision level; the error names the
 // file, and the item or the line. What follows item 24 counts as items 25 to 27
 // only when items 26 and 27, where the file has them, are whole numbers (or

@@ -270,6 +270,40 @@ TEST(BulletinConfigTest, LinesEndingInCrLfAndInLfAloneAreRefused) {
   }
 }
 
+TEST(BulletinConfigTest, AFileSavedAsUtf16IsRefusedWithWhatToDo) {
+  // How Windows editors save "Unicode" text: two bytes a character, little-endian
+  // first, most of them after a byte-order mark.
+  auto utf16 = [](const std::string& text, bool big_endian) {
+    std::string wide;
+    for (char c : text) {
+      wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return wide;
+  };
+  const std::string text = join(typical_lines());
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"little-endian", "\xFF\xFE" + utf16(text, false)},
+      {"big-endian", "\xFE\xFF" + utf16(text, true)},
+      {"little-endian without the mark", utf16(text, false)},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(c.contents);
+    ASSERT_FALSE(config.ok()) << c.what;
+    EXPECT_EQ(config.error().code, ErrorCode::kRefused) << c.what;
+    EXPECT_EQ(config.error().message,
+              "configuration file: board.cfg: saved as UTF-16 text; save it as plain "
+              "text (ASCII or code page 437, \"ANSI\" in Notepad)")
+        << c.what;
+  }
+  // A UTF-8 mark is skipped, as before.
+  auto utf8 = read_text("\xEF\xBB\xBF" + text);
+  ASSERT_TRUE(utf8.ok()) << utf8.error().message;
+  EXPECT_EQ(*utf8, typical_config());
+}
+
 TEST(BulletinConfigTest, MissingFileIsNotFound) {
   MemoryFileSystem files;
   auto config = read_bulletin_config(files, "board.cfg");
