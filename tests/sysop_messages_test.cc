@@ -226,6 +226,100 @@ TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
             std::string::npos);
 }
 
+TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
+  // Mistakes that sysops made setting zorva up; each shows up as a problem of
+  // --check, with the run's exit status, and nothing is written.
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  auto first_lines = [&door](int count) {
+    std::size_t end = 0;
+    for (int line = 0; line < count; ++line) end = door.find("\r\n", end) + 2;
+    return door.substr(0, end);
+  };
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  // The board's shorter kind, with 21 empty lines after its 31.
+  std::string padded = first_lines(31);
+  for (int line = 32; line <= 52; ++line) padded += "\r\n";
+  const std::string board = fs::canonical(board_).string();
+  // Where a sysop runs zorva by mistake: a directory without a DOOR.SYS.
+  const TemporaryDirectory elsewhere("zorva-elsewhere-");
+  const std::string top = fs::canonical(elsewhere.path()).string();
+  const struct {
+    const char* what;
+    std::string config;  // zorva.cfg
+    std::string door;    // DOOR.SYS
+    bool elsewhere;      // run from another directory
+    int exit_status;
+    std::string problem;
+  } cases[] = {
+      {"drive letters", config_with(1, "C:\\BBS\\DOOR.SYS"), door, false, 1,
+       "problem: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file "
+       "or directory (drive letters are not used on this system)"},
+      {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
+       door, false, 2,
+       "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
+       "(drive letters are not used on this system)"},
+      {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
+       "needed; set the board to write the 52-line DOOR.SYS"},
+      {"a 50-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(50), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 50 lines of the 52 "
+       "needed; set the board to write the 52-line DOOR.SYS"},
+      {"the 31 lines, padded to 52", config_with(1, "DOOR.SYS"), padded, false, 2,
+       "problem: door information file: " + board +
+           "/DOOR.SYS: lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
+           "name, alias or time of call); set the board to write the 52-line "
+           "DOOR.SYS"},
+      {"the wrong directory", config_with(1, "DOOR.SYS"), door, true, 1,
+       "problem: cannot open door information file: DOOR.SYS: No such file or "
+       "directory (looked for in " +
+           top + ")"},
+      {"a configuration saved as UTF-16", utf16(config_with(1, "DOOR.SYS")), door,
+       false, 1,
+       "problem: configuration file: zorva.cfg: saved as UTF-16 text; save it as "
+       "plain text (ASCII or code page 437, \"ANSI\" in Notepad)"},
+      {"a bulletin over zorva's own file", config_with(3, "date.dat"), door, false, 2,
+       "problem: yesterday's bulletin: " + board +
+           "/date.dat: names one of zorva's own files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(board_ / "zorva.cfg", c.config);
+    write_file(board_ / "DOOR.SYS", c.door);
+    const fs::path where = c.elsewhere ? elsewhere.path() : board_;
+    const std::string config =
+        c.elsewhere ? (board_ / "zorva.cfg").string() : "zorva.cfg";
+    ProcessOutcome check = run_child(zorva_command({"--check", config}), where);
+    EXPECT_EQ(check.exit_status, c.exit_status) << check.out;
+    EXPECT_NE(check.out.find("\n" + c.problem + "\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(board_entries(), 2);
+  }
+}
+
+TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
+  const std::vector<std::string> check =
+      as_board_user(zorva_command({"--check", "zorva.cfg"}));
+  if (check.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  ProcessOutcome checked = run_child(check, board_);
+  fs::permissions(board_, fs::perms::owner_all);
+  EXPECT_EQ(checked.exit_status, 2);
+  EXPECT_NE(
+      checked.out.find("\nproblem: data directory: " + fs::canonical(board_).string() +
+                       ": Permission denied; a run can create, replace or "
+                       "rename none of its files there, nor make its lock's "
+                       "file, zorva.lck, without which it lists no call\n"),
+      std::string::npos)
+      << checked.out;
+  EXPECT_EQ(board_entries(), 2);
+}
+
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
   const std::string hint = " (drive letters are not used on this system)";

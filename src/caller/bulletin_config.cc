@@ -38,20 +38,30 @@ Result<std::optional<long>> count_item(std::string_view text) {
 }
 
 // Reads items 25 to 27 into `config`; leaves them at their defaults when what
-// follows item 24 is not such items but notes. Fails when the file cannot be read.
+// follows item 24 is not such items but notes, and says why in its notes. Fails
+// when the file cannot be read.
 Status read_optional_items(TextReader& reader, BulletinConfig& config) {
   std::string items[3];
   int count = 0;
   for (; count < 3 && !reader.at_end(); ++count) {
     auto value = reader.read_text_item();
-    if (!value && value.error().code == ErrorCode::kTooLong) return {};
+    if (!value && value.error().code == ErrorCode::kTooLong) {
+      config.notes = ConfigNotes{
+          items[0], "item " + std::to_string(25 + count) + " is longer than " +
+                        std::to_string(kMaxTextLength) + " bytes"};
+      return {};
+    }
     if (!value) return item_error(value.error(), 25 + count);
     items[count] = std::move(*value);
   }
   std::optional<long> numbers[2];
   for (int i = 1; i < count; ++i) {
     auto number = count_item(items[i]);
-    if (!number) return {};
+    if (!number) {
+      config.notes = ConfigNotes{items[0], "item " + std::to_string(25 + i) + ", \"" +
+                                               items[i] + "\", is not a whole number"};
+      return {};
+    }
     numbers[i - 1] = *number;
   }
   config.last_callers_path = std::move(items[0]);
