@@ -284,12 +284,16 @@ void Check::describe_caller(const BulletinConfig& config, const DoorInfo& door,
     }
     return;
   }
+  const std::optional<std::string> node_file =
+      node_file_path(door.line(DoorLine::kNode));
   switch (*left) {
     case LeftOut::kRepeat:
+      // A node that names no file keeps no last call: only an empty name and time
+      // of call are the same as none.
       report_.line(caller +
                    ": left out, as a second run for the node's last call (its name, "
                    "time of call and number of calls are in " +
-                   where(*node_file_path(door.line(DoorLine::kNode))) + ")");
+                   (node_file ? where(*node_file) : "no node's file") + ")");
       return;
     case LeftOut::kSysop:
       report_.line(caller + ": left out as the sysop (item 7): DOOR.SYS line 35, " +

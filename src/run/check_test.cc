@@ -262,6 +262,16 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "problem: cannot keep the node's last call: node \"../1\": not a name of up to "
        "8 letters, digits, \"-\" or \"_\"",
        ExitStatus::kStepFailed},
+      // Nothing to compare the call with: an empty name and time of call are
+      // the same as the none there is.
+      {"a node that names no file, and no name nor time of call",
+       [](MemoryFileSystem& f) {
+         f.add_file("DOOR.SYS", door_of({{4, "../1"}, {10, ""}, {44, ""}}));
+       },
+       "Caller:  (DOOR.SYS line 10), node ../1: left out, as a second run for the "
+       "node's last call (its name, time of call and number of calls are in no "
+       "node's file)",
+       ExitStatus::kStepFailed},
       {"the board's 31-line DOOR.SYS, padded to 52",
        [](MemoryFileSystem& f) {
          std::map<int, std::string> blank;
