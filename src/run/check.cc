@@ -133,7 +133,8 @@ class Check {
   void describe_day();
   void plan(const BulletinConfig& config, const DoorInfo* door, bool listed);
   void will_write(std::string_view path, const std::string& what);
-  void check_written(const std::string& context, std::string_view path,
+  void check_written(const BulletinConfig& config, const std::string& context,
+                     std::string_view path,
                      std::optional<Bulletin> bulletin = std::nullopt);
   void check_read(const std::string& context, std::string_view path);
   void check_files(const BulletinConfig& config, const DoorInfo* door);
@@ -153,9 +154,8 @@ class Check {
   DayState day_;
   bool new_day_ = false;
   bool lock_file_missing_ = false;
-  bool wrote_ = false;                      // the plan has a step
-  const BulletinConfig* config_ = nullptr;  // once it has been read
-  std::set<std::string> checked_;           // the files checked for their writes
+  bool wrote_ = false;             // the plan has a step
+  std::set<std::string> checked_;  // the files checked for their writes
 };
 
 void Check::all_of(std::string_view config_path) {
@@ -407,8 +407,8 @@ void Check::plan(const BulletinConfig& config, const DoorInfo* door, bool listed
   if (!wrote_) report_.line("A run now would write nothing.");
 }
 
-void Check::check_written(const std::string& context, std::string_view path,
-                          std::optional<Bulletin> bulletin) {
+void Check::check_written(const BulletinConfig& config, const std::string& context,
+                          std::string_view path, std::optional<Bulletin> bulletin) {
   if (!checked_.insert(std::string(path)).second) return;
   const Status checked = files_.check_output(board_path(path));
   if (!checked) {
@@ -418,7 +418,7 @@ void Check::check_written(const std::string& context, std::string_view path,
   }
   if (!bulletin) return;
   // Only the configuration knows which files are zorva's own.
-  if (std::optional<Error> refused = bulletin_refusal(files_, *config_, *bulletin))
+  if (std::optional<Error> refused = bulletin_refusal(files_, config, *bulletin))
     report_.problem(context + ": " + where(path) + ": " + refused->message);
 }
 
@@ -430,24 +430,24 @@ void Check::check_read(const std::string& context, std::string_view path) {
 }
 
 void Check::check_files(const BulletinConfig& config, const DoorInfo* door) {
-  config_ = &config;
-  check_written("today's bulletin", config.today_bulletin_path, Bulletin::kToday);
-  check_written("yesterday's bulletin", config.yesterday_bulletin_path,
+  check_written(config, "today's bulletin", config.today_bulletin_path,
+                Bulletin::kToday);
+  check_written(config, "yesterday's bulletin", config.yesterday_bulletin_path,
                 Bulletin::kYesterday);
   if (!config.last_callers_path.empty()) {
-    check_written("the \"Last Callers\" bulletin", config.last_callers_path,
+    check_written(config, "the \"Last Callers\" bulletin", config.last_callers_path,
                   Bulletin::kLastCallers);
     check_read("the last callers", kLastCallersStatePath);
-    check_written("the last callers", kLastCallersStatePath);
+    check_written(config, "the last callers", kLastCallersStatePath);
   }
   check_read("today's log", kTodayLogPath);
-  check_written("today's log", kTodayLogPath);
+  check_written(config, "today's log", kTodayLogPath);
   check_read("yesterday's log", kYesterdayLogPath);
-  check_written("yesterday's log", kYesterdayLogPath);
-  check_written("the date of the day", kDatePath);
+  check_written(config, "yesterday's log", kYesterdayLogPath);
+  check_written(config, "the date of the day", kDatePath);
   if (door) {
     if (std::optional<std::string> node = node_file_path(door->line(DoorLine::kNode)))
-      check_written("the node's last call", *node);
+      check_written(config, "the node's last call", *node);
   }
   if (config.history_days > 0 && exists(kHistoryPath)) {
     const Status checked = files_.check_directory(kHistoryPath);
