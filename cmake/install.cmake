@@ -1,8 +1,8 @@
 # What `cmake --install` puts where, and the Debian package made from every
 # install() rule of the project (`cpack -G DEB` in the build directory).
 #
-# Each program installs itself and its manual page, man/<program>.1, with rules of
-# its own; the package takes whatever the rules install and compresses the pages.
+# The programs and their manual pages, man/<program>.1, are installed by the rules
+# below; the package takes whatever the rules install and compresses the pages.
 
 include(GNUInstallDirs)
 set(CPACK_PACKAGE_CONTACT "zorva developers <zorva@example.org>" CACHE STRING
@@ -10,19 +10,41 @@ set(CPACK_PACKAGE_CONTACT "zorva developers <zorva@example.org>" CACHE STRING
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS zorva RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/zorva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(TARGETS zorva-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/zorva-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS zorva zorva-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual pages name where the programs and the documentation lie: @BINDIR@
+# and @DOCDIR@ in them become the paths under the prefix they are installed
+# under, which `cmake --install --prefix` may choose after the build was
+# configured (/usr/local by default, /usr in the Debian package).
+foreach(directory BINDIR DOCDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${directory}}")
+    set(zorva_${directory} "${CMAKE_INSTALL_${directory}}")
+  else()
+    set(zorva_${directory} "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_${directory}}")
+  endif()
+endforeach()
+# Only those two words are replaced: the pages show the bulletins' own @ codes.
+foreach(page zorva zorva-view)
+  install(CODE "
+    file(READ \"${PROJECT_SOURCE_DIR}/man/${page}.1\" page)
+    string(REPLACE \"@BINDIR@\" \"${zorva_BINDIR}\" page \"\${page}\")
+    string(REPLACE \"@DOCDIR@\" \"${zorva_DOCDIR}\" page \"\${page}\")
+    file(WRITE \"${PROJECT_BINARY_DIR}/man/${page}.1\" \"\${page}\")")
+  install(FILES "${PROJECT_BINARY_DIR}/man/${page}.1"
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The sysop's reading, and the example board, after-call script and nightly
 # new-day run to copy from.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What a run costs, as the README links it.
+install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 install(FILES doc/boards.md doc/files.md doc/reliability.md doc/zorva-view.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
-install(FILES examples/board/zorva.cfg examples/board/DOOR.SYS
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
-install(FILES examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/board/zorva.cfg examples/board/zorva-history.cfg
+        examples/board/DOOR.SYS DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/board)
+# A script to run, or to copy and run: it keeps its run bit.
+install(PROGRAMS examples/after-call DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # What turns the day just after midnight: a systemd unit and timer, a crontab line.
 install(FILES examples/zorva-new-day.service examples/zorva-new-day.timer
         examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -2,8 +2,9 @@
 // it checks that a failure is named, and that a configuration read whole reads
 // back the same when written out again as quoted items, one to a line, with its
 // level numbers written out exactly: the items' values do not depend on how the
-// file lays them out. (Where a value holds an LF alone, the file written out has
-// lines that end in CR LF and an LF alone, and must be refused for it.)
+// file lays them out (only the notes after item 24 go, as no item). (Where a value
+// holds an LF alone, the file written out has lines that end in CR LF and an LF alone,
+// and must be refused for it.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ZORVA_FUZZ_CHECK(reread.ok(),
                    "written out again it fails: " + reread.error().message);
-  ZORVA_FUZZ_CHECK(*reread == *config, "written out again it reads otherwise");
+  // Notes after item 24 are no items: written out, their place holds items 25 to
+  // 27 as they were taken.
+  BulletinConfig items = *config;
+  items.notes.reset();
+  ZORVA_FUZZ_CHECK(*reread == items, "written out again it reads otherwise");
   return 0;
 }

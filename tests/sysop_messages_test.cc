@@ -189,9 +189,143 @@ TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
   }
 }
 
+// The command that runs `command` as a board's user, who may not write where root
+// may: through setpriv when this test runs as root. Empty when it cannot.
+std::vector<std::string> as_board_user(const std::vector<std::string>& command) {
+  if (geteuid() != 0) return command;
+  if (!on_path("setpriv")) return {};
+  std::vector<std::string> as_user = {"setpriv", "--reuid=41001", "--regid=41001",
+                                      "--clear-groups", "--"};
+  as_user.insert(as_user.end(), command.begin(), command.end());
+  return as_user;
+}
+
+TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
+  const std::vector<std::string> run = as_board_user(zorva_command({"zorva.cfg"}));
+  if (run.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  // The board's first call, then the directory loses its write permission.
+  fs::permissions(board_, fs::perms::all);
+  ASSERT_EQ(run_child(run, board_).exit_status, 0);
+  write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::permissions(board_ / "DOOR.SYS", fs::perms::all);
+  ProcessOutcome second = run_child(run, board_);
+  fs::permissions(board_, fs::perms::owner_all);
+
+  EXPECT_EQ(second.exit_status, 2);
+  // Today's bulletin, the log's rewrite and the node's file would each have failed.
+  EXPECT_EQ(second.err, "zorva: cannot write in the data directory: " +
+                            fs::canonical(board_).string() +
+                            ": Permission denied; no file there can be created, "
+                            "replaced or renamed\n");
+  EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
+      << second.out;
+  EXPECT_NE(read_file(board_ / "lastcall.dat").find("\r\nEARLY BIRD"),
+            std::string::npos);
+}
+
+TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
+  // Mistakes that sysops made setting zorva up; each shows up as a problem of
+  // --check, with the run's exit status, and nothing is written.
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  auto first_lines = [&door](int count) {
+    std::size_t end = 0;
+    for (int line = 0; line < count; ++line) end = door.find("\r\n", end) + 2;
+    return door.substr(0, end);
+  };
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  // The board's shorter kind, with 21 empty lines after its 31.
+  std::string padded = first_lines(31);
+  for (int line = 32; line <= 52; ++line) padded += "\r\n";
+  const std::string board = fs::canonical(board_).string();
+  // Where a sysop runs zorva by mistake: a directory without a DOOR.SYS.
+  const TemporaryDirectory elsewhere("zorva-elsewhere-");
+  const std::string top = fs::canonical(elsewhere.path()).string();
+  const struct {
+    const char* what;
+    std::string config;  // zorva.cfg
+    std::string door;    // DOOR.SYS
+    bool elsewhere;      // run from another directory
+    int exit_status;
+    std::string problem;
+  } cases[] = {
+      {"drive letters", config_with(1, "C:\\BBS\\DOOR.SYS"), door, false, 1,
+       "problem: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file "
+       "or directory (drive letters are not used on this system)"},
+      {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
+       door, false, 2,
+       "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
+       "(drive letters are not used on this system)"},
+      {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
+       "needed; set the board to write the 52-line DOOR.SYS"},
+      {"a 50-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(50), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 50 lines of the 52 "
+       "needed; set the board to write the 52-line DOOR.SYS"},
+      {"the 31 lines, padded to 52", config_with(1, "DOOR.SYS"), padded, false, 2,
+       "problem: door information file: " + board +
+           "/DOOR.SYS: lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
+           "name, alias or time of call); set the board to write the 52-line "
+           "DOOR.SYS"},
+      {"the wrong directory", config_with(1, "DOOR.SYS"), door, true, 1,
+       "problem: cannot open door information file: DOOR.SYS: No such file or "
+       "directory (looked for in " +
+           top + ")"},
+      {"a configuration saved as UTF-16", utf16(config_with(1, "DOOR.SYS")), door,
+       false, 1,
+       "problem: configuration file: zorva.cfg: saved as UTF-16 text; save it as "
+       "plain text (ASCII or code page 437, \"ANSI\" in Notepad)"},
+      {"a bulletin over zorva's own file", config_with(3, "date.dat"), door, false, 2,
+       "problem: yesterday's bulletin: " + board +
+           "/date.dat: names one of zorva's own files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(board_ / "zorva.cfg", c.config);
+    write_file(board_ / "DOOR.SYS", c.door);
+    const fs::path where = c.elsewhere ? elsewhere.path() : board_;
+    const std::string config =
+        c.elsewhere ? (board_ / "zorva.cfg").string() : "zorva.cfg";
+    ProcessOutcome check = run_child(zorva_command({"--check", config}), where);
+    EXPECT_EQ(check.exit_status, c.exit_status) << check.out;
+    EXPECT_NE(check.out.find("\n" + c.problem + "\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(board_entries(), 2);
+  }
+}
+
+TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
+  const std::vector<std::string> check =
+      as_board_user(zorva_command({"--check", "zorva.cfg"}));
+  if (check.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  ProcessOutcome checked = run_child(check, board_);
+  fs::permissions(board_, fs::perms::owner_all);
+  EXPECT_EQ(checked.exit_status, 2);
+  EXPECT_NE(
+      checked.out.find("\nproblem: data directory: " + fs::canonical(board_).string() +
+                       ": Permission denied; a run can create, replace or "
+                       "rename none of its files there, nor make its lock's "
+                       "file, zorva.lck, without which it lists no call\n"),
+      std::string::npos)
+      << checked.out;
+  EXPECT_EQ(board_entries(), 2);
+}
+
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
   const std::string hint = " (drive letters are not used on this system)";
+  // Where a door information file that is not there was looked for: zorva's data
+  // directory, where it runs, for a path without a directory.
+  const std::string looked = " (looked for in " + board_.string() + ")";
   const struct {
     const char* what;
     int line;            // of the configuration
@@ -206,16 +340,17 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
       {"DOS bulletin path", 2, "d:\\bbs\\TODAY.TXT", "C", 2,
        "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found + hint},
       {"no drive letter", 1, "1:DOOR.SYS", "C", 1,
-       "zorva: cannot open door information file: 1:DOOR.SYS" + not_found},
+       "zorva: cannot open door information file: 1:DOOR.SYS" + not_found + looked},
       {"control sequence", 1, "\x1b]0;owned\x07\x1b[2J.SYS", "C", 1,
        "zorva: cannot open door information file: \\x1b]0;owned\\x07\\x1b[2J.SYS" +
-           not_found},
+           not_found + looked},
       {"UTF-8 in the C locale", 1, "T\xC3\xBCR.SYS", "C", 1,
-       "zorva: cannot open door information file: T\\xc3\\xbcR.SYS" + not_found},
+       "zorva: cannot open door information file: T\\xc3\\xbcR.SYS" + not_found +
+           looked},
       {"UTF-8 in a UTF-8 locale", 1, "T\xC3\xBCR.SYS", "C.UTF-8", 1,
-       "zorva: cannot open door information file: T\xC3\xBCR.SYS" + not_found},
+       "zorva: cannot open door information file: T\xC3\xBCR.SYS" + not_found + looked},
       {"code page 437 in a UTF-8 locale", 1, "T\x81R.SYS", "C.UTF-8", 1,
-       "zorva: cannot open door information file: T\\x81R.SYS" + not_found},
+       "zorva: cannot open door information file: T\\x81R.SYS" + not_found + looked},
   };
   for (const auto& c : cases) {
     write_file(board_ / "zorva.cfg", config_with(c.line, c.text));

@@ -964,6 +964,40 @@ TEST_F(ZorvaBinaryTest, NewDayIsAnOptionOnlyBeforeTheConfiguration) {
                                  "yestcall.dat", "zorva.cfg", "zorva.lck"}));
 }
 
+TEST_F(ZorvaBinaryTest, CheckTellsWhatARunWouldDoAndWritesNothing) {
+  copy_example_board();
+  const std::string first =
+      "zorva --check zorva.cfg: what a run would do now; nothing "
+      "is written.\n";
+  const std::string sound = "No problem seen: a run would work.\n";
+  Outcome before = run_zorva({"--check", "zorva.cfg"});
+  EXPECT_EQ(before.exit_status, 0);
+  EXPECT_EQ(before.err, "");
+  EXPECT_TRUE(before.out.starts_with(first)) << before.out;
+  EXPECT_TRUE(before.out.ends_with(sound)) << before.out;
+  EXPECT_NE(before.out.find("zorva.lck: the lock that the runs of every node take "
+                            "turns by\n"),
+            std::string::npos)
+      << before.out;
+  EXPECT_NE(before.out.find("Caller: NIGHT OWL (DOOR.SYS line 10), node 2: listed"),
+            std::string::npos)
+      << before.out;
+  EXPECT_EQ(board_listing(), (std::vector<std::string>{"DOOR.SYS", "zorva.cfg"}));
+
+  // Once the call is listed, it would be a second run for it.
+  ASSERT_EQ(run_zorva({"zorva.cfg"}).exit_status, 0);
+  const auto listed = board_snapshot();
+  Outcome after = run_zorva({"--check", "zorva.cfg"});
+  EXPECT_EQ(after.exit_status, 0);
+  EXPECT_NE(after.out.find("node 2: left out, as a second run for the node's last "
+                           "call"),
+            std::string::npos)
+      << after.out;
+  EXPECT_NE(after.out.find("A run now would write nothing.\n"), std::string::npos)
+      << after.out;
+  EXPECT_EQ(board_snapshot(), listed);
+}
+
 // The board names files as DOS did: code page 437 bytes, backslashes, any case, an
 // absolute path (with its drive letter on Windows); the configuration's own name
 // may hold such a byte too.

@@ -1,6 +1,7 @@
 #include "caller/bulletin_config.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,20 +38,30 @@ Result<std::optional<long>> count_item(std::string_view text) {
 }
 
 // Reads items 25 to 27 into `config`; leaves them at their defaults when what
-// follows item 24 is not such items but notes. Fails when the file cannot be read.
+// follows item 24 is not such items but notes, and says why in its notes. Fails
+// when the file cannot be read.
 Status read_optional_items(TextReader& reader, BulletinConfig& config) {
   std::string items[3];
   int count = 0;
   for (; count < 3 && !reader.at_end(); ++count) {
     auto value = reader.read_text_item();
-    if (!value && value.error().code == ErrorCode::kTooLong) return {};
+    if (!value && value.error().code == ErrorCode::kTooLong) {
+      config.notes = ConfigNotes{
+          items[0], "item " + std::to_string(25 + count) + " is longer than " +
+                        std::to_string(kMaxTextLength) + " bytes"};
+      return {};
+    }
     if (!value) return item_error(value.error(), 25 + count);
     items[count] = std::move(*value);
   }
   std::optional<long> numbers[2];
   for (int i = 1; i < count; ++i) {
     auto number = count_item(items[i]);
-    if (!number) return {};
+    if (!number) {
+      config.notes = ConfigNotes{items[0], "item " + std::to_string(25 + i) + ", \"" +
+                                               items[i] + "\", is not a whole number"};
+      return {};
+    }
     numbers[i - 1] = *number;
   }
   config.last_callers_path = std::move(items[0]);
@@ -74,18 +85,35 @@ Status check_line_ends(InputFile& file) {
                "mixes line ends: line " + std::to_string(**line) + " ends in LF alone"};
 }
 
+// Refuses a file saved as UTF-16: every item would read with bytes that are not
+// the sysop's text (the NULs are left out, but not the byte-order mark, nor what
+// a letter beyond ASCII becomes). Leaves `file` at its first byte.
+Status check_text_form(FirstBytesInput& file) {
+  Result<std::string_view> first = file.first_bytes();
+  if (!first) return first.error();
+  if (!saved_as_utf16(*first)) return {};
+  return Error{ErrorCode::kRefused,
+               "saved as UTF-16 text; save it as plain text (ASCII or code page 437, "
+               "\"ANSI\" in Notepad)"};
+}
+
 }  // namespace
 
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
-  auto file = files.open_input(path);
-  if (!file) {
-    return file.error().within("cannot open configuration file: " + std::string(path));
+  auto opened = files.open_input(path);
+  if (!opened) {
+    return opened.error().within("cannot open configuration file: " +
+                                 std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
-  if (Status checked = check_line_ends(**file); !checked) {
+  auto file = std::make_unique<FirstBytesInput>(std::move(*opened), kUtf16FirstBytes);
+  if (Status checked = check_text_form(*file); !checked) {
     return checked.error().within(context);
   }
-  auto reader = read_skipping_byte_order_mark(std::move(*file));
+  if (Status checked = check_line_ends(*file); !checked) {
+    return checked.error().within(context);
+  }
+  auto reader = read_skipping_byte_order_mark(std::move(file));
   if (!reader) return reader.error().within(context);
 
   BulletinConfig config;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ struct LevelName {
   bool operator==(const LevelName&) const = default;
 };
 
+// What follows item 24 when it is taken for notes, not for items 25 to 27.
+struct ConfigNotes {
+  std::string first;   // its first item, as read; empty when that is too long
+  std::string reason;  // why it is no items: "item 26, \"ten\", is not a whole number"
+
+  bool operator==(const ConfigNotes&) const = default;
+};
+
 // The configuration as read, item by item. Texts are kept as read; a flag is on
 // only when it is exactly "Y" (see is_on).
 struct BulletinConfig {
@@ -47,6 +56,9 @@ struct BulletinConfig {
   std::string last_callers_path{};  // item 25: "Last Callers"; empty: none kept
   int last_callers_count = kDefaultLastCallers;  // item 26: 1 to 99 callers listed
   int history_days = 0;  // item 27: days of logs kept in "history"; 0: none
+  // What follows item 24, when it is notes; nothing when the file ends there or it
+  // is read as items 25 to 27.
+  std::optional<ConfigNotes> notes{};
   // Not an item: the configuration file itself, as the command line names it.
   std::string config_path{};
 
@@ -58,13 +70,14 @@ inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
 // Reads the first 24 items of the configuration file at `path` (kept as
 // config_path), then up to three optional ones; whatever follows item 27 is not
-// read as items. Fails when the file cannot be opened, has lines that end in CR LF
-// and lines that end in LF alone (anywhere in it), ends before item 24, or holds a
+// read as items. Fails when the file cannot be opened, was saved as UTF-16 text
+// (saved_as_utf16), has lines that end in CR LF and lines that end in LF alone
+// (anywhere in it), ends before item 24, or holds a
 // number item that does not fit a single-precision level; the error names the
 // file, and the item or the line. What follows item 24 counts as items 25 to 27
 // only when items 26 and 27, where the file has them, are whole numbers (or
 // empty) and none is too long: otherwise it is a note, as files written for
-// earlier versions keep there, and changes nothing.
+// earlier versions keep there, and changes nothing but `notes`.
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,18 +84,22 @@ TEST(BulletinConfigTest, ReadsEveryLayoutOfTheSameItemsAlike) {
   const struct {
     const char* layout;
     std::string contents;
+    std::optional<ConfigNotes> notes{};  // what follows item 24 is taken for
   } cases[] = {
       {"one item per line", join(lines)},
       {"pairs on one line", pairs},
       {"Unix line ends", join(lines, "\n")},
       {"no line end after the last item",
        join(lines).substr(0, join(lines).size() - 2)},
-      {"lines after the 24 items", join(lines) + "1E999\r\nanything\r\n"},
+      {"lines after the 24 items", join(lines) + "1E999\r\nanything\r\n",
+       ConfigNotes{"1E999", "item 26, \"anything\", is not a whole number"}},
   };
   for (const auto& c : cases) {
     auto config = read_text(c.contents);
     ASSERT_TRUE(config.ok()) << c.layout << ": " << config.error().message;
-    EXPECT_EQ(*config, typical_config()) << c.layout;
+    BulletinConfig expected = typical_config();
+    expected.notes = c.notes;
+    EXPECT_EQ(*config, expected) << c.layout;
   }
 }
 
@@ -104,31 +109,44 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
       "Items 1 to 3: the door information file and the two bulletins, from zorva's "
       "data directory.\r\n"
       "See man zorva and doc/files.md.\r\n";
+  const std::string as_notes_first =
+      "Nothing below the 24th item is read: notes may go here.";
+  const std::string as_notes_why =
+      "item 26, \"Items 1 to 3: the door information file and the two bulletins\", "
+      "is not a whole number";
   const struct {
     const char* what;
     std::string after_24;
     std::string path;
     int count;
     int days;
+    std::optional<ConfigNotes> notes;  // what the text after item 24 was taken for
   } cases[] = {
-      {"none", "", "", 10, 0},
-      {"a path alone", "CALLERS.TXT\r\n", "CALLERS.TXT", 10, 0},
-      {"all three", "CALLERS.TXT\r\n20\r\n30\r\n", "CALLERS.TXT", 20, 30},
+      {"none", "", "", 10, 0, std::nullopt},
+      {"a path alone", "CALLERS.TXT\r\n", "CALLERS.TXT", 10, 0, std::nullopt},
+      {"all three", "CALLERS.TXT\r\n20\r\n30\r\n", "CALLERS.TXT", 20, 30, std::nullopt},
       {"on one line, blanks around the numbers", "CALLERS.TXT, 5 ,  7\r\n",
-       "CALLERS.TXT", 5, 7},
+       "CALLERS.TXT", 5, 7, std::nullopt},
       {"notes after item 27 are not read", "CALLERS.TXT\r\n20\r\n30\r\n" + notes,
-       "CALLERS.TXT", 20, 30},
-      {"an empty path keeps none", "\r\n20\r\n30\r\n", "", 20, 30},
-      {"empty counts", "CALLERS.TXT\r\n\r\n\r\n", "CALLERS.TXT", 10, 0},
-      {"no callers asked for", "CALLERS.TXT\r\n0\r\n0\r\n", "CALLERS.TXT", 10, 0},
-      {"the most of each", "CALLERS.TXT\r\n99\r\n3660\r\n", "CALLERS.TXT", 99, 3660},
-      {"more than the most", "CALLERS.TXT\r\n100\r\n99999\r\n", "CALLERS.TXT", 10,
-       3660},
+       "CALLERS.TXT", 20, 30, std::nullopt},
+      {"an empty path keeps none", "\r\n20\r\n30\r\n", "", 20, 30, std::nullopt},
+      {"empty counts", "CALLERS.TXT\r\n\r\n\r\n", "CALLERS.TXT", 10, 0, std::nullopt},
+      {"no callers asked for", "CALLERS.TXT\r\n0\r\n0\r\n", "CALLERS.TXT", 10, 0,
+       std::nullopt},
+      {"the most of each", "CALLERS.TXT\r\n99\r\n3660\r\n", "CALLERS.TXT", 99, 3660,
+       std::nullopt},
+      {"more than the most", "CALLERS.TXT\r\n100\r\n99999\r\n", "CALLERS.TXT", 10, 3660,
+       std::nullopt},
       // What earlier versions invited sysops to write below item 24 is no item.
-      {"notes", notes, "", 10, 0},
-      {"a count that is a word", "CALLERS.TXT\r\nten\r\n30\r\n", "", 10, 0},
-      {"a count with a sign", "CALLERS.TXT\r\n-5\r\n", "", 10, 0},
-      {"a note too long to be an item", std::string(40000, 'x') + "\r\n", "", 10, 0},
+      {"notes", notes, "", 10, 0, ConfigNotes{as_notes_first, as_notes_why}},
+      {"a count that is a word", "CALLERS.TXT\r\nten\r\n30\r\n", "", 10, 0,
+       ConfigNotes{"CALLERS.TXT", "item 26, \"ten\", is not a whole number"}},
+      {"a count with a sign", "CALLERS.TXT\r\n-5\r\n", "", 10, 0,
+       ConfigNotes{"CALLERS.TXT", "item 26, \"-5\", is not a whole number"}},
+      {"a days count that is a word", "CALLERS.TXT\r\n10\r\nthirty\r\n", "", 10, 0,
+       ConfigNotes{"CALLERS.TXT", "item 27, \"thirty\", is not a whole number"}},
+      {"a note too long to be an item", std::string(40000, 'x') + "\r\n", "", 10, 0,
+       ConfigNotes{"", "item 25 is longer than 32767 bytes"}},
   };
   for (const auto& c : cases) {
     auto config = read_text(join(typical_lines()) + c.after_24);
@@ -137,6 +155,7 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
     expected.last_callers_path = c.path;
     expected.last_callers_count = c.count;
     expected.history_days = c.days;
+    expected.notes = c.notes;
     EXPECT_EQ(*config, expected) << c.what;
   }
 }
@@ -268,6 +287,40 @@ TEST(BulletinConfigTest, LinesEndingInCrLfAndInLfAloneAreRefused) {
                   std::to_string(c.line) + " ends in LF alone")
         << c.what;
   }
+}
+
+TEST(BulletinConfigTest, AFileSavedAsUtf16IsRefusedWithWhatToDo) {
+  // How Windows editors save "Unicode" text: two bytes a character, little-endian
+  // first, most of them after a byte-order mark.
+  auto utf16 = [](const std::string& text, bool big_endian) {
+    std::string wide;
+    for (char c : text) {
+      wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return wide;
+  };
+  const std::string text = join(typical_lines());
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"little-endian", "\xFF\xFE" + utf16(text, false)},
+      {"big-endian", "\xFE\xFF" + utf16(text, true)},
+      {"little-endian without the mark", utf16(text, false)},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(c.contents);
+    ASSERT_FALSE(config.ok()) << c.what;
+    EXPECT_EQ(config.error().code, ErrorCode::kRefused) << c.what;
+    EXPECT_EQ(config.error().message,
+              "configuration file: board.cfg: saved as UTF-16 text; save it as plain "
+              "text (ASCII or code page 437, \"ANSI\" in Notepad)")
+        << c.what;
+  }
+  // A UTF-8 mark is skipped, as before.
+  auto utf8 = read_text("\xEF\xBB\xBF" + text);
+  ASSERT_TRUE(utf8.ok()) << utf8.error().message;
+  EXPECT_EQ(*utf8, typical_config());
 }
 
 TEST(BulletinConfigTest, MissingFileIsNotFound) {

@@ -1,5 +1,6 @@
 #include "caller/door_info.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,11 +11,34 @@
 
 namespace zorva {
 
+namespace {
+
+// `error`, the failure to open the door information file at `path`, with where it
+// was looked for when it is not there: the board may write it elsewhere, or zorva
+// may run in another directory than the sysop thinks.
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path) {
+  if (error.code != ErrorCode::kNotFound && error.code != ErrorCode::kPathNotFound)
+    return error;
+  const std::string file = board_path(path);
+  const std::size_t slash = file.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : file.substr(0, slash);
+  if (std::optional<std::string> full = files.full_path(directory)) {
+    error.message +=
+        " (looked for in " + *full +
+        (error.code == ErrorCode::kPathNotFound ? ", which does not exist)" : ")");
+  }
+  return error;
+}
+
+}  // namespace
+
 Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
   auto reader = open_skipping_byte_order_mark(files, board_path(path));
   if (!reader) {
-    return reader.error().within("cannot open door information file: " +
-                                 std::string(path));
+    return with_directory_looked_in(files, reader.error(), path)
+        .within("cannot open door information file: " + std::string(path));
   }
   const std::string context = "door information file: " + std::string(path);
 
@@ -23,11 +47,13 @@ Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
     auto line = reader->read_line();
     if (!line) {
       if (line.error().code == ErrorCode::kPastEnd) {
+        // Most often the shorter DOOR.SYS that a board offers beside the full one.
         const int lines = number - 1;
-        return Error{ErrorCode::kPastEnd,
-                     "holds only " + std::to_string(lines) +
-                         (lines == 1 ? " line" : " lines") + " of the " +
-                         std::to_string(kDoorLineCount) + " needed"}
+        return Error{
+            ErrorCode::kPastEnd,
+            "holds only " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                " of the " + std::to_string(kDoorLineCount) + " needed" +
+                (lines > 0 ? "; set the board to write the 52-line DOOR.SYS" : "")}
             .within(context);
       }
       return line.error().within("line " + std::to_string(number)).within(context);

@@ -45,7 +45,9 @@ struct DoorInfo {
 // file writes it (a backslash separates directories), and converts line 15; nothing
 // after line 52 is read. Fails when the file cannot be opened, holds fewer than 52
 // lines, or its line 15 is a number that does not fit a single-precision value;
-// the error names the file and says which.
+// the error names the file and says which, and what to do about it: a file that
+// is not there names the directory it was looked for in (FileSystem::full_path),
+// a short one asks for the board's 52-line DOOR.SYS.
 Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

@@ -111,6 +111,10 @@ TEST(DoorInfoTest, SecurityLevelFollowsTheNumberRule) {
 TEST(DoorInfoTest, FailureSaysWhatIsWrongWithTheFile) {
   std::string text = door_text();
   std::string short_by_one = door_text({}, 51);
+  const std::string ask = "; set the board to write the 52-line DOOR.SYS";
+  // The shorter DOOR.SYS that some boards write, with Unix line ends.
+  std::string thirty_one_lines = door_text({}, 31);
+  std::erase(thirty_one_lines, '\r');
   std::string with_cr_in_unix_file = text;
   std::erase(with_cr_in_unix_file, '\r');
   with_cr_in_unix_file.insert(0, "\r");
@@ -121,15 +125,18 @@ TEST(DoorInfoTest, FailureSaysWhatIsWrongWithTheFile) {
     ErrorCode code;
     std::string message;
   } cases[] = {
+      {"31 lines", thirty_one_lines, ErrorCode::kPastEnd,
+       "door information file: DOOR.SYS: holds only 31 lines of the 52 needed" + ask},
       {"51 lines", short_by_one, ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed"},
+       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed" + ask},
       {"byte 26 before line 52", short_by_one + "\x1aline 52\r\n", ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed"},
+       "door information file: DOOR.SYS: holds only 51 lines of the 52 needed" + ask},
+      // No board's setting makes an empty file.
       {"empty file", "", ErrorCode::kPastEnd,
        "door information file: DOOR.SYS: holds only 0 lines of the 52 needed"},
       // A file that holds a CR is read by CR line ends alone: its LF lines are one.
       {"LF lines in a file with a CR", with_cr_in_unix_file, ErrorCode::kPastEnd,
-       "door information file: DOOR.SYS: holds only 2 lines of the 52 needed"},
+       "door information file: DOOR.SYS: holds only 2 lines of the 52 needed" + ask},
       {"level beyond single precision", door_text({{15, "1E39"}}), ErrorCode::kOverflow,
        "door information file: DOOR.SYS: line 15 is not a number that fits: overflow"},
       {"type character that does not fit", door_text({{15, "5.5%"}}),
@@ -147,13 +154,36 @@ TEST(DoorInfoTest, FailureSaysWhatIsWrongWithTheFile) {
   }
 }
 
-TEST(DoorInfoTest, MissingFileIsNotFound) {
-  MemoryFileSystem files;
-  auto door = read_door_info(files, "DOOR.SYS");
-  ASSERT_FALSE(door.ok());
-  EXPECT_EQ(door.error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(door.error().message,
-            "cannot open door information file: DOOR.SYS: No such file or directory");
+TEST(DoorInfoTest, AMissingFileNamesTheDirectoryItWasLookedForIn) {
+  // The memory file system's root, the data directory, is /home/bbs/zorva.
+  const struct {
+    const char* path;  // as the configuration names it
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {"DOOR.SYS", ErrorCode::kNotFound,
+       "cannot open door information file: DOOR.SYS: No such file or directory "
+       "(looked for in /home/bbs/zorva)"},
+      {"NODE1\\DOOR.SYS", ErrorCode::kNotFound,
+       "cannot open door information file: NODE1\\DOOR.SYS: No such file or "
+       "directory (looked for in /home/bbs/zorva/node1)"},
+      {"../drop/./node2/DOOR.SYS", ErrorCode::kNotFound,
+       "cannot open door information file: ../drop/./node2/DOOR.SYS: No such file "
+       "or directory (looked for in /home/bbs/drop/node2)"},
+      {"/bbs/node3/DOOR.SYS", ErrorCode::kPathNotFound,
+       "cannot open door information file: /bbs/node3/DOOR.SYS: No such file or "
+       "directory (looked for in /bbs/node3, which does not exist)"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.add_file("node1/door.bak", "");  // the directory node1 is there
+    files.fail_open("/bbs/node3/DOOR.SYS",
+                    {ErrorCode::kPathNotFound, "No such file or directory"});
+    auto door = read_door_info(files, c.path);
+    ASSERT_FALSE(door.ok()) << c.path;
+    EXPECT_EQ(door.error().code, c.code) << c.path;
+    EXPECT_EQ(door.error().message, c.message) << c.path;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,21 @@ constexpr Reason kSysop{"Not outputting bulletin for ", ": Sysop."};
 constexpr Reason kLocalLogin{"Not outputting bulletin for ", ":  Local Login."};
 constexpr Reason kExcluded{"Not outputting bulletin for ", ":  Caller Excluded."};
 
+// The console line of each reason.
+const Reason& reason_of(LeftOut why) {
+  switch (why) {
+    case LeftOut::kRepeat:
+      return kDuplicate;
+    case LeftOut::kSysop:
+      return kSysop;
+    case LeftOut::kLocalLogin:
+      return kLocalLogin;
+    case LeftOut::kExcluded:
+      break;
+  }
+  return kExcluded;
+}
+
 // Whether this run is for the node's last call.
 bool is_repeat(const DoorInfo& door, const LastCall& last) {
   return last.name == door.line(DoorLine::kFullName) &&
@@ -24,33 +39,33 @@ bool is_repeat(const DoorInfo& door, const LastCall& last) {
          (!last.calls || *last.calls == door.line(DoorLine::kTotalCalls));
 }
 
-// The first check that leaves the caller out, in the order they are made.
-std::optional<Reason> first_match(const DoorInfo& door, const BulletinConfig& config,
-                                  const LastCall& last) {
+}  // namespace
+
+std::optional<LeftOut> left_out(const DoorInfo& door, const BulletinConfig& config,
+                                const LastCall& last) {
   const std::string& name = door.line(DoorLine::kFullName);
   const std::string& sysop = door.line(DoorLine::kSysopName);
-  if (is_repeat(door, last)) return kDuplicate;
+  if (is_repeat(door, last)) return LeftOut::kRepeat;
   if (is_on(config.exclude_sysop) &&
       (name == sysop || door.line(DoorLine::kAlias) == sysop)) {
-    return kSysop;
+    return LeftOut::kSysop;
   }
   if (is_on(config.exclude_local) && door.line(DoorLine::kComPort) == "COM0:") {
-    return kLocalLogin;
+    return LeftOut::kLocalLogin;
   }
   if (name == config.excluded_name_1 || name == config.excluded_name_2 ||
       name == config.excluded_name_3) {
-    return kExcluded;
+    return LeftOut::kExcluded;
   }
   return std::nullopt;
 }
 
-}  // namespace
-
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
                    const LastCall& last) {
-  std::optional<Reason> reason = first_match(door, config, last);
+  std::optional<LeftOut> reason = left_out(door, config, last);
   if (!reason) return true;
-  console.message({reason->opening, door.line(DoorLine::kFullName), reason->closing});
+  const Reason& said = reason_of(*reason);
+  console.message({said.opening, door.line(DoorLine::kFullName), said.closing});
   return false;
 }
 

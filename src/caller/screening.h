@@ -22,12 +22,25 @@ struct LastCall {
   std::optional<std::string> calls{};
 };
 
-// Whether the caller is listed. When not, shows the one console line of the first
-// check that matched, naming the caller by the full name. A repeat run is one for
-// the node's last call: the same name, time of call and, where the node's file
-// holds it, number of calls (a board raises it on every call, so that two calls at
-// the same time of a 12-hour clock are told apart). Every comparison is exact:
-// same bytes, same length, case and all.
+// Why a caller is left out: the check that matched.
+enum class LeftOut {
+  kRepeat,      // a second run for the node's last call
+  kSysop,       // item 7: the sysop
+  kLocalLogin,  // item 8: a call at the board's own keyboard
+  kExcluded,    // items 9 to 11: a name never listed
+};
+
+// The first check that leaves the caller out, in the order they are made; nothing
+// when the caller is listed. A repeat run is one for the node's last call: the
+// same name, time of call and, where the node's file holds it, number of calls (a
+// board raises it on every call, so that two calls at the same time of a 12-hour
+// clock are told apart). Every comparison is exact: same bytes, same length, case
+// and all.
+std::optional<LeftOut> left_out(const DoorInfo& door, const BulletinConfig& config,
+                                const LastCall& last);
+
+// Whether the caller is listed (left_out). When not, shows the one console line of
+// the check that matched, naming the caller by the full name.
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
                    const LastCall& last);
 

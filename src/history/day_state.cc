@@ -147,10 +147,14 @@ void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_f
   }
 }
 
+bool records_later_day(const DayState& day, const LocalTime& now) {
+  const std::optional<Day> recorded = read_date(day.stored_date);
+  return recorded && *recorded > Day{now.year, now.month, now.day};
+}
+
 bool keep_later_day(Env& env, DayState& day) {
   const LocalTime now = env.clock.now();
-  const std::optional<Day> recorded = read_date(day.stored_date);
-  if (!recorded || *recorded <= Day{now.year, now.month, now.day}) return false;
+  if (!records_later_day(day, now)) return false;
   day.clock_behind = true;
   env.console.report("the clock reads " + date_text(now) +
                      ", before the day recorded in date.dat, " + day.stored_date +

@@ -59,11 +59,15 @@ void read_last_call(Env& env, const DoorInfo& door, DayState& day);
 // opened) until the caller closes it after the rollover.
 void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file);
 
-// Whether "date.dat" records a later day than the clock's, as a readable date
-// ("mm-dd-yyyy"): a clock set back, a computer without a real-time clock that
-// started at an old time, a node in another time zone. Then it says so on
-// standard error, without failing the run, and marks the day as clock_behind. A
+// Whether "date.dat", as read into `day`, records a later day than the one of
+// `now`, as a readable date ("mm-dd-yyyy"): a clock set back, a computer without
+// a real-time clock that started at an old time, a node in another time zone. A
 // date that cannot be read as one is no later day.
+bool records_later_day(const DayState& day, const LocalTime& now);
+
+// Whether "date.dat" records a later day than the clock's (records_later_day).
+// Then it says so on standard error, without failing the run, and marks the day
+// as clock_behind.
 bool keep_later_day(Env& env, DayState& day);
 
 // Starts a new day: records today's date first, and only once that succeeded keeps

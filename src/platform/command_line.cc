@@ -15,11 +15,17 @@ std::string config_path_from_arguments(int argc, const char* const* argv) {
 }
 
 CommandLine read_command_line(int argc, const char* const* argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--new-day") {
+  if (argc == 3) {
+    const std::string_view option = argv[1];
     const char* const config[] = {argv[0], argv[2]};
-    return {.new_day = true, .config_path = config_path_from_arguments(2, config)};
+    if (option == "--new-day")
+      return {.mode = Mode::kNewDay,
+              .config_path = config_path_from_arguments(2, config)};
+    if (option == "--check")
+      return {.mode = Mode::kCheck,
+              .config_path = config_path_from_arguments(2, config)};
   }
-  return {.new_day = false, .config_path = config_path_from_arguments(argc, argv)};
+  return {.mode = Mode::kRun, .config_path = config_path_from_arguments(argc, argv)};
 }
 
 }  // namespace zorva

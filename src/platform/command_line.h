@@ -1,5 +1,5 @@
-// The program's command line: the path of the configuration file, or
-// `--new-day` and that path.
+// The program's command line: the path of the configuration file, or `--new-day`
+// or `--check` and that path.
 #pragma once
 
 #include <string>
@@ -12,11 +12,17 @@ namespace zorva {
 std::string config_path_from_arguments(int argc, const char* const* argv);
 
 // What a command line asks zorva to do.
+enum class Mode {
+  kRun,     // the run after a call: `CONFIG`
+  kNewDay,  // the day turns without a call: `--new-day CONFIG`
+  kCheck,   // what a run would do, told without writing: `--check CONFIG`
+};
+
 struct CommandLine {
-  // The day is to turn without a call: `--new-day CONFIG`, the option as the first
-  // of exactly two arguments. Anywhere else, `--new-day` is part of a path.
-  bool new_day = false;
-  // The configuration path: CONFIG after `--new-day`, and otherwise every argument
+  // An option counts only as the first of exactly two arguments; anywhere else,
+  // `--new-day` and `--check` are part of a path.
+  Mode mode = Mode::kRun;
+  // The configuration path: CONFIG after the option, and otherwise every argument
   // (config_path_from_arguments).
   std::string config_path;
 

@@ -42,23 +42,30 @@ TEST(ConfigPathFromArgumentsTest, JoinsArgumentsAndDropsLeadingBlanks) {
   }
 }
 
-TEST(ReadCommandLineTest, NewDayOnlyAsTheFirstOfTwoArguments) {
+TEST(ReadCommandLineTest, AnOptionOnlyAsTheFirstOfTwoArguments) {
   static const struct {
     std::vector<const char*> arguments;  // after the program's name
     CommandLine read;
   } cases[] = {
-      {{"zorva.cfg"}, {false, "zorva.cfg"}},
-      {{"--new-day", "zorva.cfg"}, {true, "zorva.cfg"}},
-      {{"--new-day", "  my board.cfg"}, {true, "my board.cfg"}},
-      {{"--new-day", "--help"}, {true, "--help"}},
-      // Any other command line is one path, --new-day and all.
-      {{"--new-day"}, {false, "--new-day"}},
-      {{"--new-day", "a", "b"}, {false, "--new-day a b"}},
-      {{"zorva.cfg", "--new-day"}, {false, "zorva.cfg --new-day"}},
-      {{"--new-day zorva.cfg"}, {false, "--new-day zorva.cfg"}},
-      {{"--NEW-DAY", "zorva.cfg"}, {false, "--NEW-DAY zorva.cfg"}},
-      {{" --new-day", "zorva.cfg"}, {false, "--new-day zorva.cfg"}},
-      {{"--help"}, {false, "--help"}},
+      {{"zorva.cfg"}, {Mode::kRun, "zorva.cfg"}},
+      {{"--new-day", "zorva.cfg"}, {Mode::kNewDay, "zorva.cfg"}},
+      {{"--new-day", "  my board.cfg"}, {Mode::kNewDay, "my board.cfg"}},
+      {{"--new-day", "--help"}, {Mode::kNewDay, "--help"}},
+      {{"--check", "node1.cfg"}, {Mode::kCheck, "node1.cfg"}},
+      {{"--check", "--new-day"}, {Mode::kCheck, "--new-day"}},
+      {{"--new-day", "--check"}, {Mode::kNewDay, "--check"}},
+      // Any other command line is one path, the option and all.
+      {{"--new-day"}, {Mode::kRun, "--new-day"}},
+      {{"--new-day", "a", "b"}, {Mode::kRun, "--new-day a b"}},
+      {{"zorva.cfg", "--new-day"}, {Mode::kRun, "zorva.cfg --new-day"}},
+      {{"--new-day zorva.cfg"}, {Mode::kRun, "--new-day zorva.cfg"}},
+      {{"--NEW-DAY", "zorva.cfg"}, {Mode::kRun, "--NEW-DAY zorva.cfg"}},
+      {{" --new-day", "zorva.cfg"}, {Mode::kRun, "--new-day zorva.cfg"}},
+      {{"--check"}, {Mode::kRun, "--check"}},
+      {{"--check", "a", "b"}, {Mode::kRun, "--check a b"}},
+      {{"zorva.cfg", "--check"}, {Mode::kRun, "zorva.cfg --check"}},
+      {{"--Check", "zorva.cfg"}, {Mode::kRun, "--Check zorva.cfg"}},
+      {{"--help"}, {Mode::kRun, "--help"}},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"zorva"};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/names.h"
 
@@ -94,6 +95,26 @@ Status FirstBytesInput::read_first_into_memory() {
 
 bool same_place(const FilePlace& a, const FilePlace& b) {
   return a.directory == b.directory && equal_ignoring_ascii_case(a.name, b.name);
+}
+
+std::string normal_path(std::string_view absolute) {
+  std::vector<std::string_view> components;
+  for (std::size_t start = 0; start <= absolute.size();) {
+    const std::size_t slash = std::min(absolute.find('/', start), absolute.size());
+    const std::string_view component = absolute.substr(start, slash - start);
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = slash + 1;
+  }
+  std::string normal;
+  for (std::string_view component : components) {
+    normal += '/';
+    normal += component;
+  }
+  return normal.empty() ? "/" : normal;
 }
 
 std::string replacement_path(std::string_view path, int attempt) {

@@ -234,6 +234,7 @@ class FileSystem {
   // gave new files the permission their owner needs, which the process's umask
   // took away, says so.
   virtual std::vector<std::string> take_notices() { return {}; }
+
   // Where `path` leads, as open_output would write it: each component found by
   // the name rule, and a symbolic link in its last component followed to the file
   // it leads to, which need not exist. Fails with kPathNotFound when the directory
@@ -246,6 +247,34 @@ class FileSystem {
   // out, and as lock_refused() when the file system takes no locks.
   virtual Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) = 0;
+
+  // What a sysop is told, without anything being written.
+
+  // The absolute path that `path` stands for, for messages: a relative path taken
+  // from the root, each component there found by the name rule, "." and ".."
+  // taken away as written. Nothing for a path that can name no file on this
+  // system: one that begins with a drive letter, on POSIX, whose failures carry a
+  // hint of their own.
+  virtual std::optional<std::string> full_path(std::string_view path) = 0;
+
+  // Whether new files may be made in the directory `path` ("." for the root), as
+  // far as the system tells without making one. Fails with kPathNotFound when it
+  // is missing, kAccessDenied "not a directory" when something else stands there,
+  // and, with the system's reason, when it may not be written: as
+  // kDataDirectoryDenied for the root, kAccessDenied for any other.
+  virtual Status check_directory(std::string_view path) = 0;
+
+  // Whether open_output(path) would replace or create the file, told without
+  // writing: the file (a symbolic link followed) must be a regular file that may
+  // be written, or be missing, and its directory must take new files
+  // (check_directory). Fails as open_output or check_directory would.
+  virtual Status check_output(std::string_view path) = 0;
+
+  // Whether a run holds the lock of lock_directory() at this moment, told without
+  // waiting for it and without creating its file: false when the file is missing.
+  // Fails as lock_directory() would for a lock file that is not a regular file, or
+  // a file system that takes no locks.
+  virtual Result<bool> lock_held() = 0;
 };
 
 // The temporary file's name for a replacement of the file at `path`: the same
@@ -283,6 +312,10 @@ std::size_t append_tail_length(std::uint64_t size);
 // bytes (append_tail_length of them or more: only those are looked at). The
 // append starts at the first byte 26 among them, and otherwise at the end.
 AppendPlan plan_append(std::uint64_t size, std::string_view tail);
+
+// The absolute path `absolute` with its "." components and empty ones left out, and
+// each ".." taking away the component before it: "/a/./b/../c" gives "/a/c".
+std::string normal_path(std::string_view absolute);
 
 // The file in the root directory whose lock a run holds; it stays empty.
 inline constexpr std::string_view kLockFileName = "zorva.lck";

@@ -198,6 +198,10 @@ void MemoryFileSystem::fail_lock(Error error) { lock_error_ = std::move(error); 
 
 void MemoryFileSystem::hold_lock() { lock_held_ = true; }
 
+void MemoryFileSystem::deny_directory(const std::string& directory) {
+  denied_.insert(directory);
+}
+
 void MemoryFileSystem::fail_operation(int number, Error error) {
   failing_operation_ = operations_.size() + static_cast<std::size_t>(number);
   operation_error_ = std::move(error);
@@ -223,6 +227,7 @@ void MemoryFileSystem::restart() {
   }
   lock_error_.reset();
   lock_held_ = false;
+  denied_.clear();
   stop_after_.reset();
   failing_operation_.reset();
   operation_error_.reset();
@@ -263,6 +268,9 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
   const char* what = append ? "open to append " : "open to replace ";
   if (Status counted = operation(what + target); !counted) return counted.error();
   if (const auto& error = entry(target).create_error) return *error;
+  if (!append || !entry(target).file) {
+    if (auto denied = denial(directory_of(target))) return *denied;
+  }
   if (append) {
     if (Status own = give_own_copy(target); !own) return own.error();
   }
@@ -278,6 +286,8 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   if (Status counted = operation("rename " + source + " to " + target); !counted)
     return counted;
   if (const auto& error = entry(target).create_error) return *error;
+  if (auto denied = denial(directory_of(target))) return *denied;
+  if (auto denied = denial(directory_of(source))) return *denied;
   if (Status changed = change(); !changed) return changed;
   Entry& moved = entry(source);
   if (!moved.file) return kMissing;
@@ -303,6 +313,7 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
   if (!directory_exists(directory_of(target)))
     return Error{ErrorCode::kPathNotFound, "No such file or directory"};
   if (const auto& error = entry(target).create_error) return *error;
+  if (auto denied = denial(directory_of(target))) return *denied;
   if (links_refused_) {
     const std::string temporary = replacement_path(target);
     if (Status counted = operation("copy " + source + " to " + temporary); !counted)
@@ -336,6 +347,7 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
   if (contents(directory)) return not_directory();
   if (const auto& error = entry(directory).create_error) return *error;
   if (directory_exists(directory)) return {};
+  if (auto denied = denial(directory_of(directory))) return *denied;
   if (Status changed = change(); !changed) return changed;
   directories_.insert(directory);
   return {};
@@ -375,6 +387,7 @@ Status MemoryFileSystem::remove_file(std::string_view path) {
   Entry& removed = entry(found);
   if (removed.create_error) return *removed.create_error;
   if (!removed.file) return kMissing;
+  if (auto denied = denial(directory_of(found))) return *denied;
   if (Status changed = change(); !changed) return changed;
   removed.file.reset();
   return {};
@@ -386,6 +399,7 @@ Status MemoryFileSystem::remove_leftover(std::string_view path) {
   if (Status counted = operation("remove " + leftover); !counted) return counted;
   Entry& left = entry(leftover);
   if (!left.file) return {};
+  if (auto denied = denial(directory_of(leftover))) return *denied;
   if (Status changed = change(); !changed) return changed;
   left.file.reset();
   return {};
@@ -436,6 +450,58 @@ Result<FilePlace> MemoryFileSystem::locate(std::string_view path) {
     place.itself = directory_id(found);
   }
   return place;
+}
+
+std::optional<std::string> MemoryFileSystem::full_path(std::string_view path) {
+  if (Status counted = operation("full path of " + std::string(path)); !counted)
+    return std::nullopt;
+  std::string found = resolve(path);
+  if (!contents(found)) {
+    // A directory, perhaps: its name is matched among the directories.
+    std::string directory = resolve(std::string(path) + "/");
+    directory.pop_back();
+    if (directory_exists(directory)) found = std::move(directory);
+  }
+  if (found.starts_with('/')) return normal_path(found);
+  return normal_path(std::string(kRootPath) + "/" + found);
+}
+
+Status MemoryFileSystem::check_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::string directory;
+  if (path != ".") {
+    directory = resolve(std::string(path) + "/");
+    directory.pop_back();
+  }
+  if (Status counted = operation("check the directory " + directory); !counted)
+    return counted;
+  if (contents(directory)) return not_directory();
+  if (!directory_exists(directory))
+    return Error{ErrorCode::kPathNotFound, "No such file or directory"};
+  if (auto denied = denial(directory)) return *denied;
+  return {};
+}
+
+Status MemoryFileSystem::check_output(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string target = resolve(path);
+  if (Status counted = operation("check " + target); !counted) return counted;
+  if (const auto& error = entry(target).create_error) return *error;
+  if (auto denied = denial(directory_of(target))) return *denied;
+  return {};
+}
+
+Result<bool> MemoryFileSystem::lock_held() {
+  if (Status counted = operation("look at the lock"); !counted) return counted.error();
+  if (lock_error_) return *lock_error_;
+  return lock_held_;
+}
+
+std::optional<Error> MemoryFileSystem::denial(std::string_view directory) const {
+  if (!denied_.contains(directory)) return std::nullopt;
+  return Error{
+      directory.empty() ? ErrorCode::kDataDirectoryDenied : ErrorCode::kAccessDenied,
+      "Permission denied"};
 }
 
 FileId MemoryFileSystem::directory_id(const std::string& path) {

@@ -61,14 +61,24 @@ class MemoryFileSystem : public FileSystem {
 
   // Lets another run hold the lock: every later lock_directory waits in vain for
   // the time it is given, and fails as a real wait that ran out does
-  // (lock_timeout). No time passes.
+  // (lock_timeout), and lock_held() says so. No time passes.
   void hold_lock();
+
+  // Makes the directory `directory` ("" for the root) refuse every new name and
+  // every removal from now on, as a directory that may not be written does: a
+  // replacement of a file there, a file created there, a rename into or out of it,
+  // a new name or a new directory in it, a removal from it. An append to a file
+  // that is there still works. The root refuses as kDataDirectoryDenied, any other
+  // directory as kAccessDenied, both "Permission denied"; check_directory() and
+  // check_output() say so.
+  void deny_directory(const std::string& directory);
 
   // Makes the operation `number` operations from now (0 for the next one) fail
   // with `error`, changing nothing. Operations are the calls of the seam: every
   // open_input, read, open_output, open_append, write, sync, commit, rename,
-  // add_name, create_directory, list_directory, remove_file, remove_leftover and
-  // lock_directory; the directory sync that follows a synced commit, a rename or a
+  // add_name, create_directory, list_directory, remove_file, remove_leftover,
+  // lock_directory, locate, full_path, check_directory, check_output and
+  // lock_held; the directory sync that follows a synced commit, a rename or a
   // new name; the copy and the rename of a copy that add_name makes, and the copy
   // that gives an append's file a name of its own; operation_names() lists those
   // made so far.
@@ -93,8 +103,8 @@ class MemoryFileSystem : public FileSystem {
   // is back). This is the worst that an ordered file system may do.
   void power_cut();
 
-  // Starts afresh on the files as they are: no failure is set any longer and a
-  // stopped file system works again, as after a reboot.
+  // Starts afresh on the files as they are: no failure is set any longer (no
+  // directory is denied) and a stopped file system works again, as after a reboot.
   void restart();
 
   // How many times open_input has been called for `path`, failed calls included.
@@ -122,6 +132,19 @@ class MemoryFileSystem : public FileSystem {
   // is its path; it exists when a file lies under it. A file is identified by its
   // contents' storage, which a rename carries along. Counted as an operation.
   Result<FilePlace> locate(std::string_view path) override;
+
+  // The root's absolute path is kRootPath: a relative path is found under it.
+  std::optional<std::string> full_path(std::string_view path) override;
+  // A directory exists as for list_directory: the root, one that holds a file, or
+  // one that create_directory made.
+  Status check_directory(std::string_view path) override;
+  // Fails as open_output would (fail_create, deny_directory); a missing directory
+  // does not fail it, as it does not fail open_output here.
+  Status check_output(std::string_view path) override;
+  Result<bool> lock_held() override;
+
+  // The absolute path of the root directory, for full_path().
+  static constexpr std::string_view kRootPath = "/home/bbs/zorva";
 
  private:
   friend class MemoryInputFile;
@@ -159,12 +182,15 @@ class MemoryFileSystem : public FileSystem {
   bool directory_exists(std::string_view directory) const;
   // Gives the file at `path` a copy of its own when another name shares it.
   Status give_own_copy(const std::string& path);
+  // The failure of a new name or a removal in `directory` when it is denied.
+  std::optional<Error> denial(std::string_view directory) const;
 
   // The identity of the directory at `path`, one for each path.
   FileId directory_id(const std::string& path);
 
   std::map<std::string, Entry, std::less<>> files_;
   std::set<std::string, std::less<>> directories_;  // made by create_directory
+  std::set<std::string, std::less<>> denied_;       // by deny_directory
   bool links_refused_ = false;
   std::map<std::string, std::uint64_t> directory_ids_;
   std::optional<Error> lock_error_;

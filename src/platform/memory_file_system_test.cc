@@ -233,6 +233,52 @@ TEST(MemoryFileSystemTest, DirectoriesAreMadeListedAndNeverFiles) {
   EXPECT_EQ(files.remove_file("hist/gone.dat").error().code, ErrorCode::kNotFound);
 }
 
+TEST(MemoryFileSystemTest, ADeniedDirectoryTakesNoNewNameAndLosesNone) {
+  MemoryFileSystem files;
+  files.add_file("lastcall.dat", "a call\r\n");
+  files.add_file("art/TODAY.TXT", "old");
+  files.deny_directory("");
+  files.deny_directory("art");
+  const Error root{ErrorCode::kDataDirectoryDenied, "Permission denied"};
+  const Error art{ErrorCode::kAccessDenied, "Permission denied"};
+  EXPECT_EQ(files.open_output("lastcall.dat").error(), root);
+  EXPECT_EQ(files.open_append("date.dat").error(), root);
+  EXPECT_EQ(files.open_output("art/TODAY.TXT").error(), art);
+  EXPECT_EQ(files.rename("lastcall.dat", "yestcall.dat").error(), root);
+  EXPECT_EQ(files.add_name("lastcall.dat", "art/kept.dat").error(), art);
+  EXPECT_EQ(files.create_directory("history").error(), root);
+  EXPECT_EQ(files.remove_file("art/TODAY.TXT").error(), art);
+  EXPECT_EQ(files.check_directory(".").error(), root);
+  EXPECT_EQ(files.check_directory("ART").error(), art);
+  EXPECT_EQ(files.check_output("TODAY.TXT").error(), root);
+  EXPECT_EQ(listing(files), "art/TODAY.TXT: old\nlastcall.dat: a call\r\n\n");
+  // A file that is there may still be added to in place.
+  auto append = files.open_append("lastcall.dat");
+  ASSERT_TRUE(append.ok()) << append.error().message;
+  files.restart();
+  EXPECT_TRUE(files.check_directory(".").ok());
+  EXPECT_TRUE(files.check_output("art/TODAY.TXT").ok());
+}
+
+TEST(MemoryFileSystemTest, LookingChangesNothing) {
+  MemoryFileSystem files;
+  files.add_file("art/TODAY.TXT", "old");
+  files.fail_create("YESTERDY.TXT", {ErrorCode::kPathNotFound, "gone"});
+  EXPECT_EQ(files.full_path("ART/today.txt"), "/home/bbs/zorva/art/TODAY.TXT");
+  EXPECT_EQ(files.full_path("ART"), "/home/bbs/zorva/art");
+  EXPECT_EQ(files.full_path("../drop/./x"), "/home/bbs/drop/x");
+  EXPECT_EQ(files.full_path("/bbs/x"), "/bbs/x");
+  EXPECT_EQ(files.check_output("YESTERDY.TXT").error(),
+            (Error{ErrorCode::kPathNotFound, "gone"}));
+  EXPECT_EQ(files.check_directory("nodir").error().code, ErrorCode::kPathNotFound);
+  EXPECT_EQ(files.check_directory("art/TODAY.TXT").error(), not_directory());
+  EXPECT_EQ(files.lock_held().value(), false);
+  files.hold_lock();
+  EXPECT_EQ(files.lock_held().value(), true);
+  EXPECT_EQ(files.changes(), 0);
+  EXPECT_EQ(listing(files), "art/TODAY.TXT: old\n");
+}
+
 TEST(MemoryFileSystemTest, AFailingOperationChangesNothing) {
   // A synced replacement and an append, each given up at its first failure; how
   // many failed.

@@ -143,18 +143,30 @@ bool missing(int error_number) {
   return error_number == ENOENT || error_number == ENOTDIR;
 }
 
+// Whether `path` begins with a drive letter and a colon, as a configuration
+// written for DOS names files.
+bool begins_with_drive_letter(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 // `error` for `path`, with a hint when the name is missing and begins with a
-// drive letter and a colon, as a configuration written for DOS may name files.
+// drive letter.
 Error with_drive_letter_hint(Error error, std::string_view path) {
   const bool missing_name =
       error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPathNotFound;
-  const bool drive_letter =
-      path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (missing_name && drive_letter) {
+  if (missing_name && begins_with_drive_letter(path)) {
     error.message += " (drive letters are not used on this system)";
   }
   return error;
+}
+
+// Whether `a` and `b` are the same file or directory.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void close_quietly(int& fd) {
@@ -719,7 +731,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   if (!target.ok()) return target.error();
   std::string temporary;
   Result<int> fd = create_temporary(target->path, temporary);
-  if (!fd.ok()) return with_drive_letter_hint(fd.error(), path);
+  if (!fd.ok())
+    return with_drive_letter_hint(in_directory_of(fd.error(), target->path), path);
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
   Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
                                             : own_new_file(*fd);
@@ -740,12 +753,14 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
   }
-  if (fd < 0) return with_drive_letter_hint(system_failure(errno), path);
+  if (fd < 0)
+    return with_drive_letter_hint(in_directory_of(system_failure(errno), undo.path),
+                                  path);
   if (struct stat status{}; !undo.created && fstat(fd, &status) == 0 &&
                             S_ISREG(status.st_mode) && status.st_nlink > 1) {
     Status own = give_own_copy(undo.path, fd, status);
     close(fd);
-    if (!own.ok()) return own.error();
+    if (!own.ok()) return in_directory_of(own.error(), undo.path);
     fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
     if (fd < 0) return system_failure(errno);
   }
@@ -782,7 +797,9 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   struct stat status {};
   if (error_number == ENOENT && lstat(source.c_str(), &status) != 0)
     return open_error(errno, source);
-  return system_failure(error_number);
+  Error failed = in_directory_of(system_failure(error_number), target->path);
+  if (failed.code == ErrorCode::kAccessDenied) failed = in_directory_of(failed, source);
+  return failed;
 }
 
 Result<NewName> PosixFileSystem::add_name(std::string_view from, std::string_view to) {
@@ -800,12 +817,13 @@ Result<NewName> PosixFileSystem::add_name(std::string_view from, std::string_vie
   NewName made = NewName::kLinked;
   if (link(source->c_str(), target.c_str()) != 0) {
     if (errno == EEXIST) return NewName::kTaken;
-    if (!links_refused(errno)) return with_drive_letter_hint(system_failure(errno), to);
+    if (!links_refused(errno))
+      return with_drive_letter_hint(in_directory_of(system_failure(errno), target), to);
     Result<std::string> temporary = synced_copy(fd, status, target);
-    if (!temporary.ok()) return temporary.error();
+    if (!temporary.ok()) return in_directory_of(temporary.error(), target);
     Result<bool> renamed = rename_if_free(*temporary, target);
     if (!renamed.ok() || !*renamed) unlink(temporary->c_str());
-    if (!renamed.ok()) return renamed.error();
+    if (!renamed.ok()) return in_directory_of(renamed.error(), target);
     if (!*renamed) return NewName::kTaken;
     made = NewName::kCopied;
   }
@@ -824,7 +842,9 @@ Status PosixFileSystem::create_directory(std::string_view path) {
       chmod(directory.c_str(), (status.st_mode & 07777) | S_IRWXU);
     return sync_directory_of(directory);
   }
-  if (errno != EEXIST) return with_drive_letter_hint(system_failure(errno), path);
+  if (errno != EEXIST)
+    return with_drive_letter_hint(in_directory_of(system_failure(errno), directory),
+                                  path);
   if (!is_directory(directory)) return not_directory();
   return {};
 }
@@ -859,7 +879,8 @@ Status PosixFileSystem::remove_file(std::string_view path) {
   struct stat status {};
   if (lstat(on_disk.c_str(), &status) != 0) return open_error(errno, on_disk);
   if (!S_ISREG(status.st_mode)) return not_regular();
-  if (unlink(on_disk.c_str()) != 0) return system_failure(errno);
+  if (unlink(on_disk.c_str()) != 0)
+    return in_directory_of(system_failure(errno), on_disk);
   return {};
 }
 
@@ -872,7 +893,7 @@ Status PosixFileSystem::remove_leftover(std::string_view path) {
     return missing(looked) ? Status() : system_failure(looked);
   if (S_ISREG(status.st_mode)) {
     if (unlink(temporary.c_str()) == 0 || missing(errno)) return {};
-    return system_failure(errno);
+    return in_directory_of(system_failure(errno), temporary);
   }
   // open_output writes under the first free one of the other names; what a killed
   // run left under them goes, up to the first name that is free.
@@ -943,6 +964,54 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
 
+std::optional<std::string> PosixFileSystem::full_path(std::string_view path) {
+  if (begins_with_drive_letter(path)) return std::nullopt;
+  std::string absolute = on_disk_path(resolve(path));
+  if (!absolute.starts_with('/')) {
+    std::string directory(PATH_MAX, '\0');
+    if (getcwd(directory.data(), directory.size()) == nullptr) return std::nullopt;
+    absolute = directory.c_str() + ("/" + absolute);
+  }
+  return normal_path(absolute);
+}
+
+Status PosixFileSystem::check_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  Status checked = check_directory_on_disk(on_disk_path(resolve(path)));
+  if (!checked.ok()) return with_drive_letter_hint(checked.error(), path);
+  return {};
+}
+
+Status PosixFileSystem::check_output(std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return with_drive_letter_hint(target.error(), path);
+  Status checked = check_directory_on_disk(parent_of(target->path));
+  if (!checked.ok()) return with_drive_letter_hint(checked.error(), path);
+  return {};
+}
+
+Result<bool> PosixFileSystem::lock_held() {
+  const std::string path = on_disk_path(kLockFileName);
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    if (missing(errno)) return false;
+    return system_failure(errno).within(kLockFileName);
+  }
+  if (!S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
+  int fd = open_path(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return system_failure(errno).within(kLockFileName);
+  const PosixInputFile file(fd);  // closes it, and so lets go of the lock
+  // A shared lock: a run that looks at this moment finds it taken and looks again.
+  while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return true;
+    if (lock_not_supported(errno))
+      return lock_refused(std::strerror(errno)).within(kLockFileName);
+    return system_failure(errno).within(kLockFileName);
+  }
+  return false;
+}
+
 std::vector<std::string> PosixFileSystem::take_notices() {
   if (!widened_) return {};
   const auto [from_umask, given] = *std::exchange(widened_, std::nullopt);
@@ -965,6 +1034,28 @@ Status PosixFileSystem::own_new_file(int fd) {
   if ((mode & kOwnerReadWrite) == kOwnerReadWrite) return {};
   if (fchmod(fd, mode | kOwnerReadWrite) != 0) return system_failure(errno);
   widened_ = {mode, mode | kOwnerReadWrite};
+  return {};
+}
+
+Error PosixFileSystem::in_directory_of(Error error, const std::string& on_disk) const {
+  if (error.code != ErrorCode::kAccessDenied || error == not_regular()) return error;
+  const std::string directory = parent_of(on_disk);
+  if (access(directory.c_str(), W_OK) == 0 || !same_file(directory, root_))
+    return error;
+  error.code = ErrorCode::kDataDirectoryDenied;
+  return error;
+}
+
+Status PosixFileSystem::check_directory_on_disk(const std::string& directory) const {
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0) return system_failure(errno);
+  if (!S_ISDIR(status.st_mode)) return not_directory();
+  if (access(directory.c_str(), W_OK) != 0) {
+    Error refused = system_failure(errno);
+    if (refused.code == ErrorCode::kAccessDenied && same_file(directory, root_))
+      refused.code = ErrorCode::kDataDirectoryDenied;
+    return refused;
+  }
   return {};
 }
 

@@ -50,6 +50,16 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
+  std::optional<std::string> full_path(std::string_view path) override;
+
+  // What access(2) says of the directory: root may write in any directory of a
+  // file system that is not mounted read-only, and so may zorva when root runs it.
+  Status check_directory(std::string_view path) override;
+  Status check_output(std::string_view path) override;
+  // Takes a shared flock() on the lock's file, open for reading, and lets go of it
+  // at once; a run that tries to lock at that moment tries again after its pause.
+  Result<bool> lock_held() override;
+
   // The path that `path` stands for under the name rule: each existing component
   // replaced by the directory entry it matches, the rest kept as written. A
   // relative path stays relative to the root.
@@ -76,6 +86,14 @@ class PosixFileSystem : public FileSystem {
   // The file at real_path(path), unless it may not be written: a directory, a file
   // with no write bit at all, or one that access() refuses.
   Result<WriteTarget> writable_target(std::string_view path) const;
+
+  // `error`, a failure to make or remove a name in the directory that holds the
+  // real path `on_disk`, as kDataDirectoryDenied when that directory is the root
+  // and may not be written.
+  Error in_directory_of(Error error, const std::string& on_disk) const;
+
+  // check_directory() of the directory at the real path `directory`.
+  Status check_directory_on_disk(const std::string& directory) const;
 
   // Gives the file `fd`, which this file system has just created, the bits
   // take_notices() speaks of.

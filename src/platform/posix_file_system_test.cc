@@ -1639,6 +1639,122 @@ TEST_F(PosixFileSystemTest, AFileSystemThatTakesNoLocksIsSaidToRefuseThem) {
   }
 }
 
+TEST_F(PosixFileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
+  make_tree(
+      "today.txt: old\n"
+      "locked.txt: kept\n"
+      "Art/\n"
+      "link.txt -> /today.txt\n");
+  set_mode("locked.txt", 0444);
+  const std::string before = tree();
+  static const struct {
+    const char* path;
+    std::optional<Error> output;  // what check_output gives: nothing when it may
+  } cases[] = {
+      {"TODAY.TXT", std::nullopt},
+      {"new.txt", std::nullopt},
+      {"art/BULLETIN.TXT", std::nullopt},
+      {"link.txt", std::nullopt},
+      {"locked.txt", Error{ErrorCode::kAccessDenied, std::strerror(EACCES)}},
+      {"art", Error{ErrorCode::kAccessDenied, "not a regular file"}},
+      {"nodir/TODAY.TXT", Error{ErrorCode::kPathNotFound, std::strerror(ENOENT)}},
+      {"d:/bbs/TODAY.TXT",
+       Error{ErrorCode::kPathNotFound, std::string(std::strerror(ENOENT)) +
+                                           " (drive letters are not used on this "
+                                           "system)"}},
+  };
+  PosixFileSystem files(root_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Status checked = files.check_output(c.path);
+    if (c.output) {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error(), *c.output);
+    } else {
+      EXPECT_TRUE(checked.ok()) << checked.error().message;
+    }
+  }
+  EXPECT_TRUE(files.check_directory(".").ok());
+  EXPECT_TRUE(files.check_directory("ART").ok());
+  EXPECT_EQ(files.check_directory("today.txt").error(), not_directory());
+  EXPECT_EQ(files.check_directory("nodir").error().code, ErrorCode::kPathNotFound);
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(PosixFileSystemTest, FullPathsAreAbsoluteFoundByTheNameRule) {
+  make_tree("Art/today.txt: old\n");
+  const std::string root = std::filesystem::canonical(root_).string();
+  PosixFileSystem files(root_);
+  EXPECT_EQ(files.full_path("."), root);
+  EXPECT_EQ(files.full_path("ART/TODAY.TXT"), root + "/Art/today.txt");
+  EXPECT_EQ(files.full_path("art/./new/../YESTERDY.TXT"), root + "/Art/YESTERDY.TXT");
+  EXPECT_EQ(files.full_path("/var//bbs/"), "/var/bbs");
+  EXPECT_EQ(files.full_path("C:/BBS"), std::nullopt);
+  // The root as the program has it, ".", is the current directory.
+  const std::string said = in_child([&] {
+    if (chdir(root_.c_str()) != 0) return std::string("skip: no such directory");
+    return PosixFileSystem().full_path("art").value_or("(none)");
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+  EXPECT_EQ(said, root + "/Art");
+}
+
+TEST_F(PosixFileSystemTest, TheRootThatMayNotBeWrittenIsToldApartAsTheDataDirectory) {
+  // Root may write in any directory: the files are looked at as the board's user.
+  make_tree("lastcall.dat: a call\nart/\n");
+  set_mode("lastcall.dat", 0666);
+  set_mode("art", 0555);
+  ASSERT_EQ(chmod(root_.c_str(), 0555), 0);
+  const std::string said = in_child([&] {
+    if (geteuid() == 0 && !become(41001, 41001, {}))
+      return std::string("skip: cannot become another user");
+    PosixFileSystem files(root_);
+    auto code = [](const Status& status) {
+      return status.ok() ? std::string("ok")
+                         : std::to_string(static_cast<int>(status.error().code));
+    };
+    auto open = [&](const char* path) {
+      auto file = files.open_output(path);
+      return file.ok() ? std::string("ok")
+                       : std::to_string(static_cast<int>(file.error().code));
+    };
+    auto append = files.open_append("lastcall.dat");
+    return code(files.check_directory(".")) + " " + code(files.check_directory("art")) +
+           " " + code(files.check_output("date.dat")) + " " +
+           code(files.check_output("art/TODAY.TXT")) + " " + open("date.dat") + " " +
+           open("art/TODAY.TXT") + " " + code(files.create_directory("history")) + " " +
+           code(files.rename("lastcall.dat", "yestcall.dat")) + " " +
+           (append.ok() ? "appends" : "no append");
+  });
+  ASSERT_EQ(chmod(root_.c_str(), 0700), 0);
+  set_mode("art", 0755);
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+  const std::string root =
+      std::to_string(static_cast<int>(ErrorCode::kDataDirectoryDenied));
+  const std::string other = std::to_string(static_cast<int>(ErrorCode::kAccessDenied));
+  EXPECT_EQ(said, root + " " + other + " " + root + " " + other + " " + root + " " +
+                      other + " " + root + " " + root + " appends");
+}
+
+TEST_F(PosixFileSystemTest, LockHeldIsToldWithoutMakingTheLockFile) {
+  using namespace std::chrono_literals;
+  PosixFileSystem files(root_);
+  EXPECT_EQ(files.lock_held().value(), false);
+  EXPECT_EQ(tree(), "");
+  PosixFileSystem run(root_);
+  auto held = run.lock_directory(0ms);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  EXPECT_EQ(files.lock_held().value(), true);
+  held->reset();
+  EXPECT_EQ(files.lock_held().value(), false);
+  // Looking took no lock that a run would have to wait for.
+  EXPECT_TRUE(run.lock_directory(0ms).ok());
+  std::filesystem::remove(root_ + "/zorva.lck");
+  std::filesystem::create_directory(root_ + "/zorva.lck");
+  EXPECT_EQ(files.lock_held().error(),
+            (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
+}
+
 TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {
   // Long enough for the kernel's copy to take several steps, to cross the blocks
   // of a copy made by the program, and to be handed to the disk while it is made.

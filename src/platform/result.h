@@ -14,24 +14,28 @@ namespace zorva {
 
 // The kinds of failure that the layers and the run tell apart. The continue rule
 // shows its console line for a missing file and passes over a read past the end
-// and a write to a file given up; it reports all others.
+// and a write to a file given up; it reports the data directory's refusal once,
+// and all others each time.
 enum class ErrorCode {
-  kNotFound,      // the file does not exist
-  kPathNotFound,  // a directory on the way to the file does not exist
-  kAccessDenied,  // the file system refused the file, or it is no regular file
-  kBadName,       // no name of a file: an empty path, or one Windows cannot take
-  kPastEnd,       // a read met the end of the data before its first byte
-  kNotOpen,       // a read or write on a file already closed: a fault of zorva's
-  kGivenUp,       // a write on a file given up after a failure already passed on
-  kOverflow,      // a number too large for its field
-  kTypeMismatch,  // a number's type character does not fit its value
-  kTooLong,       // a line or item longer than a text value can hold
-  kDiskFull,      // the disk or the quota is full, or a write took no byte
-  kLockTimeout,   // another run held the directory's lock for the whole wait
-  kRefused,       // zorva itself refused the step: a node name unfit for a file, a
-                  // log it may not rewrite, a command line zorva-view does not take
-  kIoError,       // any other refusal of the file system
-  kNoMemory,      // the system could not give a step the memory it needs
+  kNotFound,             // the file does not exist
+  kPathNotFound,         // a directory on the way to the file does not exist
+  kAccessDenied,         // the file system refused the file, or it is no regular file
+  kDataDirectoryDenied,  // the file system's root directory, a run's data directory,
+                         // refused a new name or the removal of one: its permission,
+                         // or a read-only file system
+  kBadName,              // no name of a file: an empty path, or one Windows cannot take
+  kPastEnd,              // a read met the end of the data before its first byte
+  kNotOpen,              // a read or write on a file already closed: a fault of zorva's
+  kGivenUp,              // a write on a file given up after a failure already passed on
+  kOverflow,             // a number too large for its field
+  kTypeMismatch,         // a number's type character does not fit its value
+  kTooLong,              // a line or item longer than a text value can hold
+  kDiskFull,             // the disk or the quota is full, or a write took no byte
+  kLockTimeout,          // another run held the directory's lock for the whole wait
+  kRefused,   // zorva itself refused the step: a node name unfit for a file, a
+              // log it may not rewrite, a command line zorva-view does not take
+  kIoError,   // any other refusal of the file system
+  kNoMemory,  // the system could not give a step the memory it needs
 };
 
 struct Error {

@@ -881,6 +881,84 @@ Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
 
+std::optional<std::string> Win32FileSystem::full_path(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  const std::wstring wide = wide_from_board(on_disk_path(resolve(path)));
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                  full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return std::nullopt;
+  full.resize(length);
+  return board_from_wide(full);
+}
+
+Status Win32FileSystem::check_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  return check_directory_on_disk(wide_from_board(on_disk_path(resolve(path))));
+}
+
+Status Win32FileSystem::check_output(std::string_view path) {
+  Result<WriteTarget> target = writable_target(path);
+  if (!target.ok()) return target.error();
+  const std::wstring& file = target->path;
+  std::size_t name_start = file.size();
+  while (name_start > 0 && file[name_start - 1] != L'\\' &&
+         file[name_start - 1] != L'/' && file[name_start - 1] != L':')
+    --name_start;
+  std::wstring directory = file.substr(0, name_start);
+  if (directory.empty()) directory = L".";
+  if (directory.back() == L':') directory += L'.';
+  return check_directory_on_disk(directory);
+}
+
+Result<bool> Win32FileSystem::lock_held() {
+  const std::string name(kLockFileName);
+  const std::wstring path = wide_from_board(on_disk_path(name));
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (missing(code)) return false;
+    return win32_error(code).within(name);
+  }
+  if (!regular(attributes)) return not_regular().within(name);
+  DWORD code = 0;
+  HANDLE handle =
+      open_file(sharing_wait_, path, GENERIC_READ, kShareAll, OPEN_EXISTING, code);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (missing(code)) return false;
+    return win32_error(code).within(name);
+  }
+  OVERLAPPED first_byte{};
+  bool held = false;
+  std::optional<Error> failed;
+  if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first_byte)) {
+    OVERLAPPED again{};
+    UnlockFileEx(handle, 0, 1, 0, &again);
+  } else if (code = GetLastError();
+             code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    held = true;
+  } else if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
+             code == ERROR_CALL_NOT_IMPLEMENTED) {
+    failed = lock_refused(system_reason(code)).within(name);
+  } else {
+    failed = win32_error(code).within(name);
+  }
+  CloseHandle(handle);
+  if (failed) return *failed;
+  return held;
+}
+
+Status Win32FileSystem::check_directory_on_disk(const std::wstring& directory) const {
+  const DWORD attributes = GetFileAttributesW(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return write_error(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return not_directory();
+  return {};
+}
+
 std::string Win32FileSystem::resolve(std::string_view path) const {
   std::size_t start = root_length(path);
   std::string resolved(path.substr(0, start));

@@ -61,6 +61,18 @@ class Win32FileSystem : public FileSystem {
   Result<std::unique_ptr<DirectoryLock>> lock_directory(
       std::chrono::milliseconds wait) override;
 
+  // GetFullPathNameW's path: "." and ".." taken away, a relative path from the
+  // root, a drive letter or UNC path as it stands.
+  std::optional<std::string> full_path(std::string_view path) override;
+  // Only whether the folder is there: Windows' permissions on it are not looked at
+  // (a run meets them when it writes), and a denial is never told apart as the
+  // data directory's (kDataDirectoryDenied).
+  Status check_directory(std::string_view path) override;
+  Status check_output(std::string_view path) override;
+  // Takes a shared LockFileEx lock on the lock's file, open for reading, and lets
+  // go of it at once.
+  Result<bool> lock_held() override;
+
   // The path that `path` stands for under the name rule: each existing component
   // below the path's root (a drive, a UNC share) replaced by the directory entry it
   // matches, the rest kept as written.
@@ -75,6 +87,9 @@ class Win32FileSystem : public FileSystem {
   // The file at `path` under the name rule, unless it may not be written: a
   // directory, a device, or a file with the read-only attribute.
   Result<WriteTarget> writable_target(std::string_view path) const;
+
+  // check_directory() of the folder at `directory` on the real file system.
+  Status check_directory_on_disk(const std::wstring& directory) const;
 
   std::string root_;
   std::chrono::milliseconds sharing_wait_;

@@ -663,5 +663,40 @@ TEST_F(Win32FileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
             (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
 }
 
+TEST_F(Win32FileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
+  make_directory("Art");
+  make_file("today.txt", "old");
+  make_file("locked.txt", "kept", FILE_ATTRIBUTE_READONLY);
+  Win32FileSystem files(root_);
+  EXPECT_TRUE(files.check_output("TODAY.TXT").ok());
+  EXPECT_TRUE(files.check_output("art\\BULLETIN.TXT").ok());
+  EXPECT_EQ(files.check_output("locked.txt").error().code, ErrorCode::kAccessDenied);
+  EXPECT_EQ(files.check_output("art").error(), not_regular());
+  EXPECT_EQ(files.check_output("nodir\\TODAY.TXT").error().code,
+            ErrorCode::kPathNotFound);
+  EXPECT_TRUE(files.check_directory(".").ok());
+  EXPECT_EQ(files.check_directory("today.txt").error(), not_directory());
+  EXPECT_EQ(files.check_directory("nodir").error().code, ErrorCode::kPathNotFound);
+  // Full paths: "." and ".." taken away, a relative path from the root.
+  EXPECT_EQ(files.full_path("Art\\.\\today.txt"), root_ + "\\Art\\today.txt");
+  EXPECT_EQ(files.full_path("art\\new\\..\\X.TXT"), root_ + "\\Art\\X.TXT");
+  EXPECT_EQ(files.full_path("."), root_);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"Art", "locked.txt", "today.txt"}));
+  SetFileAttributesW(wide("locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32FileSystemTest, LockHeldIsToldWithoutMakingTheLockFile) {
+  Win32FileSystem files(root_);
+  EXPECT_EQ(files.lock_held().value(), false);
+  EXPECT_EQ(listing(), std::vector<std::string>{});
+  Win32FileSystem run(root_);
+  auto held = run.lock_directory(0ms);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  EXPECT_EQ(files.lock_held().value(), true);
+  held->reset();
+  EXPECT_EQ(files.lock_held().value(), false);
+  EXPECT_TRUE(run.lock_directory(0ms).ok());
+}
+
 }  // namespace
 }  // namespace zorva

@@ -1,5 +1,8 @@
 #include "run/continue_rule.h"
 
+#include <optional>
+#include <utility>
+
 namespace zorva {
 
 void ContinueRule::pass_over(const Error& error) {
@@ -10,10 +13,24 @@ void ContinueRule::pass_over(const Error& error) {
     case ErrorCode::kPastEnd:
     case ErrorCode::kGivenUp:
       return;
+    case ErrorCode::kDataDirectoryDenied:
+      failed_ = true;
+      if (!std::exchange(data_directory_said_, true))
+        console_.report(data_directory_refusal(error));
+      return;
     default:
       console_.report(error.message);
       failed_ = true;
   }
+}
+
+std::string ContinueRule::data_directory_refusal(const Error& error) {
+  const Status checked = files_.check_directory(".");
+  if (checked.ok()) return error.message;
+  const std::optional<std::string> where = files_.full_path(".");
+  return "cannot write in the data directory: " + where.value_or(".") + ": " +
+         checked.error().message +
+         "; no file there can be created, replaced or renamed";
 }
 
 }  // namespace zorva

@@ -11,9 +11,12 @@ TEST(HelpTest, OnlyTheExactWordsAreAnswered) {
   const std::string help(answer_to("--help").value_or(""));
   EXPECT_TRUE(help.starts_with("Usage: zorva CONFIGURATION-FILE\n")) << help;
   EXPECT_TRUE(help.ends_with("\n")) << help;
-  EXPECT_NE(help.find("\n       zorva --new-day CONFIGURATION-FILE\n"),
-            std::string::npos)
-      << help;
+  for (const char* option : {"--new-day", "--check"}) {
+    EXPECT_NE(
+        help.find("\n       zorva " + std::string(option) + " CONFIGURATION-FILE\n"),
+        std::string::npos)
+        << help;
+  }
   EXPECT_EQ(answer_to("-h"), answer_to("--help"));
   EXPECT_EQ(answer_to("--version"), "zorva 2.0\n");
 

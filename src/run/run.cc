@@ -171,7 +171,7 @@ template <typename Phases>
 ExitStatus with_data_files(const Platform& platform, Console& console,
                            std::string_view left_undone, Phases phases) {
   show_banner(console);
-  ContinueRule rule(console);
+  ContinueRule rule(console, platform.files);
   if (std::unique_ptr<DirectoryLock> lock =
           lock_data_files(platform.files, rule, left_undone)) {
     // Every date and time of the run comes from one instant: a run that straddles

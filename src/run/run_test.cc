@@ -94,7 +94,7 @@ TEST_F(RunTest, MissingDoorFileIsNamedAsConfigured) {
   EXPECT_EQ(
       terminal_.error,
       "zorva: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file or "
-      "directory\n");
+      "directory (looked for in /home/bbs/zorva/C:/BBS)\n");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -114,11 +114,11 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
        "zorva: configuration file: board.cfg: item 3 missing\n"},
       {"door information file missing", "board.cfg", config_text("DOOR.SYS"), "",
        "zorva: cannot open door information file: DOOR.SYS: No such file or "
-       "directory\n"},
+       "directory (looked for in /home/bbs/zorva)\n"},
       {"door information file short", "board.cfg", config_text("DOOR.SYS"),
        door_text(51),
        "zorva: door information file: DOOR.SYS: holds only 51 lines of the 52 "
-       "needed\n"},
+       "needed; set the board to write the 52-line DOOR.SYS\n"},
       {"door line 15 beyond single precision", "board.cfg", config_text("DOOR.SYS"),
        door_text(52, "1E39"),
        "zorva: door information file: DOOR.SYS: line 15 is not a number that fits: "
@@ -909,6 +909,47 @@ TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
     for (const auto& path : files.paths()) {
       EXPECT_FALSE(path.ends_with(".zorva-new")) << c.what << ": " << path;
     }
+  }
+}
+
+TEST_F(RunTest, ADataDirectoryThatTakesNoNewFileIsSaidOnce) {
+  // A day begun with a listed call; the data directory has since lost its write
+  // permission. Bulletin, log, node file and the Last Callers' state all need a new
+  // file there.
+  files_.add_file("board.cfg", test_board::config_with_last_callers("DOOR.SYS"));
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  const std::string said_once =
+      "zorva: cannot write in the data directory: /home/bbs/zorva: Permission "
+      "denied; no file there can be created, replaced or renamed\n";
+  const struct {
+    const char* what;
+    std::string today;  // item 2
+    std::string error;  // on standard error
+  } cases[] = {
+      {"every file in the data directory", "TODAY.TXT", said_once},
+      // A failure of its own is still said: the bulletin is opened first.
+      {"today's bulletin in a directory of its own", "art/TODAY.TXT",
+       "zorva: cannot open today's bulletin: art/TODAY.TXT: Permission denied\n" +
+           said_once},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files = files_;
+    std::string config = test_board::config_with_last_callers("DOOR.SYS");
+    config.replace(config.find("TODAY.TXT"), 9, c.today);
+    files.add_file("board.cfg", config);
+    files.add_file("DOOR.SYS", door_of({{10, "EARLY BIRD"}}));
+    files.deny_directory("");
+    files.deny_directory("art");
+    const std::string log = *files.contents("lastcall.dat");
+    CaptureTerminal terminal;
+
+    EXPECT_EQ(run({files, clock_, terminal}, "board.cfg"), ExitStatus::kStepFailed);
+    EXPECT_EQ(terminal.error, c.error);
+    // What needs no new file is done: the caller's line is added to the log.
+    EXPECT_NE(terminal.out.find(adding("EARLY BIRD")), std::string::npos);
+    EXPECT_EQ(*files.contents("lastcall.dat"),
+              log + log_line({.name = "EARLY BIRD", .off = "14:37"}));
   }
 }
 

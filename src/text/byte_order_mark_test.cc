@@ -91,5 +91,32 @@ TEST(ByteOrderMarkTest, FailuresOfTheFileAreTheReadersFailures) {
   }
 }
 
+TEST(ByteOrderMarkTest, AFileSavedAsUtf16IsToldByItsFirstBytes) {
+  using namespace std::string_literals;
+  const struct {
+    std::string first_bytes;
+    bool utf16;
+  } cases[] = {
+      {"\xFF\xFE"s, true},        // little-endian, with its mark
+      {"\xFE\xFF\0D\0O"s, true},  // big-endian, with its mark
+      {"D\0O\0O\0R\0"s, true},    // little-endian, no mark
+      {"\0D\0O\0O\0R"s, true},    // big-endian, no mark
+      {"\r\0\n\0"s, true},        // an empty first line
+      {"DOOR.SYS\r\n"s, false},   // plain text
+      {"\xEF\xBB\xBF"
+       "DOOR"s,
+       false},                   // UTF-8, with its mark
+      {"D\0"s, false},           // one character is not enough to tell
+      {"D\0O\0\x81\0"s, false},  // a byte beyond ASCII before a NUL
+      {"\x81\0\x82\0"s, false},  // code page 437 letters and NULs
+      {"D\0OOR\0"s, false},      // NULs that are not every other byte
+      {""s, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saved_as_utf16(c.first_bytes), c.utf16)
+        << testing::PrintToString(c.first_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace zorva

@@ -1,0 +1,339 @@
+#include "run/check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "platform/test_platform.h"
+#include "run/run.h"
+#include "run/test_board.h"
+
+namespace zorva {
+namespace {
+
+using test_board::config_text;
+using test_board::config_with_last_callers;
+using test_board::door_of;
+using test_board::lines;
+
+constexpr LocalTime kJuly14 = local_time(1995, 7, 14, 14, 37, 10, 0);
+constexpr LocalTime kJuly15 = local_time(1995, 7, 15, 9, 5, 0, 0);
+
+// The lines of `text`, each without its "\n".
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> all;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    all.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return all;
+}
+
+class CheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    files_.add_file("DOOR.SYS", door_of());
+    clock_.time = kJuly14;
+  }
+
+  // The files as they are, every one with its contents.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> all;
+    for (const auto& path : files_.paths()) all[path] = *files_.contents(path);
+    return all;
+  }
+
+  // Checks board.cfg and expects that the file system saw nothing written,
+  // created, renamed or removed, and no lock taken.
+  ExitStatus check_board() {
+    const auto before = snapshot();
+    const std::size_t operations = files_.operation_names().size();
+    const int changes = files_.changes();
+    terminal_.out.clear();
+    const ExitStatus status = check({files_, clock_, terminal_}, "board.cfg");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(files_.changes(), changes);
+    const std::vector<std::string>& names = files_.operation_names();
+    for (std::size_t i = operations; i < names.size(); ++i) {
+      for (const char* change : {"open to", "write", "sync", "commit", "rename", "link",
+                                 "copy", "create", "remove", "lock"}) {
+        EXPECT_FALSE(names[i].starts_with(change)) << names[i];
+      }
+    }
+    EXPECT_EQ(terminal_.error, "");
+    return status;
+  }
+
+  // Whether the check's standard output holds `line` as a whole line.
+  bool said(const std::string& line) const {
+    for (const std::string& each : lines_of(terminal_.out)) {
+      if (each == line) return true;
+    }
+    return false;
+  }
+
+  MemoryFileSystem files_;
+  FixedClock clock_;
+  CaptureTerminal terminal_;
+};
+
+TEST_F(CheckTest, TheBoardsFirstCallIsToldInFull) {
+  EXPECT_EQ(check_board(), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out,
+            "zorva --check board.cfg: what a run would do now; nothing is written.\n"
+            "Data directory: /home/bbs/zorva\n"
+            "Configuration file: /home/bbs/zorva/board.cfg\n"
+            "Door information file: /home/bbs/zorva/DOOR.SYS\n"
+            "Caller: NIGHT OWL (DOOR.SYS line 10), node 2: listed, with this line in "
+            "the log:\n"
+            "  " +
+                test_board::log_line({.off = "14:37"}).substr(0, 73) +
+                "\n"
+                "Day: no date.dat yet; a run starts the board's first day, 07-14-1995\n"
+                "A run now would:\n"
+                "  create /home/bbs/zorva/zorva.lck: the lock that the runs of every "
+                "node take turns by\n"
+                "  create /home/bbs/zorva/date.dat: the day, 07-14-1995\n"
+                "  create /home/bbs/zorva/YESTERDY.TXT: Who Called Yesterday?, with no "
+                "callers\n"
+                "  create /home/bbs/zorva/lastcall.dat: today's log, with NIGHT OWL\n"
+                "  create /home/bbs/zorva/TODAY.TXT: Who Called Today?, for 07-14\n"
+                "  create /home/bbs/zorva/last2.dat: node 2's last call\n"
+                "No problem seen: a run would work.\n");
+}
+
+TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
+  // The board after NIGHT OWL's call on 07-14, keeping days and the last callers.
+  files_.add_file("board.cfg", config_with_last_callers("DOOR.SYS") + lines({"30"}));
+  ASSERT_EQ(run({files_, clock_, terminal_}, "board.cfg"), ExitStatus::kDone);
+  files_.add_file("zorva.lck", "");
+  const std::string here = "/home/bbs/zorva/";
+  const struct {
+    const char* what;
+    std::map<int, std::string> door;  // changed lines of DOOR.SYS
+    LocalTime now;
+    std::vector<std::string> lines;  // among the lines said
+  } cases[] = {
+      {"another call of the day",
+       {{10, "EARLY BIRD"}},
+       kJuly14,
+       {"Day: 07-14-1995, as date.dat records it; the day goes on", "A run now would:",
+        "  replace " + here + "lastcall.dat: today's log, with EARLY BIRD first",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-14",
+        "  replace " + here + "callers.dat: the last callers, EARLY BIRD first",
+        "  replace " + here + "CALLERS.TXT: The Last 10 Callers",
+        "  replace " + here + "last2.dat: node 2's last call"}},
+      {"the same call run again",
+       {},
+       kJuly14,
+       {"Caller: NIGHT OWL (DOOR.SYS line 10), node 2: left out, as a second run "
+        "for the node's last call (its name, time of call and number of calls are "
+        "in " +
+            here + "last2.dat)",
+        "A run now would write nothing."}},
+      {"the sysop",
+       {{10, "THE SYSOP"}, {4, "1"}},
+       kJuly14,
+       {"Caller: THE SYSOP (DOOR.SYS line 10), node 1: left out as the sysop (item "
+        "7): DOOR.SYS line 35, \"THE SYSOP\", is the caller's name or alias",
+        "A run now would write nothing."}},
+      {"a local login",
+       {{1, "COM0:"}, {4, "1"}},
+       kJuly14,
+       {"Caller: NIGHT OWL (DOOR.SYS line 10), node 1: left out as a local login "
+        "(item 8): DOOR.SYS line 1 is COM0:"}},
+      {"a name never listed",
+       {{10, "NEW USER"}},
+       kJuly14,
+       {"Caller: NEW USER (DOOR.SYS line 10), node 2: left out, as item 10 names"}},
+      {"the first call of the next day",
+       {{10, "MORNING DOVE"}},
+       kJuly15,
+       {"Day: date.dat holds \"07-14-1995\", the clock reads 07-15-1995; a run starts "
+        "a new day",
+        "  replace " + here + "date.dat: the day, 07-15-1995",
+        "  keep " + here + "lastcall.dat as " + here +
+            "history/19950714.dat (a second name, or a copy), and remove the days "
+            "kept there beyond the newest 30",
+        "  rename " + here + "lastcall.dat to " + here +
+            "yestcall.dat: today's log becomes yesterday's",
+        "  replace " + here +
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
+            "that log",
+        "  create " + here + "lastcall.dat: today's log, with MORNING DOVE",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-15"}},
+      {"a first call of the next day left out",
+       {{10, "NEW USER"}},
+       kJuly15,
+       {"  replace " + here +
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
+            "that log",
+        "  replace " + here +
+            "TODAY.TXT: Who Called Today?, for 07-15, with no "
+            "callers"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.add_file("DOOR.SYS", door_of(c.door));
+    clock_.time = c.now;
+    EXPECT_EQ(check_board(), ExitStatus::kDone) << terminal_.out;
+    for (const std::string& line : c.lines) EXPECT_TRUE(said(line)) << line;
+    EXPECT_FALSE(said("  create " + here +
+                      "zorva.lck: the lock that the runs of "
+                      "every node take turns by"));
+  }
+}
+
+TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const Error missing_directory{ErrorCode::kPathNotFound, "No such file or directory"};
+  // Fields of a configuration of 24 items, one per line.
+  auto config_with = [](int item, const std::string& text) {
+    std::string config = config_text("DOOR.SYS");
+    std::size_t start = 0;
+    for (int line = 1; line < item; ++line) start = config.find("\r\n", start) + 2;
+    return config.replace(start, config.find("\r\n", start) - start, text);
+  };
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  std::string thirty_one = lines(std::vector<std::string>(31, "1"));
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> prepare;
+    std::string line;  // the problem or note said
+    ExitStatus status;
+  } cases[] = {
+      {"a data directory that takes no new file",
+       [](MemoryFileSystem& f) { f.deny_directory(""); },
+       "problem: data directory: /home/bbs/zorva: Permission denied; a run can "
+       "create, replace or rename none of its files there, nor make its lock's file, "
+       "zorva.lck, without which it lists no call",
+       ExitStatus::kStepFailed},
+      {"the lock held", [](MemoryFileSystem& f) { f.hold_lock(); },
+       "problem: the data directory's lock, /home/bbs/zorva/zorva.lck, is held by "
+       "another run now; a run waits up to 30 seconds for it, and lists no call when "
+       "it is not let go",
+       ExitStatus::kStepFailed},
+      {"a bulletin that names zorva's own file",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_with(2, "LASTCALL.DAT"));
+       },
+       "problem: today's bulletin: /home/bbs/zorva/LASTCALL.DAT: names one of zorva's "
+       "own files",
+       ExitStatus::kStepFailed},
+      {"a bulletin's directory missing",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_with(3, "art\\YESTERDY.TXT"));
+         f.fail_create("art/YESTERDY.TXT", missing_directory);
+       },
+       "problem: yesterday's bulletin: /home/bbs/zorva/art/YESTERDY.TXT: No such file "
+       "or directory",
+       ExitStatus::kStepFailed},
+      {"a read-only log",
+       [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
+       "problem: today's log: /home/bbs/zorva/lastcall.dat: Permission denied",
+       ExitStatus::kStepFailed},
+      {"a date that cannot be read",
+       [](MemoryFileSystem& f) {
+         f.add_file("date.dat", "07-14-1995\r\n");
+         f.fail_open("date.dat", {ErrorCode::kIoError, "Input/output error"});
+       },
+       "problem: cannot read the date of the last call: date.dat: Input/output error",
+       ExitStatus::kStepFailed},
+      {"a clock behind the day recorded",
+       [](MemoryFileSystem& f) { f.add_file("date.dat", "07-15-1995\r\n"); },
+       "problem: the clock reads 07-14-1995, before the day recorded in date.dat, "
+       "07-15-1995: a run starts no new day and adds its call to that day's log "
+       "(remove date.dat if the clock is right)",
+       ExitStatus::kStepFailed},
+      {"a node that names no file",
+       [](MemoryFileSystem& f) {
+         f.add_file("DOOR.SYS", door_of({{4, "../1"}}));
+       },
+       "problem: cannot keep the node's last call: node \"../1\": not a name of up to "
+       "8 letters, digits, \"-\" or \"_\"",
+       ExitStatus::kStepFailed},
+      // Nothing to compare the call with: an empty name and time of call are
+      // the same as the none there is.
+      {"a node that names no file, and no name nor time of call",
+       [](MemoryFileSystem& f) {
+         f.add_file("DOOR.SYS", door_of({{4, "../1"}, {10, ""}, {44, ""}}));
+       },
+       "Caller:  (DOOR.SYS line 10), node ../1: left out, as a second run for the "
+       "node's last call (its name, time of call and number of calls are in no "
+       "node's file)",
+       ExitStatus::kStepFailed},
+      {"the board's 31-line DOOR.SYS, padded to 52",
+       [](MemoryFileSystem& f) {
+         std::map<int, std::string> blank;
+         for (int line = 32; line <= 52; ++line) blank[line] = "";
+         f.add_file("DOOR.SYS", door_of(blank));
+       },
+       "problem: door information file: /home/bbs/zorva/DOOR.SYS: lines 32 to 52 are "
+       "empty, as in a 31-line DOOR.SYS (no sysop's name, alias or time of call); set "
+       "the board to write the 52-line DOOR.SYS",
+       ExitStatus::kStepFailed},
+      {"a DOOR.SYS saved as UTF-16",
+       [&](MemoryFileSystem& f) { f.add_file("DOOR.SYS", utf16(door_of())); },
+       "problem: door information file: /home/bbs/zorva/DOOR.SYS: saved as UTF-16 "
+       "text; the board writes it as plain text: save a copy made by hand as plain "
+       "text",
+       ExitStatus::kStepFailed},
+      {"a 31-line DOOR.SYS",
+       [&](MemoryFileSystem& f) { f.add_file("DOOR.SYS", thirty_one); },
+       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
+       "needed; set the board to write the 52-line DOOR.SYS",
+       ExitStatus::kUsage},
+      {"no DOOR.SYS where the configuration says",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_text("NODE1\\DOOR.SYS"));
+       },
+       "problem: cannot open door information file: NODE1\\DOOR.SYS: No such file or "
+       "directory (looked for in /home/bbs/zorva/NODE1)",
+       ExitStatus::kUsage},
+      {"a configuration saved as UTF-16",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", utf16(config_text("DOOR.SYS")));
+       },
+       "problem: configuration file: board.cfg: saved as UTF-16 text; save it as plain "
+       "text (ASCII or code page 437, \"ANSI\" in Notepad)",
+       ExitStatus::kUsage},
+      // Harms no run: the status stays 0.
+      {"notes after item 24",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg",
+                    config_text("DOOR.SYS") + lines({"CALLERS.TXT", "ten", "30"}));
+       },
+       "note: the text after item 24, from \"CALLERS.TXT\" on, is taken for notes, "
+       "not for items 25 to 27, since item 26, \"ten\", is not a whole number: no "
+       "\"Last Callers\" bulletin is kept, and no days in history",
+       ExitStatus::kDone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_ = MemoryFileSystem();
+    files_.add_file("board.cfg", config_text("DOOR.SYS"));
+    files_.add_file("DOOR.SYS", door_of());
+    c.prepare(files_);
+    EXPECT_EQ(check_board(), c.status) << terminal_.out;
+    EXPECT_TRUE(said(c.line)) << terminal_.out;
+    const std::vector<std::string> said_lines = lines_of(terminal_.out);
+    EXPECT_EQ(said_lines.back(),
+              c.status == ExitStatus::kDone    ? "No problem seen: a run would work."
+              : c.status == ExitStatus::kUsage ? "1 problem: a run would end with the "
+                                                 "usage message and write nothing."
+                                               : "1 problem seen.");
+  }
+}
+
+}  // namespace
+}  // namespace zorva
