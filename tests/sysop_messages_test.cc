@@ -189,20 +189,35 @@ TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
   }
 }
 
-// The command that runs `command` as a board's user, who may not write where root
-// may: through setpriv when this test runs as root. Empty when it cannot.
-std::vector<std::string> as_board_user(const std::vector<std::string>& command) {
-  if (geteuid() != 0) return command;
+// The command that runs zorva with `arguments` as a board's user, who may not
+// write where root may: through setpriv when this test runs as root. That user
+// runs a copy of zorva in a directory open to every user, since the build's own
+// directory need not be (under an emulator the program is opened as that user).
+// Empty when it cannot be done.
+std::vector<std::string> as_board_user(const std::vector<std::string>& arguments) {
+  if (geteuid() != 0) return zorva_command(arguments);
   if (!on_path("setpriv")) return {};
-  std::vector<std::string> as_user = {"setpriv", "--reuid=41001", "--regid=41001",
+  static const TemporaryDirectory programs("zorva-board-user-");
+  const fs::path copy = programs.path() / "zorva";
+  std::error_code error;
+  fs::copy_file(ZORVA_BINARY, copy, fs::copy_options::overwrite_existing, error);
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec;
+  if (!error) fs::permissions(programs.path(), open_to_all, error);
+  if (!error) fs::permissions(copy, open_to_all, error);
+  if (error) return {};
+  std::vector<std::string> command = {"setpriv", "--reuid=41001", "--regid=41001",
                                       "--clear-groups", "--"};
-  as_user.insert(as_user.end(), command.begin(), command.end());
-  return as_user;
+  for (const std::string& word : emulator_words()) command.push_back(word);
+  command.push_back(copy.string());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
 TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
-  const std::vector<std::string> run = as_board_user(zorva_command({"zorva.cfg"}));
-  if (run.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  const std::vector<std::string> run = as_board_user({"zorva.cfg"});
+  if (run.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
   // The board's first call, then the directory loses its write permission.
   fs::permissions(board_, fs::perms::all);
   ASSERT_EQ(run_child(run, board_).exit_status, 0);
@@ -301,9 +316,8 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
 }
 
 TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
-  const std::vector<std::string> check =
-      as_board_user(zorva_command({"--check", "zorva.cfg"}));
-  if (check.empty()) GTEST_SKIP() << "no setpriv to run zorva as another user";
+  const std::vector<std::string> check = as_board_user({"--check", "zorva.cfg"});
+  if (check.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
   fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |
                               fs::perms::others_exec);
