@@ -214,14 +214,20 @@ Master make_master(const fs::path& top, long lines) {
   return master;
 }
 
+// The names in `folder`, in byte order.
+std::vector<std::string> sorted_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Makes `folder` the history folder of the board that keeps days, holding the
 // files `names`, empty: what a run added goes, what it removed comes back.
 void restore_history(const fs::path& folder, const std::vector<std::string>& names) {
   fs::create_directories(folder);
-  std::vector<std::string> there;
-  for (const auto& entry : fs::directory_iterator(folder))
-    there.push_back(entry.path().filename().string());
-  std::sort(there.begin(), there.end());
+  const std::vector<std::string> there = sorted_names(folder);
   for (const std::string& name : there) {
     if (!std::binary_search(names.begin(), names.end(), name))
       fs::remove(folder / name);
@@ -370,15 +376,11 @@ struct Measured {
 // Whether the history folder `folder` holds `names` less the oldest and
 // yesterday's day, as the first call of a new day leaves it.
 bool kept_yesterday(const fs::path& folder, const std::vector<std::string>& names) {
-  std::vector<std::string> there;
-  for (const auto& entry : fs::directory_iterator(folder))
-    there.push_back(entry.path().filename().string());
-  std::sort(there.begin(), there.end());
   std::vector<std::string> wanted(names.begin() + 1, names.end());
   std::string yesterday = date_text(true);  // mm-dd-yyyy
   wanted.push_back(yesterday.substr(6, 4) + yesterday.substr(0, 2) +
                    yesterday.substr(3, 2) + ".dat");
-  return there == wanted;
+  return sorted_names(folder) == wanted;
 }
 
 Measured measure(const Options& options, const Master& master, int rounds, bool sync,

@@ -510,19 +510,17 @@ void check_exit_status(const Outcome& run) {
 // run cut short.
 void check_files_whole(const Outcome& run, const Caller& caller,
                        const Failures& failures) {
+  // Yesterday's bulletin and the Last Callers end without a pause.
+  const auto unpaused = [](const std::string& f) {
+    return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
+  };
   std::map<std::string, bool (*)(const std::string&)> whole = {
       {"TODAY.TXT",
        [](const std::string& f) {
          return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n@PAUSE@\r\n");
        }},
-      {"YESTERDY.TXT",
-       [](const std::string& f) {
-         return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
-       }},
-      {"CALLERS.TXT",
-       [](const std::string& f) {
-         return f.starts_with("@CLS@\r\n") && f.ends_with("@X0B\r\n");
-       }},
+      {"YESTERDY.TXT", unpaused},
+      {"CALLERS.TXT", unpaused},
   };
   std::set<std::string> new_dates;
   for (const std::string& date : run.dates) new_dates.insert(date + "\r\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/test_board.h"
 #include "test_system.h"
 
 namespace zorva {
@@ -16,7 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExamples = fs::absolute(fs::path(ZORVA_SOURCE_DIR) / "examples");
+using test_board::adding;
+using test_board::duplicate;
+using test_board::kBanner;
+
+const fs::path kScript = kExampleBoard.parent_path() / "after-call.cmd";
+
+using Outcome = ProcessOutcome;
 
 // `text` with CR LF line ends as LF.
 std::string unix_lines(std::string text) {
@@ -25,19 +32,10 @@ std::string unix_lines(std::string text) {
   return text;
 }
 
-struct Outcome {
-  int exit_status;
-  std::string out;  // with LF line ends
-  std::string err;
-};
-
 class AfterCallCmdTest : public testing::Test {
  protected:
   void SetUp() override {
-    top_ = make_temporary_directory("zorva-after-call-cmd-");
     ASSERT_FALSE(top_.empty());
-    data_ = top_ / "data";
-    log_ = top_ / "after-call.log";
     fs::create_directory(data_);
     // A zorva.exe of the test's own: another test starting many zorva processes
     // at once from the build's may keep it busy for Wine's cmd.
@@ -50,7 +48,6 @@ class AfterCallCmdTest : public testing::Test {
     // The script's settings come from this process's environment, which the
     // next test in it starts from.
     for (const std::string& name : set_) _putenv_s(name.c_str(), "");
-    if (!top_.empty()) fs::remove_all(top_);
   }
 
   // Sets `name` for the script; an empty `value` removes it.
@@ -62,24 +59,23 @@ class AfterCallCmdTest : public testing::Test {
   // Node `node` of the example board: its configuration names its own DOOR.SYS,
   // in a directory of the node's.
   void add_node(const std::string& node) {
-    const std::string config = read_file(kExamples / "board/zorva.cfg");
+    const std::string config = read_file(kExampleBoard / "zorva.cfg");
     fs::create_directory(data_ / ("node" + node));
     write_file(data_ / ("node" + node + ".cfg"),
                "node" + node + "\\DOOR.SYS" + config.substr(config.find("\r\n")));
-    fs::copy_file(kExamples / "board/DOOR.SYS", data_ / ("node" + node) / "DOOR.SYS");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", data_ / ("node" + node) / "DOOR.SYS");
   }
 
-  // Runs `cmd /c SCRIPT` with `arguments`, from outside the data directory.
+  // Runs `cmd /c SCRIPT` with `arguments`, from outside the data directory; its
+  // output with LF line ends.
   Outcome run(const std::vector<std::string>& arguments,
-              const fs::path& script = kExamples / "after-call.cmd") {
+              const fs::path& script = kScript) {
     std::vector<std::string> command{"cmd", "/c", script.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    ChildProcess child = start_child(command, top_, top_ / "out", top_ / "err");
-    EXPECT_NE(child.id, -1) << "cmd did not start";
-    if (child.id == -1) return {-1, "", ""};
-    int status = wait_child(child);
-    return {status, unix_lines(read_file(top_ / "out")),
-            unix_lines(read_file(top_ / "err"))};
+    Outcome outcome = run_child(command, top_);
+    outcome.out = unix_lines(outcome.out);
+    outcome.err = unix_lines(outcome.err);
+    return outcome;
   }
 
   // The lines of the log at `path`, each from its " node ": what stands before it
@@ -103,22 +99,19 @@ class AfterCallCmdTest : public testing::Test {
   }
   std::vector<std::string> logged() const { return logged(log_); }
 
-  fs::path top_;
-  fs::path data_;
-  fs::path log_;
+  const TemporaryDirectory directory_{"zorva-after-call-cmd-"};
+  const fs::path top_ = directory_.path();
+  const fs::path data_ = top_ / "data";
+  const fs::path log_ = top_ / "after-call.log";
   std::vector<std::string> set_;
 };
-
-const std::string kBanner =
-    "ZORVA - Who Called Today? bulletin generator\nVersion 2.0\n";
 
 TEST_F(AfterCallCmdTest, RunsTheNodesConfigurationInTheDataDirectory) {
   add_node("2");
   Outcome first = run({"2"});
   EXPECT_EQ(first.exit_status, 0);
   EXPECT_TRUE(first.out.starts_with(kBanner)) << first.out;
-  EXPECT_TRUE(first.out.ends_with("Adding data for NIGHT OWL to LASTCALL.DAT.\n"))
-      << first.out;
+  EXPECT_TRUE(first.out.ends_with(adding("NIGHT OWL"))) << first.out;
   EXPECT_EQ(first.err, "");
   // zorva's files are in the data directory, a clean run logs nothing, and the
   // file that held zorva's standard error is gone.
@@ -129,8 +122,7 @@ TEST_F(AfterCallCmdTest, RunsTheNodesConfigurationInTheDataDirectory) {
 
   Outcome again = run({"2"});
   EXPECT_EQ(again.exit_status, 0);
-  EXPECT_EQ(again.out,
-            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(again.out, kBanner + duplicate("NIGHT OWL"));
 }
 
 TEST_F(AfterCallCmdTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
@@ -184,15 +176,14 @@ TEST_F(AfterCallCmdTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
   set("ZORVA_DATA_DIR", data_.string());
   Outcome again = run({"1", "1234"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
-  EXPECT_EQ(again.out,
-            kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n");
+  EXPECT_EQ(again.out, kBanner + duplicate("NIGHT OWL"));
 }
 
 // The defaults: the data directory is the script's folder and the log is in it;
 // a relative data directory or log is taken from where the board starts the
 // script.
 TEST_F(AfterCallCmdTest, WhereTheDataDirectoryAndTheLogAre) {
-  fs::copy_file(kExamples / "after-call.cmd", data_ / "after-call.cmd");
+  fs::copy_file(kScript, data_ / "after-call.cmd");
   const std::string failure =
       "zorva: cannot open configuration file: node7.cfg: " + reason_missing_file();
   const struct {

@@ -881,7 +881,7 @@ TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {
   set_door(morning);
   ASSERT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:50:00")), clean(kFirstRun));
   EXPECT_EQ(run_zorva_at(*fixed_clock("2026-12-21 09:51:00")),
-            clean(kBanner + "Not outputting bulleting for NIGHT OWL:  Duplicate.\n"));
+            clean(kBanner + duplicate("NIGHT OWL")));
 
   // The board raises the number of calls, door line 16, by one for every call.
   std::string door = board_file("DOOR.SYS");
