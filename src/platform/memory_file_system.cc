@@ -340,8 +340,7 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
 
 Status MemoryFileSystem::create_directory(std::string_view path) {
   if (path.empty()) return empty_name();
-  std::string directory = resolve(std::string(path) + "/");
-  directory.pop_back();
+  const std::string directory = resolve_directory(path);
   if (Status counted = operation("create the directory " + directory); !counted)
     return counted;
   if (contents(directory)) return not_directory();
@@ -356,8 +355,7 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
 Status MemoryFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
   if (path.empty()) return empty_name();
-  std::string directory = resolve(std::string(path) + "/");
-  directory.pop_back();
+  const std::string directory = resolve_directory(path);
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   if (Status counted = operation("list " + directory); !counted) return counted;
   if (const auto& error = entry(directory).open_error) return *error;
@@ -458,8 +456,7 @@ std::optional<std::string> MemoryFileSystem::full_path(std::string_view path) {
   std::string found = resolve(path);
   if (!contents(found)) {
     // A directory, perhaps: its name is matched among the directories.
-    std::string directory = resolve(std::string(path) + "/");
-    directory.pop_back();
+    std::string directory = resolve_directory(path);
     if (directory_exists(directory)) found = std::move(directory);
   }
   if (found.starts_with('/')) return normal_path(found);
@@ -468,11 +465,7 @@ std::optional<std::string> MemoryFileSystem::full_path(std::string_view path) {
 
 Status MemoryFileSystem::check_directory(std::string_view path) {
   if (path.empty()) return empty_name();
-  std::string directory;
-  if (path != ".") {
-    directory = resolve(std::string(path) + "/");
-    directory.pop_back();
-  }
+  const std::string directory = path == "." ? std::string() : resolve_directory(path);
   if (Status counted = operation("check the directory " + directory); !counted)
     return counted;
   if (contents(directory)) return not_directory();
@@ -535,6 +528,14 @@ std::string MemoryFileSystem::resolve(std::string_view path) const {
     resolved += '/';
     start = slash + 1;
   }
+}
+
+std::string MemoryFileSystem::resolve_directory(std::string_view path) const {
+  // Every component of "path/" names a directory, and the empty last one adds
+  // nothing but its "/".
+  std::string directory = resolve(std::string(path) + "/");
+  directory.pop_back();
+  return directory;
 }
 
 bool MemoryFileSystem::directory_exists(std::string_view directory) const {

@@ -171,6 +171,9 @@ class MemoryFileSystem : public FileSystem {
   Entry& entry(std::string_view path);
   // The path of the file that `path` names by the name rule, or `path` itself.
   std::string resolve(std::string_view path) const;
+  // The path of the directory that `path` names by the name rule, matched among
+  // the directories that hold files, or `path` itself.
+  std::string resolve_directory(std::string_view path) const;
   // Counts one operation called `name`; fails when it is the one to fail.
   Status operation(std::string name);
   // Counts one change; fails when the file system has stopped.
