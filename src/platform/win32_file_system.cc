@@ -547,6 +547,13 @@ class Win32DirectoryLock : public DirectoryLock {
   HANDLE handle_;
 };
 
+// Whether a failed LockFileEx says that the file system takes no locks at all (a
+// share whose server takes none).
+bool lock_not_supported(DWORD code) {
+  return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
+         code == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 // Takes the exclusive lock on the first byte of `handle`, trying again after
 // growing pauses until `wait` runs out.
 Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
@@ -559,10 +566,7 @@ Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
                    &first_byte))
       return {};
     DWORD code = GetLastError();
-    // A share whose server takes no locks.
-    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
-        code == ERROR_CALL_NOT_IMPLEMENTED)
-      return lock_refused(system_reason(code));
+    if (lock_not_supported(code)) return lock_refused(system_reason(code));
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
       return win32_error(code);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -941,8 +945,7 @@ Result<bool> Win32FileSystem::lock_held() {
   } else if (code = GetLastError();
              code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
     held = true;
-  } else if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
-             code == ERROR_CALL_NOT_IMPLEMENTED) {
+  } else if (lock_not_supported(code)) {
     failed = lock_refused(system_reason(code)).within(name);
   } else {
     failed = win32_error(code).within(name);
