@@ -595,6 +595,25 @@ std::optional<std::wstring> final_path(const std::wstring& path) {
   return final;
 }
 
+// Where the last component of `path` begins: after its last separator or the
+// colon of its drive.
+std::size_t name_start_of(const std::wstring& path) {
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/' &&
+         path[start - 1] != L':')
+    --start;
+  return start;
+}
+
+// The directory that holds the last component of `path`, in a form that opens it:
+// "." for a name alone, "C:." for a name after a drive's colon.
+std::wstring directory_holding(const std::wstring& path) {
+  std::wstring directory = path.substr(0, name_start_of(path));
+  if (directory.empty()) directory = L".";
+  if (directory.back() == L':') directory += L'.';
+  return directory;
+}
+
 // What the file or directory at `path` is, when it is there; nothing when it is
 // not; the failure when it cannot be looked at.
 Result<std::optional<FileId>> identify(const std::wstring& path) {
@@ -848,19 +867,13 @@ Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
   auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
   while (target.size() > 1 && separator(target.back()) && target.end()[-2] != L':')
     target.pop_back();
-  std::size_t name_start = target.size();
-  while (name_start > 0 && !separator(target[name_start - 1]) &&
-         target[name_start - 1] != L':')
-    --name_start;
-  std::wstring directory = target.substr(0, name_start);
-  if (directory.empty()) directory = L".";
-  if (directory.back() == L':') directory += L'.';
-  Result<std::optional<FileId>> holder = identify(directory);
+  Result<std::optional<FileId>> holder = identify(directory_holding(target));
   if (!holder.ok()) return holder.error();
   if (!holder->has_value()) return write_error(ERROR_PATH_NOT_FOUND);
   Result<std::optional<FileId>> itself = identify(target);
   if (!itself.ok()) return itself.error();
-  return FilePlace{**holder, board_from_wide(target.substr(name_start)), *itself};
+  return FilePlace{**holder, board_from_wide(target.substr(name_start_of(target))),
+                   *itself};
 }
 
 Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
@@ -908,15 +921,7 @@ Status Win32FileSystem::check_directory(std::string_view path) {
 Status Win32FileSystem::check_output(std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
-  const std::wstring& file = target->path;
-  std::size_t name_start = file.size();
-  while (name_start > 0 && file[name_start - 1] != L'\\' &&
-         file[name_start - 1] != L'/' && file[name_start - 1] != L':')
-    --name_start;
-  std::wstring directory = file.substr(0, name_start);
-  if (directory.empty()) directory = L".";
-  if (directory.back() == L':') directory += L'.';
-  return check_directory_on_disk(directory);
+  return check_directory_on_disk(directory_holding(target->path));
 }
 
 Result<bool> Win32FileSystem::lock_held() {
