@@ -442,9 +442,7 @@ Result<FilePlace> MemoryFileSystem::locate(std::string_view path) {
     place.itself =
         FileId{1, static_cast<std::uint64_t>(
                       reinterpret_cast<std::uintptr_t>(file->second.file.get()))};
-  } else if (std::any_of(files_.begin(), files_.end(), [&](const auto& named) {
-               return named.second.file && named.first.starts_with(found + "/");
-             })) {
+  } else if (holds_files(found)) {
     place.itself = directory_id(found);
   }
   return place;
@@ -539,7 +537,11 @@ std::string MemoryFileSystem::resolve_directory(std::string_view path) const {
 }
 
 bool MemoryFileSystem::directory_exists(std::string_view directory) const {
-  if (directory.empty() || directories_.contains(directory)) return true;
+  return directory.empty() || directories_.contains(directory) ||
+         holds_files(directory);
+}
+
+bool MemoryFileSystem::holds_files(std::string_view directory) const {
   const std::string prefix = std::string(directory) + "/";
   return std::any_of(files_.begin(), files_.end(), [&prefix](const auto& named) {
     return named.second.file && named.first.starts_with(prefix);
