@@ -340,8 +340,7 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
 
 Status MemoryFileSystem::create_directory(std::string_view path) {
   if (path.empty()) return empty_name();
-  std::string directory = resolve(std::string(path) + "/");
-  directory.pop_back();
+  const std::string directory = resolve_directory(path);
   if (Status counted = operation("create the directory " + directory); !counted)
     return counted;
   if (contents(directory)) return not_directory();
@@ -356,8 +355,7 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
 Status MemoryFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
   if (path.empty()) return empty_name();
-  std::string directory = resolve(std::string(path) + "/");
-  directory.pop_back();
+  const std::string directory = resolve_directory(path);
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   if (Status counted = operation("list " + directory); !counted) return counted;
   if (const auto& error = entry(directory).open_error) return *error;
@@ -444,9 +442,7 @@ Result<FilePlace> MemoryFileSystem::locate(std::string_view path) {
     place.itself =
         FileId{1, static_cast<std::uint64_t>(
                       reinterpret_cast<std::uintptr_t>(file->second.file.get()))};
-  } else if (std::any_of(files_.begin(), files_.end(), [&](const auto& named) {
-               return named.second.file && named.first.starts_with(found + "/");
-             })) {
+  } else if (holds_files(found)) {
     place.itself = directory_id(found);
   }
   return place;
@@ -458,8 +454,7 @@ std::optional<std::string> MemoryFileSystem::full_path(std::string_view path) {
   std::string found = resolve(path);
   if (!contents(found)) {
     // A directory, perhaps: its name is matched among the directories.
-    std::string directory = resolve(std::string(path) + "/");
-    directory.pop_back();
+    std::string directory = resolve_directory(path);
     if (directory_exists(directory)) found = std::move(directory);
   }
   if (found.starts_with('/')) return normal_path(found);
@@ -468,11 +463,7 @@ std::optional<std::string> MemoryFileSystem::full_path(std::string_view path) {
 
 Status MemoryFileSystem::check_directory(std::string_view path) {
   if (path.empty()) return empty_name();
-  std::string directory;
-  if (path != ".") {
-    directory = resolve(std::string(path) + "/");
-    directory.pop_back();
-  }
+  const std::string directory = path == "." ? std::string() : resolve_directory(path);
   if (Status counted = operation("check the directory " + directory); !counted)
     return counted;
   if (contents(directory)) return not_directory();
@@ -537,8 +528,20 @@ std::string MemoryFileSystem::resolve(std::string_view path) const {
   }
 }
 
+std::string MemoryFileSystem::resolve_directory(std::string_view path) const {
+  // Every component of "path/" names a directory, and the empty last one adds
+  // nothing but its "/".
+  std::string directory = resolve(std::string(path) + "/");
+  directory.pop_back();
+  return directory;
+}
+
 bool MemoryFileSystem::directory_exists(std::string_view directory) const {
-  if (directory.empty() || directories_.contains(directory)) return true;
+  return directory.empty() || directories_.contains(directory) ||
+         holds_files(directory);
+}
+
+bool MemoryFileSystem::holds_files(std::string_view directory) const {
   const std::string prefix = std::string(directory) + "/";
   return std::any_of(files_.begin(), files_.end(), [&prefix](const auto& named) {
     return named.second.file && named.first.starts_with(prefix);

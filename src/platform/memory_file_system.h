@@ -171,6 +171,9 @@ class MemoryFileSystem : public FileSystem {
   Entry& entry(std::string_view path);
   // The path of the file that `path` names by the name rule, or `path` itself.
   std::string resolve(std::string_view path) const;
+  // The path of the directory that `path` names by the name rule, matched among
+  // the directories that hold files, or `path` itself.
+  std::string resolve_directory(std::string_view path) const;
   // Counts one operation called `name`; fails when it is the one to fail.
   Status operation(std::string name);
   // Counts one change; fails when the file system has stopped.
@@ -180,6 +183,8 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
   // Whether the directory `directory` ("" for the root) holds a file or was made.
   bool directory_exists(std::string_view directory) const;
+  // Whether a file lies anywhere under the directory `directory`.
+  bool holds_files(std::string_view directory) const;
   // Gives the file at `path` a copy of its own when another name shares it.
   Status give_own_copy(const std::string& path);
   // The failure of a new name or a removal in `directory` when it is denied.

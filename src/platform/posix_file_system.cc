@@ -576,11 +576,9 @@ struct AppendUndo {
   AppendPlan plan;         // where the append writes, and the bytes it overwrites
 };
 
-// Fills in where an append to `fd` starts, and what it may overwrite there, and
-// moves to that place.
-Status prepare_append(int fd, AppendUndo& undo) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return system_failure(errno);
+// Fills in where an append to `fd`, of `status`, starts, and what it may
+// overwrite there, and moves to that place.
+Status prepare_append(int fd, const struct stat& status, AppendUndo& undo) {
   if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
   const std::size_t length = append_tail_length(undo.size);
@@ -756,16 +754,20 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   if (fd < 0)
     return with_drive_letter_hint(in_directory_of(system_failure(errno), undo.path),
                                   path);
-  if (struct stat status{}; !undo.created && fstat(fd, &status) == 0 &&
-                            S_ISREG(status.st_mode) && status.st_nlink > 1) {
+  // The file is looked at once, for its other names and for the append.
+  struct stat status {};
+  Status prepared = fstat(fd, &status) == 0 ? Status() : system_failure(errno);
+  if (prepared.ok() && !undo.created && S_ISREG(status.st_mode) &&
+      status.st_nlink > 1) {
     Status own = give_own_copy(undo.path, fd, status);
     close(fd);
     if (!own.ok()) return in_directory_of(own.error(), undo.path);
     fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
     if (fd < 0) return system_failure(errno);
+    if (fstat(fd, &status) != 0) prepared = system_failure(errno);
   }
-  Status prepared = undo.created ? own_new_file(fd) : Status();
-  if (prepared.ok()) prepared = prepare_append(fd, undo);
+  if (prepared.ok() && undo.created) prepared = own_new_file(fd);
+  if (prepared.ok()) prepared = prepare_append(fd, status, undo);
   if (!prepared.ok()) {
     close(fd);
     if (undo.created) unlink(undo.path.c_str());

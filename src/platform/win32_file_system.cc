@@ -547,6 +547,13 @@ class Win32DirectoryLock : public DirectoryLock {
   HANDLE handle_;
 };
 
+// Whether a failed LockFileEx says that the file system takes no locks at all (a
+// share whose server takes none).
+bool lock_not_supported(DWORD code) {
+  return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
+         code == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 // Takes the exclusive lock on the first byte of `handle`, trying again after
 // growing pauses until `wait` runs out.
 Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
@@ -559,10 +566,7 @@ Status wait_for_lock(HANDLE handle, std::chrono::milliseconds wait) {
                    &first_byte))
       return {};
     DWORD code = GetLastError();
-    // A share whose server takes no locks.
-    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
-        code == ERROR_CALL_NOT_IMPLEMENTED)
-      return lock_refused(system_reason(code));
+    if (lock_not_supported(code)) return lock_refused(system_reason(code));
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING)
       return win32_error(code);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -589,6 +593,25 @@ std::optional<std::wstring> final_path(const std::wstring& path) {
   if (length == 0 || length >= final.size()) return std::nullopt;
   final.resize(length);
   return final;
+}
+
+// Where the last component of `path` begins: after its last separator or the
+// colon of its drive.
+std::size_t name_start_of(const std::wstring& path) {
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/' &&
+         path[start - 1] != L':')
+    --start;
+  return start;
+}
+
+// The directory that holds the last component of `path`, in a form that opens it:
+// "." for a name alone, "C:." for a name after a drive's colon.
+std::wstring directory_holding(const std::wstring& path) {
+  std::wstring directory = path.substr(0, name_start_of(path));
+  if (directory.empty()) directory = L".";
+  if (directory.back() == L':') directory += L'.';
+  return directory;
 }
 
 // What the file or directory at `path` is, when it is there; nothing when it is
@@ -844,19 +867,13 @@ Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
   auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
   while (target.size() > 1 && separator(target.back()) && target.end()[-2] != L':')
     target.pop_back();
-  std::size_t name_start = target.size();
-  while (name_start > 0 && !separator(target[name_start - 1]) &&
-         target[name_start - 1] != L':')
-    --name_start;
-  std::wstring directory = target.substr(0, name_start);
-  if (directory.empty()) directory = L".";
-  if (directory.back() == L':') directory += L'.';
-  Result<std::optional<FileId>> holder = identify(directory);
+  Result<std::optional<FileId>> holder = identify(directory_holding(target));
   if (!holder.ok()) return holder.error();
   if (!holder->has_value()) return write_error(ERROR_PATH_NOT_FOUND);
   Result<std::optional<FileId>> itself = identify(target);
   if (!itself.ok()) return itself.error();
-  return FilePlace{**holder, board_from_wide(target.substr(name_start)), *itself};
+  return FilePlace{**holder, board_from_wide(target.substr(name_start_of(target))),
+                   *itself};
 }
 
 Result<std::unique_ptr<DirectoryLock>> Win32FileSystem::lock_directory(
@@ -904,15 +921,7 @@ Status Win32FileSystem::check_directory(std::string_view path) {
 Status Win32FileSystem::check_output(std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
-  const std::wstring& file = target->path;
-  std::size_t name_start = file.size();
-  while (name_start > 0 && file[name_start - 1] != L'\\' &&
-         file[name_start - 1] != L'/' && file[name_start - 1] != L':')
-    --name_start;
-  std::wstring directory = file.substr(0, name_start);
-  if (directory.empty()) directory = L".";
-  if (directory.back() == L':') directory += L'.';
-  return check_directory_on_disk(directory);
+  return check_directory_on_disk(directory_holding(target->path));
 }
 
 Result<bool> Win32FileSystem::lock_held() {
@@ -941,8 +950,7 @@ Result<bool> Win32FileSystem::lock_held() {
   } else if (code = GetLastError();
              code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
     held = true;
-  } else if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
-             code == ERROR_CALL_NOT_IMPLEMENTED) {
+  } else if (lock_not_supported(code)) {
     failed = lock_refused(system_reason(code)).within(name);
   } else {
     failed = win32_error(code).within(name);
