@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -415,15 +417,16 @@ Status copy_rest(int from, int to, std::uint64_t length) {
   Result<std::uint64_t> left = copy_in_kernel(from, to, length);
   if (!left.ok()) return left.error();
   if (*left == 0) return {};
-  std::vector<char> buffer(std::min<std::uint64_t>(*left, kBlockSize));
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+  if (!block) return out_of_memory();
   while (*left > 0) {
     ssize_t count =
-        ::read(from, buffer.data(), std::min<std::uint64_t>(*left, buffer.size()));
+        ::read(from, block.get(), std::min<std::uint64_t>(*left, kBlockSize));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return system_failure(errno);
     if (count == 0) return file_shrank();
     Status written =
-        write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        write_all(to, std::string_view(block.get(), static_cast<std::size_t>(count)));
     if (!written.ok()) return written;
     *left -= static_cast<std::uint64_t>(count);
   }

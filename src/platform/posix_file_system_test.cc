@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/test_blocks.h"
 #include "tests/test_system.h"
 
 namespace zorva {
@@ -1597,21 +1598,26 @@ TEST_F(PosixFileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
   EXPECT_EQ(watch.opens().value_or(0), 0);
 }
 
-// Makes every later flock() of this process fail with `error_number`, as on a file
-// system that takes no locks: whether it could.
-bool refuse_locks(int error_number) {
+// Makes every later system call `number` of this process fail with
+// `error_number`: whether the filter could be set.
+bool refuse_system_call(unsigned number, int error_number) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1),
       BPF_STMT(
           BPF_RET | BPF_K,
           SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    return false;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Makes every later flock() of this process fail with `error_number`, as on a file
+// system that takes no locks: whether it could.
+bool refuse_locks(int error_number) {
+  if (!refuse_system_call(SYS_flock, error_number)) return false;
   // An emulator may take the filter for itself, or not pass it on.
   int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const bool refused = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == error_number;
@@ -1637,6 +1643,37 @@ TEST_F(PosixFileSystemTest, AFileSystemThatTakesNoLocksIsSaidToRefuseThem) {
                         " zorva.lck: the file system refused the lock: " +
                         std::strerror(error_number));
   }
+}
+
+// Where the kernel copies no file (an older kernel, or file systems it cannot copy
+// between), zorva copies through a block of its own; without that block the copy
+// is out of memory, as every other, and changes nothing.
+TEST_F(PosixFileSystemTest, ACopyWithoutTheKernelsHelpNeedsABlockOfMemory) {
+  make_tree("log: calls\nkept/\n");
+  const std::string said = in_child([&] {
+    PosixFileSystem file_system(root_);
+    Result<NewName> added = file_system.add_name("log", "kept/day");
+    if (!added.ok() || *added != NewName::kLinked)
+      return std::string("skip: no second name for the log");
+    if (!refuse_system_call(SYS_copy_file_range, ENOSYS) ||
+        copy_file_range(-1, nullptr, -1, nullptr, 1, 0) >= 0 || errno != ENOSYS)
+      return std::string("skip: the kernel's copy cannot be refused");
+    // The append gives the log a copy of its own first: kept/day stays as it is.
+    test_blocks::refuse(0);
+    auto refused = file_system.open_append("log");
+    test_blocks::refuse(-1);
+    if (refused.ok()) return std::string("appended without a block");
+    const std::string without = refused.error().message + "\n" + tree();
+    auto file = file_system.open_append("log");
+    if (!file.ok()) return without + file.error().message;
+    if (!write_and_commit(**file, {"+one"}).ok()) return without + "not written";
+    return without + tree();
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+  EXPECT_EQ(said,
+            "out of memory\n"
+            "kept/\nkept/day: calls\nlog: calls\n"
+            "kept/\nkept/day: calls\nlog: calls+one\n");
 }
 
 TEST_F(PosixFileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "platform/names.h"
 #include "platform/win32_text.h"
@@ -383,14 +384,14 @@ class Win32Replacement : public OutputFile {
 
 // Copies the rest of the file open at `from`, from where it stands, to `to`.
 Status copy_rest(HANDLE from, HANDLE to) {
-  std::vector<char> buffer(kBlockSize);
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+  if (!block) return out_of_memory();
   while (true) {
     DWORD count = 0;
-    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &count,
-                  nullptr))
+    if (!ReadFile(from, block.get(), static_cast<DWORD>(kBlockSize), &count, nullptr))
       return win32_error(GetLastError());
     if (count == 0) return {};
-    Status written = write_all(to, std::string_view(buffer.data(), count));
+    Status written = write_all(to, std::string_view(block.get(), count));
     if (!written.ok()) return written;
   }
 }
