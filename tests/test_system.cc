@@ -65,7 +65,7 @@ ProcessOutcome run_child(const std::vector<std::string>& command,
   const ChildProcess child =
       start_child(command, directory, out, err, environment, output);
   if (child.id < 0) {
-    ADD_FAILURE() << "could not start " << command.front();
+    ADD_FAILURE() << "could not start " << command.front() << ": " << child.failure;
     return {};
   }
   const int exit_status = wait_child(child);

@@ -40,10 +40,12 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
-// A started process; `id` is -1 when it could not be started.
+// A started process; `id` is -1 when it could not be started, and `failure` then
+// says why.
 struct ChildProcess {
   long long id = -1;
   void* handle = nullptr;  // on Windows, the process's handle
+  std::string failure;
 };
 
 // The words in front of the zorva binary in a command that starts it: the

@@ -67,6 +67,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+// A child that could not be started because `call` failed.
+ChildProcess failed(const char* call) {
+  ChildProcess child;
+  child.failure = std::string(call) + ": " + std::strerror(errno);
+  return child;
+}
+
 }  // namespace
 
 std::vector<std::string> emulator_words() {
@@ -98,7 +105,7 @@ ChildProcess start_child(const std::vector<std::string>& command,
   std::vector<char*> envp = pointers(environment);
   int pipe_ends[2] = {-1, -1};
   if (output == ChildOutput::kClosedPipe) {
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return failed("pipe2");
     close(pipe_ends[0]);
   }
   pid_t pid = fork();
@@ -123,7 +130,10 @@ ChildProcess start_child(const std::vector<std::string>& command,
     _exit(127);
   }
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-  return {pid};
+  if (pid < 0) return failed("fork");
+  ChildProcess child;
+  child.id = pid;
+  return child;
 }
 
 int wait_child(const ChildProcess& child) {

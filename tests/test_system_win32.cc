@@ -32,6 +32,13 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A child that could not be started because `call` failed.
+ChildProcess failed(const char* call) {
+  ChildProcess child;
+  child.failure = std::string(call) + ": " + system_reason(GetLastError());
+  return child;
+}
+
 }  // namespace
 
 // The tests are Windows programs themselves: no emulator stands between.
@@ -61,31 +68,44 @@ ChildProcess start_child(const std::vector<std::string>& command,
     if (!line.empty()) line += L' ';
     line += quoted(wide_from_board(word));
   }
-  HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out_handle = INVALID_HANDLE_VALUE;
+  // The child's standard handles, closed here once it has its own.
+  struct Handles {
+    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE,
+           err = INVALID_HANDLE_VALUE;
+    ~Handles() {
+      for (HANDLE handle : {in, out, err}) {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      }
+    }
+  } handles;
+  handles.in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  if (handles.in == INVALID_HANDLE_VALUE) return failed("CreateFileW NUL");
   if (output == ChildOutput::kClosedPipe) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE reader = INVALID_HANDLE_VALUE;
-    if (!CreatePipe(&reader, &out_handle, &inherited, 0)) return {};
+    if (!CreatePipe(&reader, &handles.out, &inherited, 0)) return failed("CreatePipe");
     CloseHandle(reader);
   } else {
-    out_handle = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+    handles.out = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+    if (handles.out == INVALID_HANDLE_VALUE) return failed("CreateFileW (output)");
   }
-  HANDLE err_handle = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+  handles.err = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+  if (handles.err == INVALID_HANDLE_VALUE) return failed("CreateFileW (errors)");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out_handle;
-  startup.hStdError = err_handle;
+  startup.hStdInput = handles.in;
+  startup.hStdOutput = handles.out;
+  startup.hStdError = handles.err;
   PROCESS_INFORMATION process{};
-  BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.wstring().c_str(), &startup, &process);
-  for (HANDLE handle : {in, out_handle, err_handle}) CloseHandle(handle);
-  if (!started) return {};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      directory.wstring().c_str(), &startup, &process))
+    return failed("CreateProcessW");
   CloseHandle(process.hThread);
-  return {static_cast<long long>(process.dwProcessId), process.hProcess};
+  ChildProcess started;
+  started.id = static_cast<long long>(process.dwProcessId);
+  started.handle = process.hProcess;
+  return started;
 }
 
 int wait_child(const ChildProcess& child) {

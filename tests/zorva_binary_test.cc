@@ -202,7 +202,8 @@ class ZorvaBinaryTest : public testing::Test {
               const std::vector<std::string>& environment = {}) {
     Child child{{}, top_ / (tag + ".out"), top_ / (tag + ".err")};
     child.process = start_child(command, board_, child.out, child.err, environment);
-    if (child.process.id < 0) ADD_FAILURE() << "could not start " << tag;
+    if (child.process.id < 0)
+      ADD_FAILURE() << "could not start " << tag << ": " << child.process.failure;
     return child;
   }
 
