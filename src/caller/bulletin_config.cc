@@ -87,7 +87,7 @@ Status check_line_ends(InputFile& file) {
 
 // Refuses a file saved as UTF-16: every item would read with bytes that are not
 // the sysop's text (the NULs are left out, but not the byte-order mark, nor what
-// a letter beyond ASCII becomes). Leaves `file` at its first byte.
+// a letter beyond ASCII becomes). Leaves `file` where its reads start.
 Status check_text_form(FirstBytesInput& file) {
   Result<std::string_view> first = file.first_bytes();
   if (!first) return first.error();
@@ -106,14 +106,17 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
                                  std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
-  auto file = std::make_unique<FirstBytesInput>(std::move(*opened), kUtf16FirstBytes);
+  // One look at the first bytes tells UTF-16 text, and leaves out a UTF-8
+  // byte-order mark from every read.
+  auto file = std::make_unique<FirstBytesInput>(std::move(*opened), kUtf16FirstBytes,
+                                                kByteOrderMark);
   if (Status checked = check_text_form(*file); !checked) {
     return checked.error().within(context);
   }
   if (Status checked = check_line_ends(*file); !checked) {
     return checked.error().within(context);
   }
-  auto reader = read_skipping_byte_order_mark(std::move(file));
+  auto reader = TextReader::from_file(std::move(file));
   if (!reader) return reader.error().within(context);
 
   BulletinConfig config;

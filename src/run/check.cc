@@ -164,12 +164,7 @@ void Check::all_of(std::string_view config_path) {
   report_.line("Data directory: " + where("."));
   check_lock();
   check_data_directory();
-  Result<BulletinConfig> config =
-      config_path.empty()
-          ? Result<BulletinConfig>(Error{ErrorCode::kBadName,
-                                         "no configuration file named on the command "
-                                         "line"})
-          : read_bulletin_config(files_, config_path);
+  Result<BulletinConfig> config = read_config(files_, config_path);
   if (!config) {
     report_.problem(config.error().message, config.error().code, /*usage=*/true);
     return;

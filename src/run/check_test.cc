@@ -335,5 +335,13 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
   }
 }
 
+TEST_F(CheckTest, NoConfigurationNamedIsTheUsageMessagesProblem) {
+  const auto before = snapshot();
+  EXPECT_EQ(check({files_, clock_, terminal_}, ""), ExitStatus::kUsage);
+  EXPECT_TRUE(said("problem: no configuration file named on the command line"))
+      << terminal_.out;
+  EXPECT_EQ(snapshot(), before);
+}
+
 }  // namespace
 }  // namespace zorva

@@ -36,15 +36,6 @@ struct Setup {
   DoorInfo door;
 };
 
-// Reads the configuration. Any failure here ends the run by the usage rule.
-Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path) {
-  if (config_path.empty()) {
-    return Error{ErrorCode::kBadName,
-                 "no configuration file named on the command line"};
-  }
-  return read_bulletin_config(files, config_path);
-}
-
 // Reads the configuration and the door information file. Any failure here ends
 // the run by the usage rule.
 Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
@@ -189,6 +180,14 @@ ExitStatus with_data_files(const Platform& platform, Console& console,
 }
 
 }  // namespace
+
+Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path) {
+  if (config_path.empty()) {
+    return Error{ErrorCode::kBadName,
+                 "no configuration file named on the command line"};
+  }
+  return read_bulletin_config(files, config_path);
+}
 
 ExitStatus run(const Platform& platform, std::string_view config_path) {
   Console console(platform.terminal);

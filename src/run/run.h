@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "caller/bulletin_config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/result.h"
 
 namespace zorva {
 
@@ -23,6 +25,11 @@ enum class ExitStatus {
   kUsage = 1,       // the configuration or the door information could not be read
   kStepFailed = 2,  // the run reached its end, but a step failed and was passed over
 };
+
+// Reads the configuration file at `config_path`, as the command line names it;
+// fails when it names none, and as read_bulletin_config does. Any failure here
+// ends a run by the usage rule.
+Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path);
 
 // Carries out one run for the configuration file at `config_path` and gives the
 // exit status. A failure before the banner prints the usage message, names its

@@ -34,9 +34,7 @@ std::string spaces(std::size_t count) { return std::string(count, ' '); }
 // on node `node` at level 20, that ended at `off`.
 std::string kept(const std::string& date, const std::string& name,
                  const std::string& off = "14:37", const std::string& node = "2") {
-  return date + " " + name + spaces(17 - name.size()) + "LAKESIDE" + spaces(12) +
-         "14:02  " + off + "  38400  127" + spaces(4 - node.size()) + node +
-         "  Member\r\n";
+  return date + " " + test_board::log_line({.name = name, .off = off, .node = node});
 }
 
 // The record of the Last Callers bulletin for the call of `kept_line`, without

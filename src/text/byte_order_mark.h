@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -31,9 +30,5 @@ bool saved_as_utf16(std::string_view first_bytes);
 // TextReader::open does.
 Result<TextReader> open_skipping_byte_order_mark(FileSystem& files,
                                                  std::string_view path);
-
-// Reads `file`, which must be at its first byte, as TextReader::from_file does,
-// starting after the byte-order mark when the file begins with one.
-Result<TextReader> read_skipping_byte_order_mark(std::unique_ptr<InputFile> file);
 
 }  // namespace zorva

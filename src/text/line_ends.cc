@@ -1,6 +1,7 @@
 #include "text/line_ends.h"
 
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace zorva {
@@ -11,7 +12,8 @@ constexpr char kEndOfFileMark = 26;
 }  // namespace
 
 Result<std::optional<std::uint64_t>> first_line_ending_in_lf_alone(InputFile& file) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
+  if (!buffer) return out_of_memory();
   std::uint64_t line = 1;
   std::optional<std::uint64_t> lf_alone;
   bool cr_lf = false;

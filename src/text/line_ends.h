@@ -18,7 +18,8 @@ namespace zorva {
 // counted from 1, each LF ending one, as editors count them. Reads `file`, which
 // must be at its first byte, to the end of its data (the end of the file or its
 // first byte 26), NUL bytes invisible as to every read, and moves it back to its
-// first byte. Fails when the file system refuses a read or the move.
+// first byte. Fails when the file system refuses a read or the move, and as
+// out_of_memory() when its block cannot be had.
 Result<std::optional<std::uint64_t>> first_line_ending_in_lf_alone(InputFile& file);
 
 }  // namespace zorva

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/memory_file_system.h"
+#include "platform/test_blocks.h"
 
 namespace zorva {
 namespace {
@@ -72,6 +73,18 @@ TEST(LineEndsTest, ARefusedReadFails) {
   auto line = first_line_ending_in_lf_alone(**file);
   ASSERT_FALSE(line.ok());
   EXPECT_EQ(line.error().message, "Input/output error");
+}
+
+TEST(LineEndsTest, ABlockThatCannotBeHadFails) {
+  MemoryFileSystem files;
+  files.add_file("board.cfg", "a\r\nb\n");
+  auto file = files.open_input("board.cfg");
+  ASSERT_TRUE(file.ok());
+  test_blocks::refuse(0);
+  auto line = first_line_ending_in_lf_alone(**file);
+  test_blocks::refuse(-1);
+  ASSERT_FALSE(line.ok());
+  EXPECT_EQ(line.error().code, ErrorCode::kNoMemory);
 }
 
 }  // namespace
