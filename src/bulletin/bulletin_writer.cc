@@ -322,9 +322,8 @@ void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
   const HeadKind kind{title, title.size() - kTitleCodesLength, kLastCallersRuleEnd,
                       false, kLastCallersHeadings};
   write_head(out, config.board_name, kind, "");
-  for (std::size_t number = 0; number < calls.size(); ++number) {
-    out.line(last_callers_record(calls[number]), record_end(number));
-  }
+  Records records(out);
+  for (const RecentCall& call : calls) records.take(last_callers_record(call));
   write_bulletin_foot(out);
   out.close();
 }
