@@ -22,7 +22,7 @@ constexpr int kPageWidth = 80;
 // today's without its date, yesterday's always as if its date had five bytes.
 constexpr std::size_t kTodayTitleWidth = 34;
 constexpr std::size_t kYesterdayTitleWidth = 43;
-constexpr std::size_t kStoredDateLength = 5;  // "mm-dd" of "mm-dd-yyyy"
+constexpr std::size_t kShownDateLength = 5;  // "mm-dd" of "mm-dd-yyyy"
 
 constexpr std::string_view kClearScreen = "@CLS@";
 constexpr std::string_view kRuleColour = "@X04";
@@ -55,7 +55,6 @@ constexpr Heading kLastCallersHeadings[] = {
     {52, "Speed"}, {58, "Call"}, {63, "Node"}, {68, "Level"},
 };
 constexpr std::size_t kDateColumn = 45;
-constexpr std::size_t kShownDateLength = 5;  // "mm-dd" of "mm-dd-yyyy"
 constexpr std::string_view kHeadingsColour = "@X0F";
 constexpr std::string_view kRecordsColour = "@X0B";
 
@@ -301,7 +300,7 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
   const std::string context = write_context(kYesterday, path);
   BulletinOutput out(env, bulletin, context);
   write_head(out, config.board_name, kYesterdayHead,
-             stored_date.substr(0, kStoredDateLength));
+             stored_date.substr(0, kShownDateLength));
   Records records(out);
   copy_lines(env, log_path, records);
   write_bulletin_foot(out);
@@ -323,9 +322,8 @@ void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
   const HeadKind kind{title, title.size() - kTitleCodesLength, kLastCallersRuleEnd,
                       false, kLastCallersHeadings};
   write_head(out, config.board_name, kind, "");
-  for (std::size_t number = 0; number < calls.size(); ++number) {
-    out.line(last_callers_record(calls[number]), record_end(number));
-  }
+  Records records(out);
+  for (const RecentCall& call : calls) records.take(last_callers_record(call));
   write_bulletin_foot(out);
   out.close();
 }

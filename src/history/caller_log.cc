@@ -56,13 +56,18 @@ class StringFile : public OutputFile {
   std::string& bytes_;
 };
 
+// The context of a failure to add the caller's line to today's log.
+std::string add_context() {
+  return today_log_context("cannot add the caller to today's log");
+}
+
 // Appends `line`, the caller's, to the log; whether the log took it whole. The
 // append is not synced: the rewrite that follows is synced and takes its place, so
 // a run that reports the call listed has it on the disk either way. When the log
 // is not rewritten, sync_append() puts the append on the disk.
 bool append_line(Env& env, std::string_view line) {
   auto log = ColumnWriter::open_append(env.files, kTodayLogPath);
-  const std::string context = today_log_context("cannot add the caller to today's log");
+  const std::string context = add_context();
   return env.succeeded(log, context) && env.succeeded(log->write_text(line), context) &&
          env.succeeded(log->close(), context);
 }
@@ -71,7 +76,7 @@ bool append_line(Env& env, std::string_view line) {
 // at the end, when no rewrite took the log's place.
 void sync_append(Env& env) {
   auto log = env.files.open_append(kTodayLogPath);
-  const std::string context = today_log_context("cannot add the caller to today's log");
+  const std::string context = add_context();
   if (env.succeeded(log, context) && env.succeeded((*log)->sync(), context))
     env.succeeded((*log)->commit(), context);
 }
@@ -111,8 +116,7 @@ bool append_unix_line(Env& env, std::string_view line) {
     if (added) added = (*file)->commit();
   }
   if (added) return true;
-  Error error =
-      added.error().within(today_log_context("cannot add the caller to today's log"));
+  Error error = added.error().within(add_context());
   error.message += "; the call was not listed";
   env.failures.pass_over(error);
   return false;
@@ -172,9 +176,7 @@ AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
   Result<std::optional<UnixLog>> unix_log = find_unix_log(env.files, line);
-  if (!env.succeeded(unix_log,
-                     today_log_context("cannot add the caller to today's log")))
-    return {};
+  if (!env.succeeded(unix_log, add_context())) return {};
   if (*unix_log) return {.in_log = add_to_unix_log(env, line, **unix_log)};
   const OpenLog open = open_today_log(env.files);
   const bool appended = append_line(env, line);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "history/log_paths.h"
+#include "platform/names.h"
 
 namespace zorva {
 namespace {
@@ -34,13 +35,6 @@ bool is_date(std::string_view yyyymmdd) {
   const int month = number(yyyymmdd.substr(4, 2));
   const int day = number(yyyymmdd.substr(6, 2));
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
-bool is_dat(std::string_view extension) {
-  if (extension.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return lower(extension[0]) == 'd' && lower(extension[1]) == 'a' &&
-         lower(extension[2]) == 't';
 }
 
 std::string history_path(std::string_view name) {
@@ -191,7 +185,7 @@ bool is_kept_day_name(std::string_view name) {
   if (name.size() != kNameLength || name[8] != '.' || !is_date(name.substr(0, 8)))
     return false;
   const std::string_view extension = name.substr(9);
-  if (is_dat(extension)) return true;
+  if (equal_ignoring_ascii_case(extension, "dat")) return true;
   if (!all_digits(extension)) return false;
   const int attempt = number(extension);
   return attempt >= 2 && attempt <= kKeptDayNames;

@@ -31,7 +31,7 @@ OpenLog open_today_log(FileSystem& files);
 // file: what is known of it is where the append would go.
 struct UnixLog {
   std::uint64_t size = 0;   // the log's length
-  std::uint64_t start = 0;  // where an append writes (append_start)
+  std::uint64_t start = 0;  // where an append writes (plan_append)
   // Appended with LF line ends (unix_form), the line too leaves the log without a
   // CR of its own: the bytes after a mark that the shorter line does not reach
   // hold none.
