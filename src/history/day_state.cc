@@ -107,14 +107,6 @@ std::optional<std::string> node_file_path(std::string_view node) {
          std::string(kNodeFileSuffix);
 }
 
-DayState read_day_state(Env& env, const DoorInfo& door,
-                        std::optional<TextReader>& date_file) {
-  DayState day;
-  read_last_call(env, door, day);
-  read_stored_date(env, day, date_file);
-  return day;
-}
-
 void read_last_call(Env& env, const DoorInfo& door, DayState& day) {
   const std::string& node = door.line(DoorLine::kNode);
   if (std::optional<std::string> path = node_file_path(node)) {

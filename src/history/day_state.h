@@ -46,16 +46,11 @@ struct DayState {
 // other node, which must never become part of a path.
 std::optional<std::string> node_file_path(std::string_view node);
 
-// Reads the node's last-call file and "date.dat" as delimited items: read_last_call
-// and read_stored_date.
-DayState read_day_state(Env& env, const DoorInfo& door,
-                        std::optional<TextReader>& date_file);
-
-// Reads the node's last-call file into `day`. A node that names no file is passed
+// Reads the node's last-call file into `day`, as delimited items. A node that names no file is passed
 // over as refused.
 void read_last_call(Env& env, const DoorInfo& door, DayState& day);
 
-// Reads "date.dat" into `day`. It is left open in `date_file` (when it could be
+// Reads "date.dat" into `day`, as a delimited item. It is left open in `date_file` (when it could be
 // opened) until the caller closes it after the rollover.
 void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file);
 
@@ -87,7 +82,7 @@ bool record_date(Env& env, DayState& day);
 
 // Writes the caller's full name, time of call and number of calls (door lines 10,
 // 44 and 16) into the node's last-call file, one a line. A node that names no file
-// is skipped; read_day_state has reported it.
+// is skipped; read_last_call has reported it.
 void record_call(Env& env, const DoorInfo& door);
 
 }  // namespace zorva

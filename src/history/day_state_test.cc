@@ -41,7 +41,9 @@ class DayStateTest : public testing::Test, protected InMemoryRun {
     DoorInfo door;
     door.lines[static_cast<int>(DoorLine::kNode) - 1] = node;
     std::optional<TextReader> date_file;
-    DayState day = read_day_state(env, door, date_file);
+    DayState day;
+    read_last_call(env, door, day);
+    read_stored_date(env, day, date_file);
     date_file_open_ = date_file.has_value();
     return day;
   }
