@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <new>
 #include <queue>
 #include <span>
 #include <vector>
@@ -68,20 +69,26 @@ Result<std::size_t> read_full(InputFile& file, std::span<char> buffer) {
 enum class Comparison {
   kSame,           // the kept file holds the log's bytes
   kDifferent,      // it holds other bytes, or cannot be read: another name is used
-  kLogUnreadable,  // today's log cannot be read: it is not kept
+  kLogUnreadable,  // today's log cannot be read, or no memory to compare: not kept
 };
 
 // Compares today's log with the file at `path`; a failure to read either is
 // passed over.
 Comparison compare_with_log(Env& env, const std::string& path) {
-  constexpr std::size_t kBlock = 64 * 1024;
+  // One block of memory, half for each file's bytes.
+  constexpr std::size_t kHalf = kBlockSize / 2;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+  if (!block) {
+    env.failures.pass_over(out_of_memory().within(keep_context(path)));
+    return Comparison::kLogUnreadable;
+  }
+  const std::span<char> log_block(block.get(), kHalf);
+  const std::span<char> kept_block(block.get() + kHalf, kHalf);
   auto log = env.files.open_input(kTodayLogPath);
   if (!env.succeeded(log, keep_context(kTodayLogPath)))
     return Comparison::kLogUnreadable;
   auto kept = env.files.open_input(path);
   if (!env.succeeded(kept, keep_context(path))) return Comparison::kDifferent;
-  std::vector<char> log_block(kBlock);
-  std::vector<char> kept_block(kBlock);
   while (true) {
     Result<std::size_t> log_count = read_full(**log, log_block);
     if (!env.succeeded(log_count, keep_context(kTodayLogPath)))
@@ -93,7 +100,7 @@ Comparison compare_with_log(Env& env, const std::string& path) {
                     kept_block.begin())) {
       return Comparison::kDifferent;
     }
-    if (*log_count < kBlock) return Comparison::kSame;
+    if (*log_count < kHalf) return Comparison::kSame;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "platform/test_blocks.h"
 #include "platform/test_platform.h"
 
 namespace zorva {
@@ -208,6 +209,12 @@ TEST_F(KeepDayTest, FailuresArePassedOverAndNothingIsRemovedAfterThem) {
                          {ErrorCode::kIoError, "Input/output error"});
        },
        {"cannot keep the day's log in history: lastcall.dat: Input/output error"}},
+      {"no memory to compare with",
+       [&](MemoryFileSystem& board) {
+         board.add_file("history/19950714.dat", "another day's log\r\n");
+         test_blocks::refuse(0);
+       },
+       {"cannot keep the day's log in history: history/19950714.dat: out of memory"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +226,7 @@ TEST_F(KeepDayTest, FailuresArePassedOverAndNothingIsRemovedAfterThem) {
     files.add_file("history/19950702.dat", "old");
     c.fault(files);
     keep_day(env, "07-14-1995", 1);
+    test_blocks::refuse(-1);
     EXPECT_EQ(messages(), c.messages);
     EXPECT_EQ(files.contents("history/19950701.dat"), "old");
     EXPECT_EQ(files.contents("history/19950714.dat.zorva-new"), std::nullopt);
