@@ -46,12 +46,12 @@ struct DayState {
 // other node, which must never become part of a path.
 std::optional<std::string> node_file_path(std::string_view node);
 
-// Reads the node's last-call file into `day`, as delimited items. A node that names no file is passed
-// over as refused.
+// Reads the node's last-call file into `day`, as delimited items. A node that names no
+// file is passed over as refused.
 void read_last_call(Env& env, const DoorInfo& door, DayState& day);
 
-// Reads "date.dat" into `day`, as a delimited item. It is left open in `date_file` (when it could be
-// opened) until the caller closes it after the rollover.
+// Reads "date.dat" into `day`, as a delimited item. It is left open in `date_file`
+// (when it could be opened) until the caller closes it after the rollover.
 void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_file);
 
 // Whether "date.dat", as read into `day`, records a later day than the one of
