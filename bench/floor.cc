@@ -299,24 +299,9 @@ void remove_oldest_day() {
   if (unlink(path.c_str()) != 0) fail("cannot remove", path.c_str());
 }
 
-void new_day_kept() {
-  read_setup();
-  read_file("callers.dat");
-  int lock = lock_directory();
-  read_clock();
-  look_for_leftovers(true);
-  Replacement date("date.dat");
-  date.write("07-15-1995\r\n", 12);
-  date.commit(true);
-  char kept[64];
-  yesterday_name(kept, sizeof kept);
-  if (in_history(kept + 8)) fail("already kept", kept);
-  if (link("lastcall.dat", kept) != 0) fail("cannot link", kept);
-  sync_directory("history");
-  if (rename("lastcall.dat", "yestcall.dat") != 0)
-    fail("cannot rename", "lastcall.dat");
-  sync_directory();
-  // Yesterday's bulletin, from the whole of yesterday's log.
+// Yesterday's bulletin, from the whole of yesterday's log, synced: a new day's
+// bulletin is not left for the disk to write when it pleases.
+void write_yesterday() {
   Replacement bulletin("YESTERDY.TXT");
   static const char kHead[700] = {};
   bulletin.write(kHead, sizeof kHead);
@@ -326,7 +311,46 @@ void new_day_kept() {
     bulletin.write(block, static_cast<std::size_t>(got));
   close(log);
   bulletin.write(kHead, 400);
-  bulletin.commit(false);
+  bulletin.commit(true);
+}
+
+// The day's date moves on: date.dat replaced (synced).
+void roll_date() {
+  Replacement date("date.dat");
+  date.write("07-15-1995\r\n", 12);
+  date.commit(true);
+}
+
+void new_day() {
+  read_setup();
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers();
+  roll_date();
+  if (rename("lastcall.dat", "yestcall.dat") != 0)
+    fail("cannot rename", "lastcall.dat");
+  sync_directory();
+  write_yesterday();
+  list_caller();
+  close(lock);
+}
+
+void new_day_kept() {
+  read_setup();
+  read_file("callers.dat");
+  int lock = lock_directory();
+  read_clock();
+  look_for_leftovers(true);
+  roll_date();
+  char kept[64];
+  yesterday_name(kept, sizeof kept);
+  if (in_history(kept + 8)) fail("already kept", kept);
+  if (link("lastcall.dat", kept) != 0) fail("cannot link", kept);
+  sync_directory("history");
+  if (rename("lastcall.dat", "yestcall.dat") != 0)
+    fail("cannot rename", "lastcall.dat");
+  sync_directory();
+  write_yesterday();
   remove_oldest_day();
   list_caller();
   keep_last_callers();
@@ -364,7 +388,7 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: zorva_floor "
-                 "listed|screened|copy|listed-kept|new-day-kept sync|nosync\n");
+                 "listed|screened|copy|new-day|listed-kept|new-day-kept sync|nosync\n");
     return 2;
   }
   syncs = std::strcmp(argv[2], "sync") == 0;
@@ -374,6 +398,8 @@ int main(int argc, char** argv) {
     screened();
   } else if (std::strcmp(argv[1], "copy") == 0) {
     copy();
+  } else if (std::strcmp(argv[1], "new-day") == 0) {
+    new_day();
   } else if (std::strcmp(argv[1], "listed-kept") == 0) {
     listed_kept();
   } else if (std::strcmp(argv[1], "new-day-kept") == 0) {

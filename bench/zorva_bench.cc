@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,7 @@ enum class Case {
   kFloorListed,
   kFloorScreened,
   kFloorCopy,
+  kFloorNewDay,
   kFloorListedKept,
   kFloorNewDayKept
 };
@@ -180,7 +182,7 @@ const Case kZorvaCases[] = {Case::kListed,     Case::kDuplicate,  Case::kNewDay,
 const Case kCases[] = {Case::kListed,          Case::kDuplicate,      Case::kNewDay,
                        Case::kListedUnix,      Case::kListedKept,     Case::kNewDayKept,
                        Case::kFloorListed,     Case::kFloorScreened,  Case::kFloorCopy,
-                       Case::kFloorListedKept, Case::kFloorNewDayKept};
+                       Case::kFloorNewDay,     Case::kFloorListedKept, Case::kFloorNewDayKept};
 
 bool is_zorva(Case c) {
   return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
@@ -194,7 +196,8 @@ bool keeps_days(Case c) {
 }
 
 bool is_new_day(Case c) {
-  return c == Case::kNewDay || c == Case::kNewDayKept || c == Case::kFloorNewDayKept;
+  return c == Case::kNewDay || c == Case::kNewDayKept || c == Case::kFloorNewDay ||
+         c == Case::kFloorNewDayKept;
 }
 
 // One board size: the master copy that every run's board is made from.
@@ -282,15 +285,25 @@ void prepare(const Master& master, const fs::path& work, Case c,
 
 struct Cost {
   double milliseconds;
+  double cpu_milliseconds;  // user and system time of the process
   long peak_kib;
 };
 
+double cpu_ms(const rusage& usage) {
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Runs `argv` in `work` with its standard output in `out_path`; fails unless it
-// ends with exit status 0.
+// ends with exit status 0. With `trace`, the run is under `strace -f -c`, whose
+// summary goes to `trace`.
 Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
-              const fs::path& out_path) {
+              const fs::path& out_path, const fs::path& trace = {}) {
+  std::vector<std::string> full;
+  if (!trace.empty()) full = {"strace", "-f", "-c", "-o", trace.string(), "--"};
+  full.insert(full.end(), argv.begin(), argv.end());
   std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : full) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   std::fflush(nullptr);
   auto start = std::chrono::steady_clock::now();
@@ -298,7 +311,7 @@ Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
   if (pid == 0) {
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (chdir(work.c_str()) != 0 || out < 0 || dup2(out, 1) < 0) _exit(126);
-    execv(args[0], args.data());
+    execvp(args[0], args.data());
     _exit(127);
   }
   int status = 0;
@@ -306,10 +319,46 @@ Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) die("cannot run " + argv[0]);
   auto elapsed = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    die(argv[0] + " " + argv.back() + " failed in " + work.string() + " (status " +
+    die(full[0] + " " + argv.back() + " failed in " + work.string() + " (status " +
         std::to_string(status) + ")");
   }
-  return {std::chrono::duration<double, std::milli>(elapsed).count(), usage.ru_maxrss};
+  return {std::chrono::duration<double, std::milli>(elapsed).count(), cpu_ms(usage),
+          usage.ru_maxrss};
+}
+
+// The system calls of one run, from the summary of `strace -c`: all of them, and
+// the syncs among them (fsync, fdatasync, syncfs).
+struct Calls {
+  long total = 0;
+  long syncs = 0;
+};
+
+Calls read_calls(const fs::path& trace) {
+  std::ifstream in(trace);
+  Calls calls;
+  std::string line;
+  while (std::getline(in, line)) {
+    // "% time seconds usecs/call calls [errors] syscall", numbers first.
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < line.size();) {
+      std::size_t start = line.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      std::size_t end = std::min(line.find(' ', start), line.size());
+      fields.push_back(line.substr(start, end - start));
+      at = end;
+    }
+    if (fields.size() < 5 || !std::isdigit(static_cast<unsigned char>(fields[3][0])))
+      continue;
+    const std::string& name = fields.back();
+    long count = std::atol(fields[3].c_str());
+    if (name == "total") {
+      calls.total = count;
+    } else if (name == "fsync" || name == "fdatasync" || name == "syncfs") {
+      calls.syncs += count;
+    }
+  }
+  if (calls.total == 0) die("no system calls in " + trace.string());
+  return calls;
 }
 
 struct Options {
@@ -319,6 +368,7 @@ struct Options {
   bool quick = false;
   std::optional<int> rounds;
   std::vector<long> sizes = {50, 1000, 10000, 100000, 1000000};
+  bool count = true;  // strace is there: count system calls on the smallest board
 };
 
 // Whether the binary at `path` calls fdatasync: its floors then sync as it does.
@@ -335,6 +385,8 @@ std::vector<std::string> command(const Options& options, Case c, bool sync) {
       return {options.floor, "screened", floor_sync};
     case Case::kFloorCopy:
       return {options.floor, "copy", floor_sync};
+    case Case::kFloorNewDay:
+      return {options.floor, "new-day", floor_sync};
     case Case::kFloorListedKept:
       return {options.floor, "listed-kept", floor_sync};
     case Case::kFloorNewDayKept:
@@ -370,7 +422,9 @@ double median(std::vector<double> values) {
 
 struct Measured {
   double median_ms[std::size(kCases)];
+  double median_cpu_ms[std::size(kCases)];
   long peak_kib[std::size(kCases)];
+  std::optional<Calls> calls[std::size(kCases)];
 };
 
 // Whether the history folder `folder` holds `names` less the oldest and
@@ -384,8 +438,9 @@ bool kept_yesterday(const fs::path& folder, const std::vector<std::string>& name
 }
 
 Measured measure(const Options& options, const Master& master, int rounds, bool sync,
-                 const std::vector<std::string>& kept_names) {
+                 const std::vector<std::string>& kept_names, bool count) {
   std::vector<double> times[std::size(kCases)];
+  std::vector<double> cpu_times[std::size(kCases)];
   Measured result{};
   const fs::path work = options.dir / "board";
   // Each zorva case does what it is for, in a run before the timed ones.
@@ -401,6 +456,14 @@ Measured measure(const Options& options, const Master& master, int rounds, bool 
     if (c == Case::kNewDayKept && !kept_yesterday(work / "history", kept_names))
       die("zorva's first call of a new day did not keep the day and remove the oldest");
   }
+  // The system calls of every case, once each: a count is the same run after run.
+  // Each summary stays in the benchmark's folder, calls-CASE.txt, to be read.
+  for (std::size_t i = 0; count && i < std::size(kCases); ++i) {
+    prepare(master, work, kCases[i], kept_names);
+    const fs::path trace = options.dir / ("calls-" + std::to_string(i) + ".txt");
+    run_once(command(options, kCases[i], sync), work, "/dev/null", trace);
+    result.calls[i] = read_calls(trace);
+  }
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
       std::size_t i = round % 2 == 0 ? k : std::size(kCases) - 1 - k;
@@ -408,15 +471,21 @@ Measured measure(const Options& options, const Master& master, int rounds, bool 
       prepare(master, work, c, kept_names);
       Cost cost = run_once(command(options, c, sync), work, "/dev/null");
       times[i].push_back(cost.milliseconds);
+      cpu_times[i].push_back(cost.cpu_milliseconds);
       result.peak_kib[i] = std::max(result.peak_kib[i], cost.peak_kib);
     }
   }
-  for (std::size_t i = 0; i < std::size(kCases); ++i)
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
     result.median_ms[i] = median(times[i]);
+    result.median_cpu_ms[i] = median(cpu_times[i]);
+  }
   return result;
 }
 
-constexpr double kTimeTarget = 1.15;
+// The wall-time targets: the short calls against floors that do their durable
+// work, and what a long log or the board that keeps days comes to.
+constexpr double kTimeTarget = 1.10;
+constexpr double kLongTimeTarget = 1.15;
 constexpr long kMemoryTargetKib = 4096;
 constexpr long kLongLog = 100000;
 
@@ -425,21 +494,52 @@ std::size_t index_of(Case c) {
                                   std::begin(kCases));
 }
 
-// Prints one row of the table, and says whether its target holds when it has one.
+// Prints one row of the table, and says whether its target holds when it has one
+// (`target` 0: none). The CPU-time ratio stands beside the wall-time one, which
+// it steadies on a shared machine; only the wall time is judged.
 bool row(const Options& options, const char* name, long lines, const Measured& m,
-         Case c, const char* floor_name, Case floor, bool has_target) {
-  double ratio = m.median_ms[index_of(c)] / m.median_ms[index_of(floor)];
-  std::string target = "-";
+         Case c, const char* floor_name, Case floor, double target) {
+  const std::size_t i = index_of(c), f = index_of(floor);
+  double ratio = m.median_ms[i] / m.median_ms[f];
+  double cpu_ratio = m.median_cpu_ms[i] / m.median_cpu_ms[f];
+  std::string verdict = "-";
   bool holds = true;
-  if (has_target && !options.quick) {
-    holds = ratio <= kTimeTarget;
-    target = holds ? "holds" : "missed";
+  if (target > 0 && !options.quick) {
+    holds = ratio <= target;
+    verdict = holds ? "holds" : "missed";
   }
-  std::printf("| %-13s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
-              name, lines, m.median_ms[index_of(c)], m.peak_kib[index_of(c)],
-              floor_name, m.median_ms[index_of(floor)], m.peak_kib[index_of(floor)],
-              ratio, target.c_str());
+  std::printf(
+      "| %-13s | %9ld | %8.3f | %6.3f | %8ld | %-14s | %8.3f | %6.3f | %8ld | %5.2f | "
+      "%5.2f | %-6s |\n",
+      name, lines, m.median_ms[i], m.median_cpu_ms[i], m.peak_kib[i], floor_name,
+      m.median_ms[f], m.median_cpu_ms[f], m.peak_kib[f], ratio, cpu_ratio,
+      verdict.c_str());
   return holds;
+}
+
+// Prints one row of the system-call table: zorva's calls and syncs beside its
+// floor's, and whether zorva keeps within `most` calls (0: no target) and makes
+// the syncs its floor makes.
+bool calls_row(const Options& options, const char* name, long lines, const Measured& m,
+               Case c, const char* floor_name, Case floor, long most) {
+  const Calls& zorva = *m.calls[index_of(c)];
+  const Calls& least = *m.calls[index_of(floor)];
+  std::string verdict = "-";
+  bool holds = true;
+  if (most > 0 && !options.quick) {
+    holds = zorva.total <= most && zorva.syncs == least.syncs;
+    verdict = holds ? "holds" : "missed";
+  }
+  std::string most_text = most > 0 ? std::to_string(most) : "-";
+  std::printf("| %-13s | %9ld | %11ld | %5ld | %-14s | %11ld | %5ld | %6s | %-6s |\n",
+              name, lines, zorva.total, zorva.syncs, floor_name, least.total,
+              least.syncs, most_text.c_str(), verdict.c_str());
+  return holds;
+}
+
+// Whether `strace` can be run: the system-call counts need it.
+bool have_strace() {
+  return std::system("strace -V >/dev/null 2>&1") == 0;
 }
 
 Options parse(int argc, char** argv) {
@@ -461,6 +561,8 @@ Options parse(int argc, char** argv) {
       options.sizes = {50, 1000, 100000};
     } else if (arg == "--rounds") {
       options.rounds = std::max(1, std::atoi(value().c_str()));
+    } else if (arg == "--no-counts") {
+      options.count = false;
     } else if (arg == "--sizes") {
       options.sizes.clear();
       std::string list = value();
@@ -475,7 +577,7 @@ Options parse(int argc, char** argv) {
   }
   if (options.zorva.empty() || options.floor.empty()) {
     die("usage: zorva_bench --zorva PATH --floor PATH [--dir DIR] [--quick] "
-        "[--rounds N] [--sizes N,N,...]");
+        "[--rounds N] [--sizes N,N,...] [--no-counts]");
   }
   if (options.dir.empty()) options.dir = fs::temp_directory_path() / "zorva-bench";
   return options;
@@ -504,38 +606,53 @@ int main(int argc, char** argv) {
               sync ? "syncing as zorva does" : "no syncs, as zorva",
               options.dir.string().c_str());
   std::printf(
-      "| case          |     lines | zorva ms | peak KiB | floor          | floor ms | "
-      "peak KiB | ratio | target |\n");
+      "| case          |     lines | zorva ms | cpu ms | peak KiB | floor          | "
+      "floor ms | cpu ms | peak KiB | ratio |   cpu | target |\n");
   std::printf(
-      "|---------------|----------:|---------:|---------:|----------------|---------:|"
-      "---------:|------:|--------|\n");
+      "|---------------|----------:|---------:|-------:|---------:|----------------|"
+      "---------:|-------:|---------:|------:|------:|--------|\n");
   bool all_hold = true;
   std::optional<long> longest_peak;
   long kept_peak = 0;
   std::vector<std::string> kept_names = kept_day_names();
   std::sort(kept_names.begin(), kept_names.end());
+  // The system calls are counted on the smallest board: they are what a run costs
+  // over the bytes it reads and writes, the same however long the log.
+  const long counted = *std::min_element(options.sizes.begin(), options.sizes.end());
+  bool count = options.count && have_strace();
+  std::optional<Measured> counts;
   for (long lines : options.sizes) {
     Master master = make_master(options.dir, lines);
-    Measured m = measure(options, master, rounds_for(options, lines), sync, kept_names);
+    Measured m = measure(options, master, rounds_for(options, lines), sync, kept_names,
+                         count && lines == counted);
+    if (count && lines == counted) counts = m;
     const bool long_log = lines >= kLongLog;
+    const double short_target = long_log ? kLongTimeTarget : kTimeTarget;
     all_hold &= row(options, "listed", lines, m, Case::kListed, "listed call",
-                    Case::kFloorListed, true);
+                    Case::kFloorListed, short_target);
     if (long_log) {
       all_hold &= row(options, "listed", lines, m, Case::kListed, "atomic copy",
-                      Case::kFloorCopy, true);
+                      Case::kFloorCopy, kLongTimeTarget);
     }
     all_hold &= row(options, "duplicate", lines, m, Case::kDuplicate, "screened call",
-                    Case::kFloorScreened, true);
-    all_hold &= row(options, "new day", lines, m, Case::kNewDay, "atomic copy",
-                    Case::kFloorCopy, long_log);
+                    Case::kFloorScreened, short_target);
+    // With a long log the first call of a new day lays out every line of
+    // yesterday's bulletin, which its floor copies in blocks: that row is judged
+    // against the atomic copy instead.
+    all_hold &= row(options, "new day", lines, m, Case::kNewDay, "new day",
+                    Case::kFloorNewDay, long_log ? 0 : kTimeTarget);
+    if (long_log) {
+      all_hold &= row(options, "new day", lines, m, Case::kNewDay, "atomic copy",
+                      Case::kFloorCopy, kLongTimeTarget);
+    }
     // No floor does what the rewrite of a log with Unix line ends does: its row
     // is set beside the atomic copy, and judged for its memory alone.
     row(options, "listed LF", lines, m, Case::kListedUnix, "atomic copy",
-        Case::kFloorCopy, false);
+        Case::kFloorCopy, 0);
     all_hold &= row(options, "listed, kept", lines, m, Case::kListedKept,
-                    "listed, kept", Case::kFloorListedKept, true);
+                    "listed, kept", Case::kFloorListedKept, kLongTimeTarget);
     all_hold &= row(options, "new day, kept", lines, m, Case::kNewDayKept,
-                    "new day, kept", Case::kFloorNewDayKept, true);
+                    "new day, kept", Case::kFloorNewDayKept, kLongTimeTarget);
     for (Case c : {Case::kListedKept, Case::kNewDayKept})
       kept_peak = std::max(kept_peak, m.peak_kib[index_of(c)]);
     if (lines >= 1000000) {
@@ -545,10 +662,37 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(master.dir);
   }
-  fs::remove_all(options.dir / "board");
   std::printf(
-      "\nratio: zorva's median over its floor's median; target: at most %.2f.\n",
-      kTimeTarget);
+      "\nratio: zorva's median wall time over its floor's; cpu: the same of user and "
+      "system time.\ntarget: at most %.2f on a short log, %.2f on a long one or on "
+      "the board that keeps days.\n",
+      kTimeTarget, kLongTimeTarget);
+  if (counts) {
+    const Measured& m = *counts;
+    std::printf(
+        "\nsystem calls (strace -f -c; the summaries are in %s/calls-*.txt):\n\n",
+        options.dir.string().c_str());
+    std::printf(
+        "| case          |     lines | zorva calls | syncs | floor          | floor "
+        "calls | syncs | at most | target |\n");
+    std::printf(
+        "|---------------|----------:|------------:|------:|----------------|------"
+        "------:|------:|--------:|--------|\n");
+    all_hold &= calls_row(options, "listed", counted, m, Case::kListed, "listed call",
+                          Case::kFloorListed, 110);
+    all_hold &= calls_row(options, "duplicate", counted, m, Case::kDuplicate,
+                          "screened call", Case::kFloorScreened, 60);
+    all_hold &= calls_row(options, "new day", counted, m, Case::kNewDay, "new day",
+                          Case::kFloorNewDay, 170);
+    calls_row(options, "listed, kept", counted, m, Case::kListedKept, "listed, kept",
+              Case::kFloorListedKept, 0);
+    all_hold &= calls_row(options, "new day, kept", counted, m, Case::kNewDayKept,
+                          "new day, kept", Case::kFloorNewDayKept, 210);
+    std::printf("\ntarget: at most that many calls, and the syncs of the floor.\n");
+  } else if (options.count) {
+    std::printf("\nstrace cannot be run: no system calls counted.\n");
+  }
+  fs::remove_all(options.dir / "board");
   if (options.quick) {
     std::printf("quick mode: a few rounds, targets not checked.\n");
   } else {
