@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/names.h"
+#include "platform/remembered_places.h"
 #include "run/continue_rule.h"
 
 namespace zorva {
@@ -168,7 +169,9 @@ ExitStatus with_data_files(const Platform& platform, Console& console,
     // Every date and time of the run comes from one instant: a run that straddles
     // midnight belongs wholly to the day it began in.
     FixedClock instant(platform.clock.now());
-    Env env{platform.files, instant, console, rule};
+    // Where each path leads is looked up once while this run holds the lock.
+    RememberedPlaces files(platform.files);
+    Env env{files, instant, console, rule};
     phases(env);
   }
   // What the file system did of its own accord is said, and is no failure.
