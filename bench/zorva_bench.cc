@@ -179,10 +179,11 @@ enum class Case {
 const Case kZorvaCases[] = {Case::kListed,     Case::kDuplicate,  Case::kNewDay,
                             Case::kListedUnix, Case::kListedKept, Case::kNewDayKept};
 
-const Case kCases[] = {Case::kListed,          Case::kDuplicate,      Case::kNewDay,
-                       Case::kListedUnix,      Case::kListedKept,     Case::kNewDayKept,
-                       Case::kFloorListed,     Case::kFloorScreened,  Case::kFloorCopy,
-                       Case::kFloorNewDay,     Case::kFloorListedKept, Case::kFloorNewDayKept};
+const Case kCases[] = {
+    Case::kListed,      Case::kDuplicate,       Case::kNewDay,
+    Case::kListedUnix,  Case::kListedKept,      Case::kNewDayKept,
+    Case::kFloorListed, Case::kFloorScreened,   Case::kFloorCopy,
+    Case::kFloorNewDay, Case::kFloorListedKept, Case::kFloorNewDayKept};
 
 bool is_zorva(Case c) {
   return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
@@ -538,9 +539,7 @@ bool calls_row(const Options& options, const char* name, long lines, const Measu
 }
 
 // Whether `strace` can be run: the system-call counts need it.
-bool have_strace() {
-  return std::system("strace -V >/dev/null 2>&1") == 0;
-}
+bool have_strace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 Options parse(int argc, char** argv) {
   Options options;

@@ -51,15 +51,18 @@ void RememberedPlaces::forget(std::string_view path) {
     places_.clear();
     return;
   }
-  const FilePlace place = known->second;
-  std::erase_if(places_,
-                [&](const auto& entry) { return same_place(entry.second, place); });
+  // What stands at the place may change; the place stays where it was, to be
+  // forgotten again by the same path.
+  const FilePlace place = known->second.place;
+  for (auto& [other, found] : places_) {
+    if (same_place(found.place, place)) found.current = false;
+  }
 }
 
 void RememberedPlaces::forget_name(std::string_view path) {
   const std::string_view name = last_name(path);
   std::erase_if(places_, [&](const auto& entry) {
-    return equal_ignoring_ascii_case(entry.second.name, name);
+    return equal_ignoring_ascii_case(entry.second.place.name, name);
   });
 }
 
@@ -122,10 +125,16 @@ std::vector<std::string> RememberedPlaces::take_notices() {
 }
 
 Result<FilePlace> RememberedPlaces::locate(std::string_view path) {
-  if (const auto known = places_.find(path); known != places_.end())
-    return known->second;
+  const auto known = places_.find(path);
+  if (known != places_.end() && known->second.current) return known->second.place;
   Result<FilePlace> place = files_.locate(path);
-  if (place) places_.emplace(std::string(path), *place);
+  if (!place) {
+    if (known != places_.end()) places_.erase(known);
+  } else if (known != places_.end()) {
+    known->second = {*place, true};
+  } else {
+    places_.emplace(std::string(path), Known{*place, true});
+  }
   return place;
 }
 

@@ -44,9 +44,9 @@ class RememberedPlaces : public FileSystem {
   Status check_output(std::string_view path) override;
   Result<bool> lock_held() override;
 
-  // Forgets what stands where `path` leads, a symbolic link followed: every path
-  // remembered to lead to the same place. All is forgotten when where `path` leads
-  // was not remembered.
+  // Forgets what stands where `path` leads, a symbolic link followed, for every
+  // path remembered to lead to the same place: the next locate() looks again.
+  // All is forgotten when where `path` leads was never located.
   void forget(std::string_view path);
 
  private:
@@ -55,8 +55,15 @@ class RememberedPlaces : public FileSystem {
   // name, no link followed.
   void forget_name(std::string_view path);
 
+  // Where a path was found to lead, and whether what stands there is still as it
+  // was found: a place whose file this run has changed since is located again.
+  struct Known {
+    FilePlace place;
+    bool current;
+  };
+
   FileSystem& files_;
-  std::map<std::string, FilePlace, std::less<>> places_;
+  std::map<std::string, Known, std::less<>> places_;
 };
 
 }  // namespace zorva

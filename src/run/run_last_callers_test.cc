@@ -128,6 +128,25 @@ TEST_F(RunLastCallersTest, ListedCallsAreKeptAcrossDaysNewestFirst) {
   EXPECT_EQ(file("lastcall.dat").find("NIGHT OWL"), std::string::npos);
 }
 
+// The first call of a day writes three bulletins, each compared with zorva's own
+// files: a file that the run does not change is located once, not once for each.
+TEST_F(RunLastCallersTest, ANewDayLocatesEachFileItDoesNotChangeOnce) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  clock_.time = kJuly15;
+  const std::size_t before = files_.operation_names().size();
+  ASSERT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  ASSERT_NE(file("YESTERDY.TXT").find("NIGHT OWL"), std::string::npos);
+  ASSERT_NE(file("TODAY.TXT").find("MORNING DOVE"), std::string::npos);
+  ASSERT_NE(file(kBulletin).find("MORNING DOVE"), std::string::npos);
+  const std::vector<std::string>& made = files_.operation_names();
+  for (const std::string path : {"board.cfg", "DOOR.SYS", "zorva.lck", "history"}) {
+    EXPECT_EQ(std::count(made.begin() + static_cast<std::ptrdiff_t>(before), made.end(),
+                         "locate " + path),
+              1)
+        << path;
+  }
+}
+
 TEST_F(RunLastCallersTest, CallersTextIsKeptAsTheLogShowsIt) {
   ASSERT_EQ(call({{10, "@CLS@\x1b[2J"}, {11, "@HANGUP@"}}), ExitStatus::kDone);
   const std::string line = "?CLS??[2J" + spaces(8) + "?HANGUP?" + spaces(12) +
