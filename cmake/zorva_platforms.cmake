@@ -64,6 +64,7 @@ else()
   set(ZORVA_PLATFORM_TESTS
     src/platform/escaped_text_test.cc
     src/platform/posix_file_system_test.cc
+    src/platform/posix_name_rule_test.cc
     tests/after_call_test.cc
     tests/sysop_messages_test.cc
     tests/test_system_posix.cc

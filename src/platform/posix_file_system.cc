@@ -59,16 +59,15 @@ class PosixInputFile : public InputFile {
   int fd_;
 };
 
-// The entry of `directory` that `name` stands for, if the directory can be listed
-// and holds one.
-std::optional<std::string> matching_entry(const std::string& directory,
-                                          std::string_view name) {
+// The names in `directory`, "." and ".." among them; nothing when it cannot be
+// listed.
+std::optional<std::vector<std::string>> names_in(const std::string& directory) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return std::nullopt;
-  NameMatch match(name);
-  while (const dirent* entry = readdir(listing)) match.offer(entry->d_name);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
   closedir(listing);
-  return match.best();
+  return names;
 }
 
 bool is_directory(const std::string& path) {
@@ -495,8 +494,15 @@ Status give_own_copy(const std::string& path, int fd, const struct stat& status)
 // which commit() renames over it.
 class PosixReplacement : public OutputFile {
  public:
-  PosixReplacement(int fd, std::string temporary, std::string target)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  // `made_name`, when the target is not there yet: the name rule's listings,
+  // which the commit makes out of date.
+  PosixReplacement(int fd, std::string temporary, std::string target,
+                   std::shared_ptr<std::map<std::string, std::vector<std::string>>>
+                       made_name = nullptr)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        made_name_(std::move(made_name)) {}
   PosixReplacement(const PosixReplacement&) = delete;
   PosixReplacement& operator=(const PosixReplacement&) = delete;
   ~PosixReplacement() override { abandon(); }
@@ -553,6 +559,7 @@ class PosixReplacement : public OutputFile {
       return error;
     }
     temporary_.clear();
+    if (made_name_) made_name_->clear();
     if (synced_) return sync_directory_of(target_);
     return {};
   }
@@ -567,6 +574,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
+  std::shared_ptr<std::map<std::string, std::vector<std::string>>> made_name_;
   EarlyWriteOut write_out_;
   bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
@@ -659,6 +667,9 @@ class PosixDirectoryLock : public DirectoryLock {
   PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
   ~PosixDirectoryLock() override { close(fd_); }
 
+  // Alive as long as the lock is held.
+  std::shared_ptr<void> held = std::make_shared<char>();
+
  private:
   int fd_;
 };
@@ -734,7 +745,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   Result<int> fd = create_temporary(target->path, temporary);
   if (!fd.ok())
     return with_drive_letter_hint(in_directory_of(fd.error(), target->path), path);
-  auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path);
+  auto file = std::make_unique<PosixReplacement>(
+      *fd, temporary, target->path, target->status.has_value() ? nullptr : listings_);
   Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
                                             : own_new_file(*fd);
   if (!taken.ok()) return taken.error();
@@ -753,6 +765,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   if (fd < 0 && errno == ENOENT) {
     fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
+    if (undo.created) forget_listings();
   }
   if (fd < 0)
     return with_drive_letter_hint(in_directory_of(system_failure(errno), undo.path),
@@ -792,6 +805,7 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   const std::string& source = *real_source;
   if (known && !S_ISREG(known->st_mode)) return not_regular();
   if (::rename(source.c_str(), target->path.c_str()) == 0) {
+    forget_listings();
     Status synced = sync_directory_of(target->path);
     if (synced.ok() && parent_of(source) != parent_of(target->path))
       synced = sync_directory_of(source);
@@ -832,6 +846,7 @@ Result<NewName> PosixFileSystem::add_name(std::string_view from, std::string_vie
     if (!*renamed) return NewName::kTaken;
     made = NewName::kCopied;
   }
+  forget_listings();
   Status synced = sync_directory_of(target);
   if (!synced.ok()) return synced.error();
   return made;
@@ -841,6 +856,7 @@ Status PosixFileSystem::create_directory(std::string_view path) {
   if (path.empty()) return empty_name();
   const std::string directory = on_disk_path(resolve(path));
   if (mkdir(directory.c_str(), 0777) == 0) {
+    forget_listings();
     // Whatever the umask, zorva may go on writing in a folder it made.
     struct stat status {};
     if (stat(directory.c_str(), &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
@@ -886,6 +902,7 @@ Status PosixFileSystem::remove_file(std::string_view path) {
   if (!S_ISREG(status.st_mode)) return not_regular();
   if (unlink(on_disk.c_str()) != 0)
     return in_directory_of(system_failure(errno), on_disk);
+  forget_listings();
   return {};
 }
 
@@ -912,7 +929,8 @@ Status PosixFileSystem::remove_leftover(std::string_view path) {
 
 Result<FilePlace> PosixFileSystem::locate(std::string_view path) {
   std::optional<struct stat> known;
-  Result<std::string> real = real_path(path, known);
+  bool absent = false;
+  Result<std::string> real = real_path(path, known, &absent);
   if (!real.ok()) return real.error();
   std::string_view at = *real;
   while (at.size() > 1 && at.back() == '/') at.remove_suffix(1);
@@ -929,6 +947,8 @@ Result<FilePlace> PosixFileSystem::locate(std::string_view path) {
   struct stat status {};
   if (known) {
     place.itself = id_of(*known);
+  } else if (absent) {
+    // Found missing on the way: nothing stands there.
   } else if (stat(std::string(at).c_str(), &status) == 0) {
     place.itself = id_of(status);
   } else if (!missing(errno)) {
@@ -966,6 +986,9 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
     if (locked.error().code == ErrorCode::kLockTimeout) return locked.error();
     return locked.error().within(kLockFileName);
   }
+  // What was listed before the lock was held may have changed meanwhile.
+  forget_listings();
+  held_ = lock->held;
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
 
@@ -1070,8 +1093,10 @@ std::string PosixFileSystem::resolve(std::string_view path) const {
 }
 
 std::string PosixFileSystem::resolve(std::string_view path,
-                                     std::optional<struct stat>& last) const {
+                                     std::optional<struct stat>& last,
+                                     bool* absent) const {
   last.reset();
+  if (absent) *absent = false;
   std::string resolved;
   bool matching = true;  // false once a component is not there: nothing below it is
   std::size_t start = 0;
@@ -1087,11 +1112,14 @@ std::string PosixFileSystem::resolve(std::string_view path,
       if (lstat(on_disk_path(resolved).c_str(), &status) == 0) {
         if (slash == std::string_view::npos) last = status;
       } else {
+        const int looked = errno;
         resolved.resize(length);
         std::optional<std::string> entry =
             matching_entry(on_disk_path(resolved), component);
         matching = entry.has_value();
         resolved += matching ? *entry : std::string(component);
+        if (absent && !matching && slash == std::string_view::npos && looked == ENOENT)
+          *absent = true;
       }
     } else {
       resolved += component;
@@ -1113,18 +1141,46 @@ Result<std::string> PosixFileSystem::real_path(std::string_view path) const {
   return real_path(path, known);
 }
 
-Result<std::string> PosixFileSystem::real_path(
-    std::string_view path, std::optional<struct stat>& known) const {
+Result<std::string> PosixFileSystem::real_path(std::string_view path,
+                                               std::optional<struct stat>& known,
+                                               bool* absent) const {
   if (path.empty()) return empty_name();
-  std::string resolved = on_disk_path(resolve(path, known));
+  bool missing_here = false;
+  std::string resolved = on_disk_path(resolve(path, known, &missing_here));
+  if (absent) *absent = missing_here;
+  // Nothing stands there to be followed.
+  if (missing_here) return resolved;
   return follow_links(std::move(resolved), known);
 }
+
+std::optional<std::string> PosixFileSystem::matching_entry(
+    const std::string& directory, std::string_view name) const {
+  std::optional<std::vector<std::string>> listed;
+  const std::vector<std::string>* names = nullptr;
+  if (held_.expired()) {
+    listings_->clear();
+    listed = names_in(directory);
+    if (listed) names = &*listed;
+  } else if (auto found = listings_->find(directory); found != listings_->end()) {
+    names = &found->second;
+  } else if ((listed = names_in(directory))) {
+    names = &listings_->emplace(directory, std::move(*listed)).first->second;
+  }
+  if (names == nullptr) return std::nullopt;
+  NameMatch match(name);
+  for (const std::string& entry : *names) match.offer(entry);
+  return match.best();
+}
+
+void PosixFileSystem::forget_listings() const { listings_->clear(); }
 
 Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
     std::string_view path) const {
   std::optional<struct stat> known;
-  Result<std::string> real = real_path(path, known);
+  bool absent = false;
+  Result<std::string> real = real_path(path, known, &absent);
   if (!real.ok()) return real.error();
+  if (absent) return WriteTarget{std::move(*real), std::nullopt};
   // A file that is no link has been looked at on the way; only a link's target,
   // or a file not found there, is looked at again.
   struct stat status {};

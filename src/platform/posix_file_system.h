@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,8 +71,22 @@ class PosixFileSystem : public FileSystem {
   struct WriteTarget;
 
   // resolve(), and what lstat() found at the last component when it is there as
-  // written (nothing otherwise), so that it need not be looked at again.
-  std::string resolve(std::string_view path, std::optional<struct stat>& last) const;
+  // written (nothing otherwise), so that it need not be looked at again. With
+  // `absent`, says whether the last component is missing, the name rule having
+  // found no entry for it either.
+  std::string resolve(std::string_view path, std::optional<struct stat>& last,
+                      bool* absent = nullptr) const;
+
+  // The entry of `directory` that `name` stands for, if the directory can be
+  // listed and holds one. While this file system holds the lock (lock_directory),
+  // the run has the directory to itself: a directory is listed once and its names
+  // kept, until this file system makes or removes a name (forget_listings).
+  std::optional<std::string> matching_entry(const std::string& directory,
+                                            std::string_view name) const;
+
+  // What the name rule listed is no longer the directory's: a name has been made
+  // or removed.
+  void forget_listings() const;
 
   // Where `path` (relative to the root, or absolute) lies on the real file system.
   std::string on_disk_path(std::string_view path) const;
@@ -79,9 +95,11 @@ class PosixFileSystem : public FileSystem {
   // system, a symbolic link followed to the file it leads to.
   Result<std::string> real_path(std::string_view path) const;
 
-  // real_path(), and what stat() would find there when it was seen on the way.
+  // real_path(), and what stat() would find there when it was seen on the way;
+  // with `absent`, whether it was found missing on the way.
   Result<std::string> real_path(std::string_view path,
-                                std::optional<struct stat>& known) const;
+                                std::optional<struct stat>& known,
+                                bool* absent = nullptr) const;
 
   // The file at real_path(path), unless it may not be written: a directory, a file
   // with no write bit at all, or one that access() refuses.
@@ -100,6 +118,12 @@ class PosixFileSystem : public FileSystem {
   Status own_new_file(int fd);
 
   std::string root_;
+  // The names of each directory that the name rule listed while the lock is held
+  // (held_ alive), by the directory's path; shared with the replacements being
+  // written, whose commit may make a name.
+  using Listings = std::map<std::string, std::vector<std::string>>;
+  std::shared_ptr<Listings> listings_ = std::make_shared<Listings>();
+  std::weak_ptr<void> held_;
   // Since take_notices() was last called: the mode that new files had from the
   // umask, and the one they were given instead.
   std::optional<std::pair<mode_t, mode_t>> widened_;

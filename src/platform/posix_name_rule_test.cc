@@ -1,0 +1,146 @@
+// The name rule on POSIX while a run holds the lock: the data directory is listed
+// once for every name not there as written, and what the run makes or removes is
+// seen at once.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/posix_file_system.h"
+#include "tests/test_system.h"
+
+namespace zorva {
+namespace {
+
+// Counts the opens of a directory itself (a listing opens it), not of what it
+// holds.
+class ListingWatch {
+ public:
+  explicit ListingWatch(const std::string& directory)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, directory.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ListingWatch(const ListingWatch&) = delete;
+  ListingWatch& operator=(const ListingWatch&) = delete;
+  ~ListingWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // How many times the directory was opened since the last call; nothing when it
+  // cannot be watched here. Two opens with no call between them are one event
+  // (inotify merges them): call it after each step.
+  std::optional<int> listings() {
+    if (fd_ < 0) return std::nullopt;
+    int found = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t count; (count = read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+          ++found;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return found;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixNameRuleTest : public testing::Test {
+ protected:
+  void make_file(const std::string& name) {
+    std::ofstream file(root_ + "/" + name, std::ios::binary);
+    file << "x";
+    ASSERT_TRUE(file.good()) << name;
+  }
+
+  void replace(const std::string& path) {
+    auto file = files_.open_output(path);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("new").ok());
+    ASSERT_TRUE((*file)->commit().ok());
+  }
+
+  const TemporaryDirectory directory_{"zorva-names-"};
+  const std::string root_ = directory_.path().string();
+  PosixFileSystem files_{root_};
+};
+
+// Names that are not there, each located twice, as a run compares each bulletin
+// with zorva's own files: one listing under the lock, one each without it.
+TEST_F(PosixNameRuleTest, UnderTheLockTheDirectoryIsListedOnce) {
+  make_file("TODAY.TXT");
+  ListingWatch watch(root_);
+  if (!watch.listings()) GTEST_SKIP() << "inotify cannot watch the directory here";
+  const char* const missing[] = {"yestcall.dat", "callers.dat", "history"};
+  int listed = 0;
+  auto look_at_all = [&] {
+    for (const char* name : missing) {
+      Result<FilePlace> place = files_.locate(name);
+      ASSERT_TRUE(place.ok()) << place.error().message;
+      EXPECT_FALSE(place->itself) << name;
+      listed += watch.listings().value_or(0);
+    }
+    ASSERT_TRUE(files_.open_input("today.txt").ok());
+    listed += watch.listings().value_or(0);
+  };
+  {
+    auto lock = files_.lock_directory(std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock.ok()) << lock.error().message;
+    look_at_all();
+    look_at_all();
+    EXPECT_EQ(listed, 1);
+  }
+  listed = 0;
+  look_at_all();
+  EXPECT_EQ(listed, 4);
+}
+
+// Under the lock a listing is kept, but never past what the run itself makes or
+// removes, nor past the lock: each name is then found by the name rule as it is.
+TEST_F(PosixNameRuleTest, WhatTheRunMakesOrRemovesIsFoundAtOnce) {
+  make_file("lastcall.dat");
+  auto lock = files_.lock_directory(std::chrono::milliseconds(0));
+  ASSERT_TRUE(lock.ok()) << lock.error().message;
+  ASSERT_FALSE(files_.locate("CALLERS.DAT")->itself);  // the directory is listed
+  replace("callers.dat");
+  EXPECT_TRUE(files_.locate("CALLERS.DAT")->itself) << "a replacement that made it";
+
+  ASSERT_FALSE(files_.locate("YESTCALL.DAT")->itself);
+  ASSERT_TRUE(files_.rename("lastcall.dat", "yestcall.dat").ok());
+  EXPECT_TRUE(files_.locate("YESTCALL.DAT")->itself) << "a rename onto it";
+  EXPECT_FALSE(files_.locate("LASTCALL.DAT")->itself) << "a rename away";
+
+  ASSERT_FALSE(files_.locate("HISTORY")->itself);
+  ASSERT_TRUE(files_.create_directory("history").ok());
+  EXPECT_TRUE(files_.locate("HISTORY")->itself) << "a directory made";
+
+  ASSERT_TRUE(files_.open_input("Yestcall.Dat").ok());
+  ASSERT_TRUE(files_.add_name("yestcall.dat", "history/day.dat").ok());
+  EXPECT_TRUE(files_.locate("history/DAY.DAT")->itself) << "a second name";
+  ASSERT_TRUE(files_.remove_file("history/day.dat").ok());
+  EXPECT_FALSE(files_.locate("history/DAY.DAT")->itself) << "a file removed";
+
+  auto appended = files_.open_append("node.dat");
+  ASSERT_TRUE(appended.ok()) << appended.error().message;
+  ASSERT_TRUE((*appended)->write("line\r\n").ok());
+  ASSERT_TRUE((*appended)->commit().ok());
+  EXPECT_TRUE(files_.locate("NODE.DAT")->itself) << "an append that made it";
+
+  // Made by another program once the lock is let go.
+  lock->reset();
+  make_file("date.dat");
+  EXPECT_TRUE(files_.locate("DATE.DAT")->itself) << "after the lock";
+}
+
+}  // namespace
+}  // namespace zorva
