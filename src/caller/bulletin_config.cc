@@ -139,9 +139,12 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
                                  std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
+  // Looked at and then read: from the disk once.
+  auto whole = read_whole_when_small(std::move(*opened));
+  if (!whole) return whole.error().within(context);
   // One look at the first bytes tells UTF-16 text, and leaves out a UTF-8
   // byte-order mark from every read.
-  auto file = std::make_unique<FirstBytesInput>(std::move(*opened), kUtf16FirstBytes,
+  auto file = std::make_unique<FirstBytesInput>(std::move(*whole), kUtf16FirstBytes,
                                                 kByteOrderMark);
   if (Status checked = check_text_form(*file); !checked) {
     return checked.error().within(context);

@@ -26,6 +26,30 @@ Result<std::size_t> read_at_least(InputFile& file, std::span<char> buffer,
   return got;
 }
 
+// A file's bytes, held in memory.
+class HeldInput : public InputFile {
+ public:
+  explicit HeldInput(std::unique_ptr<char[]> bytes, std::size_t size)
+      : bytes_(std::move(bytes)), size_(size) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t count = std::min(buffer.size(), size_ - at_);
+    if (count > 0) std::memcpy(buffer.data(), bytes_.get() + at_, count);
+    at_ += count;
+    return count;
+  }
+
+  Status rewind() override {
+    at_ = 0;
+    return {};
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 FirstBytesInput::FirstBytesInput(std::unique_ptr<InputFile> file, std::size_t length,
@@ -197,5 +221,35 @@ Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
+
+Result<std::unique_ptr<InputFile>> read_whole_when_small(
+    std::unique_ptr<InputFile> file) {
+  // Read in steps that a small file fills at once, into memory that grows with
+  // what was read: the file's end is one more read.
+  constexpr std::size_t kStep = 4096;
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::size_t room = 0;
+  while (true) {
+    if (room - size < kStep) {
+      if (room >= kBlockSize) break;
+      const std::size_t grown = room == 0 ? kStep : std::min(room * 2, kBlockSize);
+      std::unique_ptr<char[]> more(new (std::nothrow) char[grown + kStep]);
+      if (!more) return out_of_memory();
+      if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+      bytes = std::move(more);
+      room = grown + kStep;
+    }
+    Result<std::size_t> count = file->read(std::span<char>(bytes.get() + size, kStep));
+    if (!count) return count.error();
+    if (*count == 0) {
+      return std::unique_ptr<InputFile>(
+          std::make_unique<HeldInput>(std::move(bytes), size));
+    }
+    size += *count;
+  }
+  if (Status rewound = file->rewind(); !rewound) return rewound.error();
+  return file;
+}
 
 }  // namespace zorva

@@ -74,6 +74,14 @@ class FirstBytesInput : public InputFile {
   bool ended_ = false;      // the file has no bytes beyond first_
 };
 
+// `file`, from its first byte, read whole into memory when it holds no more than
+// one block (kBlockSize): a small file that is looked at and then read again, as
+// the configuration is, is read from the disk once. A longer file is given back
+// as it is, moved back to its first byte. Fails as the file's read does, and as
+// out_of_memory() when its bytes cannot be held.
+Result<std::unique_ptr<InputFile>> read_whole_when_small(
+    std::unique_ptr<InputFile> file);
+
 // A file open for writing: either the replacement of a file (open_output) or an
 // append to it (open_append). Destroying it before commit() abandons it: a
 // replacement's temporary file is removed and the old file stays as it was; an

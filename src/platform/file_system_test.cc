@@ -180,6 +180,49 @@ TEST(FirstBytesInputTest, TheFirstBytesAreReadOnce) {
   }
 }
 
+// A file held whole gives the same bytes, from its first, as often as it is read
+// from there; only its first reading touches the file.
+TEST(ReadWholeWhenSmallTest, GivesTheFileWholeAndReadsItOnceWhenItFitsOneBlock) {
+  const struct {
+    std::size_t size;
+    bool held;
+  } cases[] = {
+      {0, true},
+      {174, true},
+      {4097, true},
+      {kBlockSize, true},
+      {kBlockSize + 1, false},
+      {3 * kBlockSize + 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes");
+    std::string bytes(c.size, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>(i);
+    MemoryFileSystem files;
+    files.add_file("F", bytes);
+    auto opened = files.open_input("F");
+    ASSERT_TRUE(opened.ok());
+    auto whole = read_whole_when_small(std::move(*opened));
+    ASSERT_TRUE(whole.ok()) << whole.error().message;
+    const int reads = reads_of_f(files);
+    EXPECT_EQ(read_through(**whole, 1000), bytes);
+    ASSERT_TRUE((*whole)->rewind().ok());
+    EXPECT_EQ(read_through(**whole, 4096), bytes);
+    EXPECT_EQ(reads_of_f(files) == reads, c.held);
+  }
+}
+
+TEST(ReadWholeWhenSmallTest, AFailedReadIsItsFailure) {
+  MemoryFileSystem files;
+  files.add_file("F", std::string(10000, 'x'));
+  files.fail_read("F", 5000, {ErrorCode::kIoError, "disk fault"});
+  auto opened = files.open_input("F");
+  ASSERT_TRUE(opened.ok());
+  auto whole = read_whole_when_small(std::move(*opened));
+  ASSERT_FALSE(whole.ok());
+  EXPECT_EQ(whole.error().message, "disk fault");
+}
+
 TEST(FirstBytesInputTest, AFailedReadIsTheInputsFailure) {
   const Error fault{ErrorCode::kIoError, "disk fault"};
   const struct {
