@@ -85,13 +85,14 @@ std::size_t crs_in(std::string_view line) {
   return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\r'));
 }
 
-// Rewrites the log that took `line` and was read back as `log`, with the line
-// first; whether it was rewritten. A log that took the line reads back at least
-// that line, unless a mark stands before it; the rewrite refuses that log.
+// Rewrites the log that took a line bringing `added_crs` CRs and was read back as
+// `log`, with the line first; whether it was rewritten. A log that took the line reads
+// back at least that line, unless a mark stands before it; the rewrite refuses that
+// log.
 bool rewrite_read_back(Env& env, const OpenLog& open, const ReadBack& log,
-                       std::string_view line, RewriteWhileRead& rewrite) {
+                       std::size_t added_crs, RewriteWhileRead& rewrite) {
   return (log.lines > 0 || log.mark_before_new_line) &&
-         rewrite_newest_first(env, open, log, crs_in(line), rewrite);
+         rewrite_newest_first(env, open, log, added_crs, rewrite);
 }
 
 // Appends `line` in its Unix form to today's log, when it still has Unix line
@@ -131,7 +132,7 @@ bool add_to_unix_log(Env& env, std::string_view line, const UnixLog& log) {
   RewriteWhileRead unused(last_line_of(line));
   std::optional<ReadBack> found =
       read_back(env, open, crs_in(line), last_line_of(line), nullptr);
-  if (found && rewrite_read_back(env, open, *found, line, unused)) return true;
+  if (found && rewrite_read_back(env, open, *found, crs_in(line), unused)) return true;
   return append_unix_line(env, line);
 }
 
@@ -175,22 +176,26 @@ AddedCall add_call(Env& env, const CallerEntry& entry, LineSink* newest_first) {
   // and not yet rewritten: it is not appended to, but changes in one replacement,
   // made from the log as the append would leave it, so that a run cut short
   // leaves it as it was.
-  Result<std::optional<UnixLog>> unix_log = find_unix_log(env.files, line);
+  bool was_empty = false;
+  Result<std::optional<UnixLog>> unix_log = find_unix_log(env.files, line, &was_empty);
   if (!env.succeeded(unix_log, add_context())) return {};
   if (*unix_log) return {.in_log = add_to_unix_log(env, line, **unix_log)};
   const OpenLog open = open_today_log(env.files);
   const bool appended = append_line(env, line);
+  // A log that was empty holds the line alone, with its CR LF: it reads as it
+  // stands, and not as a log with Unix line ends that the line's CRs came into.
+  const std::size_t added_crs = was_empty ? 0 : crs_in(line);
   // The read-back is made even when the append failed: a missing log is still
   // reported. Only a log that took the line and reads back whole is rewritten.
   // The line goes first when the log ended with a line end; the read-back tells.
   // A log that reads as it stands is rewritten from the same reads.
   RewriteWhileRead rewrite(last_line_of(line));
   std::optional<ReadBack> log =
-      appended ? read_back(env, open, crs_in(line), last_line_of(line), newest_first,
-                           &rewrite)
-               : read_back(env, open, 0, std::nullopt, nullptr);
+      appended
+          ? read_back(env, open, added_crs, last_line_of(line), newest_first, &rewrite)
+          : read_back(env, open, 0, std::nullopt, nullptr);
   const bool rewritten =
-      appended && log && rewrite_read_back(env, open, *log, line, rewrite);
+      appended && log && rewrite_read_back(env, open, *log, added_crs, rewrite);
   if (appended && !rewritten) sync_append(env);
   return {.in_log = appended, .handed_over = rewritten && log->handed_over};
 }

@@ -154,10 +154,14 @@ OpenLog open_today_log(FileSystem& files) {
   return [&files] { return files.open_input(kTodayLogPath); };
 }
 
-Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line) {
+Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line,
+                                             bool* empty) {
+  if (empty) *empty = false;
   auto file = files.open_input(kTodayLogPath);
-  if (!file && file.error().code == ErrorCode::kNotFound)
+  if (!file && file.error().code == ErrorCode::kNotFound) {
+    if (empty) *empty = true;
     return std::optional<UnixLog>();
+  }
   if (!file) return file.error();
   // The first bytes settle it for a log with CR LF line ends; any other is looked
   // through in whole blocks, when a block can be had.
@@ -165,10 +169,12 @@ Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view
   std::unique_ptr<char[]> block;
   std::span<char> buffer(first);
   LineEndScan scan;
+  bool read_any = false;
   while (true) {
     Result<std::size_t> got = (*file)->read(buffer);
     if (!got) return got.error();
     if (*got == 0) break;
+    read_any = true;
     scan.add({buffer.data(), *got});
     if (scan.cr_stays()) break;
     if (!block) {
@@ -176,6 +182,7 @@ Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view
       if (block) buffer = {block.get(), kBlockSize};
     }
   }
+  if (empty) *empty = !read_any;
   return scan.unix_log(line);
 }
 

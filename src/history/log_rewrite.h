@@ -40,8 +40,11 @@ struct UnixLog {
 
 // Looks through today's log, in blocks and in constant memory, for a CR that an
 // append of `line` would leave in it. Nothing when the log is missing or empty or
-// keeps a CR of its own; the error when it cannot be read through.
-Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line);
+// keeps a CR of its own; the error when it cannot be read through. With `empty`,
+// says whether the log is missing or empty: once the line is appended, it holds
+// that line alone, and every CR in it is the line's.
+Result<std::optional<UnixLog>> find_unix_log(FileSystem& files, std::string_view line,
+                                             bool* empty = nullptr);
 
 // Today's log as an append of `line` would leave it, read from the file as it
 // stands: its bytes before the append's start, the line, then its bytes that the

@@ -147,6 +147,28 @@ TEST_F(RunLastCallersTest, ANewDayLocatesEachFileItDoesNotChangeOnce) {
   }
 }
 
+// The first call of a day finds today's log gone to yesterday's: the log the
+// append makes holds the caller's line alone, read back once, and today's bulletin
+// is written from that one reading.
+TEST_F(RunLastCallersTest, TheFirstCallOfADayReadsItsNewLogOnce) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  clock_.time = kJuly15;
+  const int opened = files_.open_count("lastcall.dat");
+  const std::size_t before = files_.operation_names().size();
+  ASSERT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_EQ(file("lastcall.dat"),
+            test_board::log_line({.name = "MORNING DOVE", .off = "09:05"}));
+  // The look for Unix line ends finds no log; the read-back reads the new one.
+  EXPECT_EQ(files_.open_count("lastcall.dat") - opened, 2);
+  const std::vector<std::string>& made = files_.operation_names();
+  EXPECT_EQ(std::count(made.begin() + static_cast<std::ptrdiff_t>(before), made.end(),
+                       "open to replace TODAY.TXT"),
+            1);
+  const std::string today = file("TODAY.TXT");
+  EXPECT_NE(today.find("MORNING DOVE"), std::string::npos);
+  EXPECT_EQ(today.find("NIGHT OWL"), std::string::npos);
+}
+
 TEST_F(RunLastCallersTest, CallersTextIsKeptAsTheLogShowsIt) {
   ASSERT_EQ(call({{10, "@CLS@\x1b[2J"}, {11, "@HANGUP@"}}), ExitStatus::kDone);
   const std::string line = "?CLS??[2J" + spaces(8) + "?HANGUP?" + spaces(12) +
