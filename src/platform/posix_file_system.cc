@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -59,15 +60,18 @@ class PosixInputFile : public InputFile {
   int fd_;
 };
 
-// The names in `directory`, "." and ".." among them; nothing when it cannot be
-// listed.
-std::optional<std::vector<std::string>> names_in(const std::string& directory) {
+// The entries of `directory`, "." and ".." among them, each with whether the
+// listing says that it is a regular file (not a link to one); nothing when it
+// cannot be listed.
+std::optional<std::vector<std::pair<std::string, bool>>> entries_of(
+    const std::string& directory) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = readdir(listing))
+    entries.emplace_back(entry->d_name, entry->d_type == DT_REG);
   closedir(listing);
-  return names;
+  return entries;
 }
 
 bool is_directory(const std::string& path) {
@@ -494,11 +498,10 @@ Status give_own_copy(const std::string& path, int fd, const struct stat& status)
 // which commit() renames over it.
 class PosixReplacement : public OutputFile {
  public:
-  // `made_name`, when the target is not there yet: the name rule's listings,
-  // which the commit makes out of date.
+  // `made_name`, when the target is not there yet: called once the commit has
+  // made its name.
   PosixReplacement(int fd, std::string temporary, std::string target,
-                   std::shared_ptr<std::map<std::string, std::vector<std::string>>>
-                       made_name = nullptr)
+                   std::function<void()> made_name = nullptr)
       : fd_(fd),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
@@ -559,7 +562,7 @@ class PosixReplacement : public OutputFile {
       return error;
     }
     temporary_.clear();
-    if (made_name_) made_name_->clear();
+    if (made_name_) made_name_();
     if (synced_) return sync_directory_of(target_);
     return {};
   }
@@ -574,7 +577,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
-  std::shared_ptr<std::map<std::string, std::vector<std::string>>> made_name_;
+  std::function<void()> made_name_;
   EarlyWriteOut write_out_;
   bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
@@ -745,8 +748,11 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
   Result<int> fd = create_temporary(target->path, temporary);
   if (!fd.ok())
     return with_drive_letter_hint(in_directory_of(fd.error(), target->path), path);
-  auto file = std::make_unique<PosixReplacement>(
-      *fd, temporary, target->path, target->status.has_value() ? nullptr : listings_);
+  // A replacement that makes its name puts the name rule's listings out of date.
+  std::function<void()> made_name;
+  if (!target->status) made_name = [listings = listings_] { listings->clear(); };
+  auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path,
+                                                 std::move(made_name));
   Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
                                             : own_new_file(*fd);
   if (!taken.ok()) return taken.error();
@@ -907,8 +913,20 @@ Status PosixFileSystem::remove_file(std::string_view path) {
 }
 
 Status PosixFileSystem::remove_leftover(std::string_view path) {
-  Result<std::string> real = real_path(path);
+  // Under the lock, where a name of the root directory lies is told by its
+  // listing when it is a regular file there or nothing is.
+  std::optional<std::string> listed = listed_path(path);
+  Result<std::string> real = listed ? Result<std::string>(*listed) : real_path(path);
   if (!real.ok()) return real.error();
+  // Under the lock, one listing of the directory says that nothing stands under
+  // the temporary file's names, without a look at each.
+  auto name_of = [](const std::string& beside) {
+    return beside.substr(beside.rfind('/') + 1);
+  };
+  if (listed_without(parent_of(*real), {name_of(replacement_path(*real)),
+                                        name_of(short_replacement_path(*real))})) {
+    return {};
+  }
   std::string temporary;
   struct stat status {};
   if (int looked = look_at_temporary(*real, 1, temporary, status); looked != 0)
@@ -935,7 +953,7 @@ Result<FilePlace> PosixFileSystem::locate(std::string_view path) {
   std::string_view at = *real;
   while (at.size() > 1 && at.back() == '/') at.remove_suffix(1);
   struct stat directory {};
-  if (stat(parent_of(at).c_str(), &directory) != 0)
+  if (directory_status(parent_of(at), directory) != 0)
     return with_drive_letter_hint(system_failure(errno), path);
   if (!S_ISDIR(directory.st_mode)) return system_failure(ENOTDIR);
   auto id_of = [](const struct stat& status) {
@@ -988,6 +1006,7 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   }
   // What was listed before the lock was held may have changed meanwhile.
   forget_listings();
+  directories_.clear();
   held_ = lock->held;
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
@@ -1153,26 +1172,75 @@ Result<std::string> PosixFileSystem::real_path(std::string_view path,
   return follow_links(std::move(resolved), known);
 }
 
-std::optional<std::string> PosixFileSystem::matching_entry(
-    const std::string& directory, std::string_view name) const {
-  std::optional<std::vector<std::string>> listed;
-  const std::vector<std::string>* names = nullptr;
+const PosixFileSystem::Entries* PosixFileSystem::listing(
+    const std::string& directory, std::optional<Entries>& scratch) const {
   if (held_.expired()) {
     listings_->clear();
-    listed = names_in(directory);
-    if (listed) names = &*listed;
-  } else if (auto found = listings_->find(directory); found != listings_->end()) {
-    names = &found->second;
-  } else if ((listed = names_in(directory))) {
-    names = &listings_->emplace(directory, std::move(*listed)).first->second;
+    scratch = entries_of(directory);
+    return scratch ? &*scratch : nullptr;
   }
-  if (names == nullptr) return std::nullopt;
+  if (auto found = listings_->find(directory); found != listings_->end())
+    return &found->second;
+  std::optional<Entries> listed = entries_of(directory);
+  if (!listed) return nullptr;
+  return &listings_->emplace(directory, std::move(*listed)).first->second;
+}
+
+std::optional<std::string> PosixFileSystem::matching_entry(
+    const std::string& directory, std::string_view name) const {
+  std::optional<Entries> scratch;
+  const Entries* entries = listing(directory, scratch);
+  if (entries == nullptr) return std::nullopt;
   NameMatch match(name);
-  for (const std::string& entry : *names) match.offer(entry);
+  for (const auto& [entry, regular] : *entries) match.offer(entry);
   return match.best();
 }
 
 void PosixFileSystem::forget_listings() const { listings_->clear(); }
+
+bool PosixFileSystem::listed_without(
+    const std::string& directory, std::initializer_list<std::string_view> names) const {
+  if (held_.expired()) return false;
+  std::optional<Entries> scratch;
+  const Entries* entries = listing(directory, scratch);
+  if (entries == nullptr) return false;
+  return std::none_of(names.begin(), names.end(), [&](std::string_view name) {
+    return std::any_of(entries->begin(), entries->end(),
+                       [&](const auto& entry) { return entry.first == name; });
+  });
+}
+
+std::optional<std::string> PosixFileSystem::listed_path(std::string_view path) const {
+  if (held_.expired() || path.empty() || path.find('/') != std::string_view::npos ||
+      path == "." || path == "..")
+    return std::nullopt;
+  std::optional<Entries> scratch;
+  const Entries* entries = listing(root_, scratch);
+  if (entries == nullptr) return std::nullopt;
+  NameMatch match(path);
+  bool regular = false;
+  for (const auto& [entry, is_regular] : *entries) {
+    match.offer(entry);
+    if (entry == path) regular = is_regular;
+  }
+  // There as written, and no link; or not there by any spelling.
+  if (regular || !match.best()) return on_disk_path(path);
+  return std::nullopt;
+}
+
+int PosixFileSystem::directory_status(const std::string& directory,
+                                      struct stat& status) const {
+  if (held_.expired()) {
+    directories_.clear();
+  } else if (auto found = directories_.find(directory); found != directories_.end()) {
+    status = found->second;
+    return 0;
+  }
+  if (stat(directory.c_str(), &status) != 0) return errno;
+  if (!held_.expired() && S_ISDIR(status.st_mode))
+    directories_.emplace(directory, status);
+  return 0;
+}
 
 Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
     std::string_view path) const {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,30 @@ class PosixFileSystem : public FileSystem {
   // or removed.
   void forget_listings() const;
 
+  // The entries of the directory at the real path `directory`: kept in listings_
+  // while the lock is held, otherwise listed into `scratch`. Nothing when it
+  // cannot be listed.
+  const std::vector<std::pair<std::string, bool>>* listing(
+      const std::string& directory,
+      std::optional<std::vector<std::pair<std::string, bool>>>& scratch) const;
+
+  // Where `path`, a name in the root directory, lies, told by the root's listing
+  // while the lock is held: when a regular file stands there as written, or
+  // nothing stands there by any spelling. Nothing otherwise (a link, another
+  // spelling, no lock), for real_path() to tell.
+  std::optional<std::string> listed_path(std::string_view path) const;
+
+  // Whether the directory at the real path `directory` is known to hold none of
+  // `names`, as written: only while the lock is held, from its listing, which is
+  // then made when there is none.
+  bool listed_without(const std::string& directory,
+                      std::initializer_list<std::string_view> names) const;
+
+  // stat() of the directory at the real path `directory`, errno set when it
+  // fails. While the lock is held, a directory found is looked at once: zorva
+  // never moves or removes a directory, and one made since was not found before.
+  int directory_status(const std::string& directory, struct stat& status) const;
+
   // Where `path` (relative to the root, or absolute) lies on the real file system.
   std::string on_disk_path(std::string_view path) const;
 
@@ -121,9 +146,12 @@ class PosixFileSystem : public FileSystem {
   // The names of each directory that the name rule listed while the lock is held
   // (held_ alive), by the directory's path; shared with the replacements being
   // written, whose commit may make a name.
-  using Listings = std::map<std::string, std::vector<std::string>>;
+  // Each entry's name, and whether its listing says that it is a regular file.
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  using Listings = std::map<std::string, Entries>;
   std::shared_ptr<Listings> listings_ = std::make_shared<Listings>();
   std::weak_ptr<void> held_;
+  mutable std::map<std::string, struct stat> directories_;
   // Since take_notices() was last called: the mode that new files had from the
   // umask, and the one they were given instead.
   std::optional<std::pair<mode_t, mode_t>> widened_;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix_file_system.h"
 #include "tests/test_system.h"
@@ -140,6 +142,67 @@ TEST_F(PosixNameRuleTest, WhatTheRunMakesOrRemovesIsFoundAtOnce) {
   lock->reset();
   make_file("date.dat");
   EXPECT_TRUE(files_.locate("DATE.DAT")->itself) << "after the lock";
+}
+
+// Under the lock the look for what a killed run left is told by the listing; what
+// it removes is what a look at each name would: the temporary file beside the
+// file, or beside where a link leads, and nothing that is not a regular file.
+TEST_F(PosixNameRuleTest, UnderTheLockLeftoversAreFoundAsEachLookFindsThem) {
+  struct Case {
+    const char* what;
+    const char* path;
+    std::vector<std::string> files;  // made first; "a -> b" a link
+    std::vector<std::string> gone;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"beside a file",
+       "TODAY.TXT",
+       {"TODAY.TXT", "TODAY.TXT.zorva-new"},
+       {"TODAY.TXT.zorva-new"},
+       {"TODAY.TXT"}},
+      {"beside a missing file",
+       "date.dat",
+       {"date.dat.zorva-new"},
+       {"date.dat.zorva-new"},
+       {}},
+      {"beside another spelling",
+       "lastcall.dat",
+       {"LASTCALL.DAT", "LASTCALL.DAT.zorva-new"},
+       {"LASTCALL.DAT.zorva-new"},
+       {"LASTCALL.DAT"}},
+      {"beside where a link leads",
+       "YESTERDY.TXT",
+       {"sub/Y.TXT", "sub/Y.TXT.zorva-new", "YESTERDY.TXT -> sub/Y.TXT",
+        "YESTERDY.TXT.zorva-new"},
+       {"sub/Y.TXT.zorva-new"},
+       {"YESTERDY.TXT.zorva-new", "sub/Y.TXT"}},
+      {"none", "callers.dat", {"callers.dat"}, {}, {"callers.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TemporaryDirectory board{"zorva-leftover-"};
+    const std::string root = board.path().string();
+    for (const std::string& file : c.files) {
+      const std::size_t arrow = file.find(" -> ");
+      const std::filesystem::path at = root + "/" + file.substr(0, arrow);
+      std::filesystem::create_directories(at.parent_path());
+      if (arrow != std::string::npos) {
+        std::filesystem::create_symlink(file.substr(arrow + 4), at);
+      } else {
+        std::ofstream(at) << "x";
+      }
+    }
+    PosixFileSystem files(root);
+    auto lock = files.lock_directory(std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock.ok()) << lock.error().message;
+    Status removed = files.remove_leftover(c.path);
+    ASSERT_TRUE(removed.ok()) << removed.error().message;
+    for (const std::string& name : c.gone)
+      EXPECT_FALSE(std::filesystem::exists(root + "/" + name)) << name;
+    for (const std::string& name : c.kept)
+      EXPECT_TRUE(std::filesystem::exists(root + "/" + name)) << name;
+  }
 }
 
 }  // namespace
