@@ -771,7 +771,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   if (fd < 0 && errno == ENOENT) {
     fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
-    if (undo.created) forget_listings();
+    if (undo.created) note_name(undo.path, true, true);
   }
   if (fd < 0)
     return with_drive_letter_hint(in_directory_of(system_failure(errno), undo.path),
@@ -811,7 +811,8 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   const std::string& source = *real_source;
   if (known && !S_ISREG(known->st_mode)) return not_regular();
   if (::rename(source.c_str(), target->path.c_str()) == 0) {
-    forget_listings();
+    note_name(source, false, false);
+    note_name(target->path, true, true);
     Status synced = sync_directory_of(target->path);
     if (synced.ok() && parent_of(source) != parent_of(target->path))
       synced = sync_directory_of(source);
@@ -852,7 +853,7 @@ Result<NewName> PosixFileSystem::add_name(std::string_view from, std::string_vie
     if (!*renamed) return NewName::kTaken;
     made = NewName::kCopied;
   }
-  forget_listings();
+  note_name(target, true, true);
   Status synced = sync_directory_of(target);
   if (!synced.ok()) return synced.error();
   return made;
@@ -862,7 +863,7 @@ Status PosixFileSystem::create_directory(std::string_view path) {
   if (path.empty()) return empty_name();
   const std::string directory = on_disk_path(resolve(path));
   if (mkdir(directory.c_str(), 0777) == 0) {
-    forget_listings();
+    note_name(directory, true, false);
     // Whatever the umask, zorva may go on writing in a folder it made.
     struct stat status {};
     if (stat(directory.c_str(), &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
@@ -908,7 +909,7 @@ Status PosixFileSystem::remove_file(std::string_view path) {
   if (!S_ISREG(status.st_mode)) return not_regular();
   if (unlink(on_disk.c_str()) != 0)
     return in_directory_of(system_failure(errno), on_disk);
-  forget_listings();
+  note_name(on_disk, false, false);
   return {};
 }
 
@@ -1183,7 +1184,15 @@ const PosixFileSystem::Entries* PosixFileSystem::listing(
     return &found->second;
   std::optional<Entries> listed = entries_of(directory);
   if (!listed) return nullptr;
-  return &listings_->emplace(directory, std::move(*listed)).first->second;
+  // Which directory it is, for what this file system makes or removes in it.
+  if (struct stat status{}; directory_status(directory, status) == 0) {
+    listed_ids_.insert_or_assign(directory,
+                                 FileId{static_cast<std::uint64_t>(status.st_dev),
+                                        static_cast<std::uint64_t>(status.st_ino)});
+  } else {
+    listed_ids_.erase(directory);
+  }
+  return &listings_->insert_or_assign(directory, std::move(*listed)).first->second;
 }
 
 std::optional<std::string> PosixFileSystem::matching_entry(
@@ -1197,6 +1206,32 @@ std::optional<std::string> PosixFileSystem::matching_entry(
 }
 
 void PosixFileSystem::forget_listings() const { listings_->clear(); }
+
+void PosixFileSystem::note_name(const std::string& on_disk, bool made,
+                                bool regular) const {
+  if (listings_->empty()) return;
+  struct stat parent {};
+  if (held_.expired() || directory_status(parent_of(on_disk), parent) != 0) {
+    forget_listings();
+    return;
+  }
+  const FileId id{static_cast<std::uint64_t>(parent.st_dev),
+                  static_cast<std::uint64_t>(parent.st_ino)};
+  const std::string name = on_disk.substr(on_disk.rfind('/') + 1);
+  for (auto listed = listings_->begin(); listed != listings_->end();) {
+    const auto known = listed_ids_.find(listed->first);
+    if (known == listed_ids_.end()) {
+      listed = listings_->erase(listed);  // which directory it is is not known
+      continue;
+    }
+    if (known->second == id) {
+      Entries& entries = listed->second;
+      std::erase_if(entries, [&](const auto& entry) { return entry.first == name; });
+      if (made) entries.emplace_back(name, regular);
+    }
+    ++listed;
+  }
+}
 
 bool PosixFileSystem::listed_without(
     const std::string& directory, std::initializer_list<std::string_view> names) const {

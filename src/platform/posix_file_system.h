@@ -81,13 +81,19 @@ class PosixFileSystem : public FileSystem {
   // The entry of `directory` that `name` stands for, if the directory can be
   // listed and holds one. While this file system holds the lock (lock_directory),
   // the run has the directory to itself: a directory is listed once and its names
-  // kept, until this file system makes or removes a name (forget_listings).
+  // kept, and what this file system makes or removes there noted in them
+  // (note_name).
   std::optional<std::string> matching_entry(const std::string& directory,
                                             std::string_view name) const;
 
   // What the name rule listed is no longer the directory's: a name has been made
   // or removed.
   void forget_listings() const;
+
+  // This file system made (`made`) or removed the entry at the real path
+  // `on_disk`, a regular file when `regular`: the listings of the directory that
+  // holds it say so too.
+  void note_name(const std::string& on_disk, bool made, bool regular) const;
 
   // The entries of the directory at the real path `directory`: kept in listings_
   // while the lock is held, otherwise listed into `scratch`. Nothing when it
@@ -151,6 +157,8 @@ class PosixFileSystem : public FileSystem {
   using Listings = std::map<std::string, Entries>;
   std::shared_ptr<Listings> listings_ = std::make_shared<Listings>();
   std::weak_ptr<void> held_;
+  // Which directory each of listings_ is, where it was told.
+  mutable std::map<std::string, FileId> listed_ids_;
   mutable std::map<std::string, struct stat> directories_;
   // Since take_notices() was last called: the mode that new files had from the
   // umask, and the one they were given instead.
