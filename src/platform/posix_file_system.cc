@@ -1175,15 +1175,16 @@ Result<std::string> PosixFileSystem::real_path(std::string_view path,
 
 const PosixFileSystem::Entries* PosixFileSystem::listing(
     const std::string& directory, std::optional<Entries>& scratch) const {
-  if (held_.expired()) {
-    listings_->clear();
-    scratch = entries_of(directory);
-    return scratch ? &*scratch : nullptr;
-  }
+  if (held_.expired()) listings_->clear();
   if (auto found = listings_->find(directory); found != listings_->end())
     return &found->second;
-  std::optional<Entries> listed = entries_of(directory);
-  if (!listed) return nullptr;
+  // Only the data directory's names are kept, and only as many as a board's data
+  // directory holds: the memory a run needs stays flat, whatever a folder holds.
+  constexpr std::size_t kMostKept = 4096;
+  scratch = entries_of(directory);
+  if (!scratch) return nullptr;
+  if (held_.expired() || directory != root_ || scratch->size() > kMostKept)
+    return &*scratch;
   // Which directory it is, for what this file system makes or removes in it.
   if (struct stat status{}; directory_status(directory, status) == 0) {
     listed_ids_.insert_or_assign(directory,
@@ -1192,7 +1193,10 @@ const PosixFileSystem::Entries* PosixFileSystem::listing(
   } else {
     listed_ids_.erase(directory);
   }
-  return &listings_->insert_or_assign(directory, std::move(*listed)).first->second;
+  const Entries* kept =
+      &listings_->insert_or_assign(directory, std::move(*scratch)).first->second;
+  scratch.reset();
+  return kept;
 }
 
 std::optional<std::string> PosixFileSystem::matching_entry(

@@ -80,7 +80,7 @@ class PosixFileSystem : public FileSystem {
 
   // The entry of `directory` that `name` stands for, if the directory can be
   // listed and holds one. While this file system holds the lock (lock_directory),
-  // the run has the directory to itself: a directory is listed once and its names
+  // the run has the data directory to itself: the root is listed once and its names
   // kept, and what this file system makes or removes there noted in them
   // (note_name).
   std::optional<std::string> matching_entry(const std::string& directory,
@@ -96,8 +96,8 @@ class PosixFileSystem : public FileSystem {
   void note_name(const std::string& on_disk, bool made, bool regular) const;
 
   // The entries of the directory at the real path `directory`: kept in listings_
-  // while the lock is held, otherwise listed into `scratch`. Nothing when it
-  // cannot be listed.
+  // while the lock is held when it is the root, otherwise listed into `scratch`.
+  // Nothing when it cannot be listed.
   const std::vector<std::pair<std::string, bool>>* listing(
       const std::string& directory,
       std::optional<std::vector<std::pair<std::string, bool>>>& scratch) const;
