@@ -80,7 +80,8 @@ class MemoryOutputFile : public OutputFile {
       position_ = plan_append(old_contents_.size(), old_contents_).start;
     } else {
       data_ = std::make_shared<MemoryFileSystem::Data>();
-      files_.entry(replacement_path(target_)).file = data_;
+      temporary_ = files_.temporary_path(target_);
+      files_.entry(temporary_).file = data_;
     }
   }
   MemoryOutputFile(const MemoryOutputFile&) = delete;
@@ -89,7 +90,7 @@ class MemoryOutputFile : public OutputFile {
   ~MemoryOutputFile() override {
     if (finished_ || !files_.change()) return;
     if (!append_) {
-      files_.entry(replacement_path(target_)).file.reset();
+      files_.entry(temporary_).file.reset();
     } else if (created_) {
       files_.entry(target_).file.reset();
     } else {
@@ -130,8 +131,7 @@ class MemoryOutputFile : public OutputFile {
     if (Status changed = files_.change(); !changed) return changed;
     finished_ = true;
     if (!append_) {
-      files_.entry(target_).file =
-          std::move(files_.entry(replacement_path(target_)).file);
+      files_.entry(target_).file = std::move(files_.entry(temporary_).file);
     }
     if (synced_ && (!append_ || created_)) return files_.sync_directory(target_);
     return {};
@@ -140,6 +140,7 @@ class MemoryOutputFile : public OutputFile {
  private:
   MemoryFileSystem& files_;
   std::string target_;
+  std::string temporary_;  // a replacement's
   bool append_;
   bool created_ = false;                          // the file did not exist before
   std::shared_ptr<MemoryFileSystem::Data> data_;  // what is written to
@@ -246,6 +247,7 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::open_input(std::string_view
   if (Status counted = operation("open " + found); !counted) return counted.error();
   if (file.open_error) return *file.open_error;
   if (path.empty()) return empty_name();
+  if (!file.file && directory_at(path)) return not_regular();
   if (!file.file) return kMissing;
   return std::unique_ptr<InputFile>(std::make_unique<MemoryInputFile>(
       *this, found, file.file->contents, file.read_error_after, file.read_error));
@@ -268,6 +270,7 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
   const char* what = append ? "open to append " : "open to replace ";
   if (Status counted = operation(what + target); !counted) return counted.error();
   if (const auto& error = entry(target).create_error) return *error;
+  if (directory_at(path)) return not_regular();
   if (!append || !entry(target).file) {
     if (auto denied = denial(directory_of(target))) return *denied;
   }
@@ -288,6 +291,7 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   if (const auto& error = entry(target).create_error) return *error;
   if (auto denied = denial(directory_of(target))) return *denied;
   if (auto denied = denial(directory_of(source))) return *denied;
+  if (directory_at(from) || directory_at(to)) return not_regular();
   if (Status changed = change(); !changed) return changed;
   Entry& moved = entry(source);
   if (!moved.file) return kMissing;
@@ -307,9 +311,10 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
     return counted.error();
   const Entry& original = entry(source);
   if (original.open_error) return *original.open_error;
+  if (!original.file && directory_at(from)) return not_regular();
   if (!original.file) return kMissing;
   const std::shared_ptr<Data> file = original.file;
-  if (entry(target).file) return NewName::kTaken;
+  if (entry(target).file || directory_at(to)) return NewName::kTaken;
   if (!directory_exists(directory_of(target)))
     return Error{ErrorCode::kPathNotFound, "No such file or directory"};
   if (const auto& error = entry(target).create_error) return *error;
@@ -355,7 +360,7 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
 Status MemoryFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
   if (path.empty()) return empty_name();
-  const std::string directory = resolve_directory(path);
+  const std::string directory = path == "." ? std::string() : resolve_directory(path);
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   if (Status counted = operation("list " + directory); !counted) return counted;
   if (const auto& error = entry(directory).open_error) return *error;
@@ -384,6 +389,7 @@ Status MemoryFileSystem::remove_file(std::string_view path) {
   if (Status counted = operation("remove " + found); !counted) return counted;
   Entry& removed = entry(found);
   if (removed.create_error) return *removed.create_error;
+  if (!removed.file && directory_at(path)) return not_regular();
   if (!removed.file) return kMissing;
   if (auto denied = denial(directory_of(found))) return *denied;
   if (Status changed = change(); !changed) return changed;
@@ -393,8 +399,22 @@ Status MemoryFileSystem::remove_file(std::string_view path) {
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
   if (path.empty()) return empty_name();
-  const std::string leftover = replacement_path(resolve(path));
+  const std::string target = resolve(path);
+  const std::string leftover = replacement_path(target);
   if (Status counted = operation("remove " + leftover); !counted) return counted;
+  if (directory_exists(leftover)) {
+    // A replacement wrote under the first free one of the other names.
+    for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+      const std::string other = replacement_path(target, attempt);
+      if (directory_exists(other)) continue;
+      Entry& left = entry(other);
+      if (!left.file) break;
+      if (auto denied = denial(directory_of(other))) return *denied;
+      if (Status changed = change(); !changed) return changed;
+      left.file.reset();
+    }
+    return not_regular().within(leftover.substr(leftover.rfind('/') + 1));
+  }
   Entry& left = entry(leftover);
   if (!left.file) return {};
   if (auto denied = denial(directory_of(leftover))) return *denied;
@@ -407,6 +427,7 @@ Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
     std::chrono::milliseconds wait) {
   if (Status counted = operation("lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
+  if (directory_at(kLockFileName)) return not_regular().within(kLockFileName);
   if (lock_held_) return lock_timeout(wait);
   return std::unique_ptr<DirectoryLock>(std::make_unique<NoLock>());
 }
@@ -478,6 +499,7 @@ Status MemoryFileSystem::check_output(std::string_view path) {
   const std::string target = resolve(path);
   if (Status counted = operation("check " + target); !counted) return counted;
   if (const auto& error = entry(target).create_error) return *error;
+  if (directory_at(path)) return not_regular();
   if (auto denied = denial(directory_of(target))) return *denied;
   return {};
 }
@@ -485,6 +507,7 @@ Status MemoryFileSystem::check_output(std::string_view path) {
 Result<bool> MemoryFileSystem::lock_held() {
   if (Status counted = operation("look at the lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
+  if (directory_at(kLockFileName)) return not_regular().within(kLockFileName);
   return lock_held_;
 }
 
@@ -521,6 +544,11 @@ std::string MemoryFileSystem::resolve(std::string_view path) const {
       // The last component names a file, the others directories.
       if (last == (end == std::string_view::npos)) match.offer(rest.substr(0, end));
     }
+    for (const std::string& name : directories_) {
+      if (last || !name.starts_with(resolved)) continue;
+      std::string_view rest = std::string_view(name).substr(resolved.size());
+      match.offer(rest.substr(0, rest.find('/')));
+    }
     resolved += match.best().value_or(std::string(wanted));
     if (last) return resolved;
     resolved += '/';
@@ -539,6 +567,18 @@ std::string MemoryFileSystem::resolve_directory(std::string_view path) const {
 bool MemoryFileSystem::directory_exists(std::string_view directory) const {
   return directory.empty() || directories_.contains(directory) ||
          holds_files(directory);
+}
+
+bool MemoryFileSystem::directory_at(std::string_view path) const {
+  return !contents(resolve(path)) && directory_exists(resolve_directory(path));
+}
+
+std::string MemoryFileSystem::temporary_path(const std::string& target) const {
+  for (int attempt = 1; attempt < kTemporaryNames; ++attempt) {
+    std::string name = replacement_path(target, attempt);
+    if (!directory_exists(name)) return name;
+  }
+  return replacement_path(target, kTemporaryNames);
 }
 
 bool MemoryFileSystem::holds_files(std::string_view directory) const {

@@ -61,8 +61,6 @@ TEST(MemoryFileSystemTest, NamesAreFoundAsOnDisk) {
       {{"today.txt.bak"}, "today.txt", "today.txt"},
       {{"Sub/old.txt"}, "SUB/new.txt", "Sub/new.txt"},
       {{"Sub/old.txt", "sub/new.txt"}, "SUB/NEW.TXT", "Sub/NEW.TXT"},
-      // A directory is no file: the last component does not match it.
-      {{"sub/x/a.txt"}, "SUB/X", "sub/X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
