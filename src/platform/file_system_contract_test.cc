@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 // What an implementation cannot do, so that the cases that need it pass it by.
 struct Differences {
   bool case_variants = true;        // two names that differ only in case, side by side
-  bool dot_components = true;       // "." in a path, for the directory it is in
+  bool dot_components = true;       // "." and ".." in a path, and "//"
   bool symbolic_links = true;       // symbolic links, followed and kept
   bool permission_bits = true;      // a file's mode, kept by a replacement
   bool read_only_files = true;      // a file that may not be written, refused
@@ -64,9 +64,11 @@ class Board {
   // A file of `contents`, in a directory that is made when missing.
   virtual void make_file(const std::string& path, const std::string& contents) = 0;
   virtual void make_directory(const std::string& path) = 0;
-  // A symbolic link at `path` to `target`, as written (symbolic_links).
+  // A symbolic link at `path` to `target`, as written, or to the path under the
+  // root of a `target` that starts with "/" (symbolic_links).
   virtual void make_link(const std::string&, const std::string&) {}
-  // Where the symbolic link at `path` leads; nothing when none stands there.
+  // Where the symbolic link at `path` leads, as make_link takes it; nothing when
+  // none stands there.
   virtual std::optional<std::string> link_target(const std::string&) { return {}; }
   // The file at `path` may no longer be written (read_only_files).
   virtual void make_read_only(const std::string&) {}
@@ -197,13 +199,15 @@ class PosixBoard : public DiskBoard {
     std::filesystem::create_directories(at(path));
   }
   void make_link(const std::string& path, const std::string& target) override {
-    std::filesystem::create_symlink(target, at(path));
+    std::filesystem::create_symlink(target.starts_with('/') ? root_ + target : target,
+                                    at(path));
   }
   std::optional<std::string> link_target(const std::string& path) override {
     std::error_code failed;
-    std::filesystem::path target = std::filesystem::read_symlink(at(path), failed);
+    std::string target = std::filesystem::read_symlink(at(path), failed).string();
     if (failed) return std::nullopt;
-    return target.string();
+    if (target.starts_with(root_ + "/")) target.erase(0, root_.size());
+    return target;
   }
   void make_read_only(const std::string& path) override { set_mode(path, 0444); }
   void set_mode(const std::string& path, unsigned mode) override {
@@ -424,10 +428,15 @@ INSTANTIATE_TEST_SUITE_P(EveryFileSystem, FileSystemContract,
 
 TEST_P(FileSystemContract, APathIsFoundWhateverItsCase) {
   make_tree("Bbs/\nBbs/Node1/\nBbs/Node1/DOOR.SYS: door\n");
-  for (const char* path : {"Bbs/Node1/DOOR.SYS", "bbs/node1/door.sys",
-                           "BBS/NODE1/Door.Sys", "./bbs/./node1/door.sys"}) {
-    if (!can_.dot_components && std::string_view(path).starts_with("./")) continue;
+  for (const char* path :
+       {"Bbs/Node1/DOOR.SYS", "bbs/node1/door.sys", "BBS/NODE1/Door.Sys"}) {
     EXPECT_EQ(read_whole(path), "door") << path;
+  }
+  if (can_.dot_components) {
+    for (const char* path : {"./bbs/./node1/door.sys", "bbs/node1/../NODE1/door.sys",
+                             "bbs//node1/door.sys"}) {
+      EXPECT_EQ(read_whole(path), "door") << path;
+    }
   }
   // A new file is made under the name as written, in the directory found.
   ASSERT_TRUE(write_file("BBS/NODE1/LastCall.dat", {"call"}).ok());
@@ -490,6 +499,8 @@ TEST_P(FileSystemContract, AReadThatCannotOpenItsFileSaysWhy) {
   if (can_.missing_directories) {
     cases.push_back({"nodir/file.txt", ErrorCode::kPathNotFound});
     cases.push_back({"sub/nodir/file.txt", ErrorCode::kPathNotFound});
+    // A file is no directory: nothing lies below it.
+    cases.push_back({"FILE.TXT/x", ErrorCode::kPathNotFound});
   }
   for (const Case& c : cases) {
     auto file = files().open_input(c.path);
@@ -585,8 +596,10 @@ TEST_P(FileSystemContract, ARefusedWriteChangesNothing) {
       {"sub", ErrorCode::kAccessDenied},
       {"Sub", ErrorCode::kAccessDenied},
   };
-  if (can_.missing_directories)
+  if (can_.missing_directories) {
     cases.push_back({"nodir/new.txt", ErrorCode::kPathNotFound});
+    cases.push_back({"FILE.TXT/new.txt", ErrorCode::kPathNotFound});
+  }
   if (can_.read_only_files) {
     cases.push_back({"readonly.txt", ErrorCode::kAccessDenied});
     cases.push_back({"READONLY.TXT", ErrorCode::kAccessDenied});
@@ -617,25 +630,47 @@ TEST_P(FileSystemContract, AReplacementKeepsThePermissionBits) {
 }
 
 TEST_P(FileSystemContract, ANameTooLongForTheTemporaryNameIsReplacedUnderAShortOne) {
-  if (!can_.short_temporary_names) GTEST_SKIP() << "no limit, or no fallback";
+  if (!can_.short_temporary_names) GTEST_SKIP() << "no limit, or no shorter name";
   // A directory takes names of up to 255 bytes: from 246 on, ".zorva-new" does not
-  // fit after the name.
-  for (std::size_t length : {245, 246, 255}) {
+  // fit after the name, and from 244 on, ".zorva-new-2" does not.
+  for (std::size_t length : {243, 245, 246, 255}) {
     SCOPED_TRACE(length);
     board_ = GetParam().make();
     const std::string name = std::string(length - 4, 'b') + ".TXT";
-    const std::string temporary =
-        length <= 245 ? replacement_path(name) : short_replacement_path(name);
-    make_tree(name + ": old\n" + temporary + ": half\n");
+    const auto temporary = [&](int attempt) {
+      const std::string ordinary = replacement_path(name, attempt);
+      return ordinary.size() <= 255 ? ordinary : short_replacement_path(name, attempt);
+    };
+    // What a killed run left is found and removed.
+    make_tree(name + ": old\n" + temporary(1) + ": half\n");
     ASSERT_TRUE(files().remove_leftover(name).ok());
     EXPECT_EQ(tree(), name + ": old\n");
+    ASSERT_TRUE(write_file(name, {"new"}).ok());
+    EXPECT_EQ(tree(), name + ": new\n");
+    // Something else under the first name is left alone, and the next one taken.
+    make_tree(temporary(1) + "/\n" + temporary(2) + ": half\n");
+    Status removed = files().remove_leftover(name);
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(),
+              (Error{ErrorCode::kAccessDenied, temporary(1) + ": not a regular file"}));
     auto file = files().open_output(name);
     ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE((*file)->write("new").ok());
-    EXPECT_TRUE(listed(temporary));
+    ASSERT_TRUE((*file)->write("newer").ok());
+    EXPECT_TRUE(listed(temporary(2)));
     ASSERT_TRUE((*file)->commit().ok());
-    EXPECT_EQ(tree(), name + ": new\n");
+    std::vector<std::string> left = {temporary(1) + "/\n", name + ": newer\n"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(tree(), left[0] + left[1]);
   }
+  // Each long name has a temporary name of its own.
+  board_ = GetParam().make();
+  const std::string first = std::string(250, 'b') + "1";
+  const std::string second = std::string(250, 'b') + "2";
+  make_tree(first + ": one\n" + second + ": two\n" + short_replacement_path(second) +
+            ": half\n");
+  const std::string before = tree();
+  ASSERT_TRUE(files().remove_leftover(first).ok());
+  EXPECT_EQ(tree(), before);
 }
 
 TEST_P(FileSystemContract, AReplacementFollowsASymbolicLinkAndKeepsIt) {
@@ -649,6 +684,10 @@ TEST_P(FileSystemContract, AReplacementFollowsASymbolicLinkAndKeepsIt) {
        "data/\ndata/today.dat: new text\ntoday.txt -> data/today.dat\n"},
       {"a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: old\n", "a.txt",
        "a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: new text\n"},
+      {"data/\ndata/today.txt -> ../real.txt\nreal.txt: old\n", "data/today.txt",
+       "data/\ndata/today.txt -> ../real.txt\nreal.txt: new text\n"},
+      {"real.txt: old\ntoday.txt -> /real.txt\n", "today.txt",
+       "real.txt: new text\ntoday.txt -> /real.txt\n"},
       // A link that leads nowhere yet: the file is made where it leads.
       {"today.txt -> made.txt\n", "today.txt",
        "made.txt: new text\ntoday.txt -> made.txt\n"},
@@ -723,10 +762,15 @@ TEST_P(FileSystemContract, AnAbandonedAppendPutsBackEveryByte) {
 
 TEST_P(FileSystemContract, AnAppendChangesNoOtherNameOfTheFile) {
   make_tree("log: calls\nkept/\n");
+  if (can_.permission_bits) board_->set_mode("log", 0640);
   ASSERT_EQ(*files().add_name("log", "kept/day"), NewName::kLinked);
   for (const char* line : {"+one", "+two"})
     ASSERT_TRUE(write_file("log", {line}, /*append=*/true).ok());
   EXPECT_EQ(tree(), "kept/\nkept/day: calls\nlog: calls+one+two\n");
+  EXPECT_NE(files().locate("log")->itself, files().locate("kept/day")->itself);
+  if (can_.permission_bits) {
+    EXPECT_EQ(board_->mode_of("log"), 0640u);
+  }
   // An append given up puts back the log's own copy, the other name untouched.
   ASSERT_EQ(*files().add_name("log", "kept/next"), NewName::kLinked);
   {
@@ -775,10 +819,15 @@ TEST_P(FileSystemContract, ARenameMovesTheFilesThatLinksAtBothEndsLeadTo) {
       {"data/\ndata/today.dat: calls\nlastcall.dat -> data/today.dat\n", "lastcall.dat",
        "yestcall.dat", "data/\nlastcall.dat -> data/today.dat\nyestcall.dat: calls\n"},
       {"data/\ndata/today.dat: calls\ndata/yesterday.dat: old\n"
-       "lastcall.dat -> data/today.dat\nyestcall.dat -> data/yesterday.dat\n",
+       "lastcall.dat -> data/today.dat\nyestcall.dat -> /data/yesterday.dat\n",
        "LASTCALL.DAT", "yestcall.dat",
        "data/\ndata/yesterday.dat: calls\nlastcall.dat -> data/today.dat\n"
-       "yestcall.dat -> data/yesterday.dat\n"},
+       "yestcall.dat -> /data/yesterday.dat\n"},
+      {"data/\ndata/today.dat: calls\nlastcall.dat -> today.lnk\n"
+       "today.lnk -> data/today.dat\n",
+       "lastcall.dat", "yestcall.dat",
+       "data/\nlastcall.dat -> today.lnk\ntoday.lnk -> data/today.dat\n"
+       "yestcall.dat: calls\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
@@ -830,9 +879,14 @@ TEST_P(FileSystemContract, AddNameLinksTheFileAndNeverReplacesAnything) {
     const char* to;
     NewName made;
     const char* after;
+    bool symbolic_links = false;  // the case needs them
   } cases[] = {
       {"log: calls\nkept/\n", "log", "kept/day", NewName::kLinked,
        "kept/\nkept/day: calls\nlog: calls\n"},
+      {"real: calls\nlog -> real\nkept/\n", "log", "kept/day", NewName::kLinked,
+       "kept/\nkept/day: calls\nlog -> real\nreal: calls\n", true},
+      {"log: calls\nkept/\nkept/day -> nowhere\n", "log", "kept/day", NewName::kTaken,
+       "kept/\nkept/day -> nowhere\nlog: calls\n", true},
       {"LOG: calls\nKept/\n", "log", "kept/day", NewName::kLinked,
        "Kept/\nKept/day: calls\nLOG: calls\n"},
       {"log: calls\nkept/day: other\n", "log", "kept/day", NewName::kTaken,
@@ -843,6 +897,7 @@ TEST_P(FileSystemContract, AddNameLinksTheFileAndNeverReplacesAnything) {
        "kept/\nkept/day/\nkept/day/in: x\nlog: calls\n"},
   };
   for (const auto& c : cases) {
+    if (c.symbolic_links && !can_.symbolic_links) continue;
     SCOPED_TRACE(c.before);
     board_ = GetParam().make();
     make_tree(c.before);
@@ -865,6 +920,7 @@ TEST_P(FileSystemContract, AddNameLinksTheFileAndNeverReplacesAnything) {
   } refused[] = {
       {"missing", "kept/day", ErrorCode::kNotFound},
       {"log", "gone/day", ErrorCode::kPathNotFound},
+      {"log", "log/day", ErrorCode::kPathNotFound},
       {"sub", "kept/day", ErrorCode::kAccessDenied},
       {"", "kept/day", ErrorCode::kBadName},
   };
@@ -880,6 +936,12 @@ TEST_P(FileSystemContract, AddNameLinksTheFileAndNeverReplacesAnything) {
 TEST_P(FileSystemContract, OnlyFilesAreRemovedWhateverTheirPermission) {
   make_tree("Hist/\nHist/a: a\nHist/b: b\nHist/sub/\nHist/sub/in: x\nfile: f\n");
   if (can_.read_only_files) board_->make_read_only("Hist/b");
+  if (can_.symbolic_links) {
+    // A link is not followed, and not removed.
+    board_->make_link("Hist/link", "a");
+    EXPECT_EQ(files().remove_file("hist/link").error(), not_regular());
+    EXPECT_EQ(board_->link_target("Hist/link"), "a");
+  }
   EXPECT_EQ(files().remove_file("hist/sub").error(), not_regular());
   EXPECT_EQ(files().remove_file("hist/gone").error().code, ErrorCode::kNotFound);
   EXPECT_EQ(files().remove_file("").error(), empty_name());
@@ -887,13 +949,15 @@ TEST_P(FileSystemContract, OnlyFilesAreRemovedWhateverTheirPermission) {
   ASSERT_TRUE(files()
                   .list_directory("HIST",
                                   [this](std::string_view name) {
-                                    if (name == "sub") return;
+                                    if (name == "sub" || name == "link") return;
                                     Status removed = files().remove_file(
                                         "hist/" + std::string(name));
                                     EXPECT_TRUE(removed.ok()) << name;
                                   })
                   .ok());
-  EXPECT_EQ(tree(), "Hist/\nHist/sub/\nHist/sub/in: x\nfile: f\n");
+  EXPECT_EQ(tree(),
+            std::string(can_.symbolic_links ? "Hist/\nHist/link -> a\n" : "Hist/\n") +
+                "Hist/sub/\nHist/sub/in: x\nfile: f\n");
 }
 
 TEST_P(FileSystemContract, WhatAnInterruptedReplacementLeftIsRemoved) {
@@ -906,8 +970,15 @@ TEST_P(FileSystemContract, WhatAnInterruptedReplacementLeftIsRemoved) {
       {"TODAY.TXT.zorva-new: half\nTODAY.TXT: old\n", "today.txt", "TODAY.TXT: old\n"},
       {"today.txt: old\n", "today.txt", "today.txt: old\n"},
       {"", "nodir/today.txt", ""},
+      // Beside the file that a link leads to.
+      {"data/\ndata/real.txt.zorva-new: half\ndata/real.txt: old\n"
+       "today.txt -> data/real.txt\n",
+       "today.txt", "data/\ndata/real.txt: old\ntoday.txt -> data/real.txt\n"},
   };
   for (const auto& c : cases) {
+    if (std::string_view(c.before).find(" -> ") != std::string_view::npos &&
+        !can_.symbolic_links)
+      continue;
     SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
     board_ = GetParam().make();
     make_tree(c.before);
@@ -1004,15 +1075,48 @@ TEST_P(FileSystemContract, LocateTellsPathsOfOneFileApart) {
   EXPECT_EQ(files().locate("data/missing.dat")->itself, std::nullopt);
   EXPECT_EQ(files().locate("").error(), empty_name());
   if (can_.missing_directories) {
-    EXPECT_EQ(files().locate("data/gone/date.dat").error().code,
-              ErrorCode::kPathNotFound);
+    for (const char* path : {"data/gone/date.dat", "data/date.dat/x"}) {
+      EXPECT_EQ(files().locate(path).error().code, ErrorCode::kPathNotFound) << path;
+    }
   }
+  // A file keeps what it is when it is renamed.
+  ASSERT_TRUE(files().rename("data/date.dat", "data/moved.dat").ok());
+  EXPECT_EQ(files().locate("data/moved.dat")->itself, date.itself);
+}
+
+// Symbolic links are followed as a replacement follows them.
+TEST_P(FileSystemContract, LocateFollowsSymbolicLinks) {
+  if (!can_.symbolic_links) GTEST_SKIP() << "no symbolic links";
+  make_tree(
+      "data/\ndata/date.dat: 07-14-1995\ndata/sub/\ndata/to-date -> date.dat\n"
+      "data/to-yestcall -> yestcall.dat\ndata/to-sub -> sub\n"
+      "data/absolute -> /data/date.dat\n");
+  static const struct {
+    const char* a;
+    const char* b;
+  } cases[] = {
+      {"data/to-sub/../date.dat", "data/date.dat"},
+      {"data/to-date", "data/date.dat"},
+      {"data/absolute", "data/date.dat"},
+      {"data/to-yestcall", "data/Yestcall.dat"},
+      {"data/to-sub/x.txt", "data/sub/X.TXT"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.a) + " and " + c.b;
+    Result<FilePlace> a = files().locate(c.a);
+    Result<FilePlace> b = files().locate(c.b);
+    ASSERT_TRUE(a.ok() && b.ok()) << what;
+    EXPECT_TRUE(same_place(*a, *b)) << what;
+  }
+  EXPECT_EQ(files().locate("data/to-yestcall")->itself, std::nullopt);
 }
 
 // The lock.
 
 TEST_P(FileSystemContract, TheLockShutsOutAnotherRunUntilItIsReleased) {
+  // Looking makes no lock file.
   EXPECT_EQ(files().lock_held().value(), false);
+  EXPECT_EQ(tree(), "");
   {
     auto mine = files().lock_directory(0ms);
     ASSERT_TRUE(mine.ok()) << mine.error().message;

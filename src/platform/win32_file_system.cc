@@ -868,7 +868,16 @@ Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
   auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
   while (target.size() > 1 && separator(target.back()) && target.end()[-2] != L':')
     target.pop_back();
-  Result<std::optional<FileId>> holder = identify(directory_holding(target));
+  const std::wstring directory = directory_holding(target);
+  // A file is no directory: nothing lies below it.
+  std::wstring above = directory;
+  while (above.size() > 1 && separator(above.back()) && above.end()[-2] != L':')
+    above.pop_back();
+  const DWORD above_attributes = GetFileAttributesW(above.c_str());
+  if (above_attributes != INVALID_FILE_ATTRIBUTES &&
+      !(above_attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return write_error(ERROR_PATH_NOT_FOUND);
+  Result<std::optional<FileId>> holder = identify(directory);
   if (!holder.ok()) return holder.error();
   if (!holder->has_value()) return write_error(ERROR_PATH_NOT_FOUND);
   Result<std::optional<FileId>> itself = identify(target);
