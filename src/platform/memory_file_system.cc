@@ -67,8 +67,13 @@ class MemoryInputFile : public InputFile {
 // into the target itself and keeps what it needs to undo itself.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(MemoryFileSystem& files, std::string target, bool append)
-      : files_(files), target_(std::move(target)), append_(append) {
+  // Appends to `target`, or replaces it by way of the temporary file `temporary`.
+  MemoryOutputFile(MemoryFileSystem& files, std::string target, bool append,
+                   std::string temporary)
+      : files_(files),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        append_(append) {
     auto& entry = files_.entry(target_);
     created_ = !entry.file;
     write_error_after_ = entry.write_error_after;
@@ -80,7 +85,6 @@ class MemoryOutputFile : public OutputFile {
       position_ = plan_append(old_contents_.size(), old_contents_).start;
     } else {
       data_ = std::make_shared<MemoryFileSystem::Data>();
-      temporary_ = files_.temporary_path(target_);
       files_.entry(temporary_).file = data_;
     }
   }
@@ -277,9 +281,15 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
   if (append) {
     if (Status own = give_own_copy(target); !own) return own.error();
   }
+  std::string temporary;
+  if (!append) {
+    Result<std::string> found = temporary_path(target);
+    if (!found.ok()) return found.error();
+    temporary = std::move(*found);
+  }
   if (Status changed = change(); !changed) return changed.error();
   return std::unique_ptr<OutputFile>(
-      std::make_unique<MemoryOutputFile>(*this, target, append));
+      std::make_unique<MemoryOutputFile>(*this, target, append, std::move(temporary)));
 }
 
 Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
@@ -402,25 +412,18 @@ Status MemoryFileSystem::remove_leftover(std::string_view path) {
   const std::string target = resolve(path);
   const std::string leftover = replacement_path(target);
   if (Status counted = operation("remove " + leftover); !counted) return counted;
-  if (directory_exists(leftover)) {
-    // A replacement wrote under the first free one of the other names.
-    for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-      const std::string other = replacement_path(target, attempt);
-      if (directory_exists(other)) continue;
-      Entry& left = entry(other);
-      if (!left.file) break;
-      if (auto denied = denial(directory_of(other))) return *denied;
-      if (Status changed = change(); !changed) return changed;
-      left.file.reset();
-    }
-    return not_regular().within(leftover.substr(leftover.rfind('/') + 1));
-  }
-  Entry& left = entry(leftover);
-  if (!left.file) return {};
-  if (auto denied = denial(directory_of(leftover))) return *denied;
-  if (Status changed = change(); !changed) return changed;
-  left.file.reset();
-  return {};
+  return remove_leftovers(
+      [&](int attempt) -> Result<Leftover> {
+        const std::string name = replacement_path(target, attempt);
+        if (directory_exists(name)) return Leftover::kOther;
+        Entry& left = entry(name);
+        if (!left.file) return Leftover::kNone;
+        if (auto denied = denial(directory_of(name))) return *denied;
+        if (Status changed = change(); !changed) return changed.error();
+        left.file.reset();
+        return Leftover::kRemoved;
+      },
+      [&leftover] { return leftover.substr(leftover.rfind('/') + 1); });
 }
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
@@ -573,12 +576,19 @@ bool MemoryFileSystem::directory_at(std::string_view path) const {
   return !contents(resolve(path)) && directory_exists(resolve_directory(path));
 }
 
-std::string MemoryFileSystem::temporary_path(const std::string& target) const {
-  for (int attempt = 1; attempt < kTemporaryNames; ++attempt) {
-    std::string name = replacement_path(target, attempt);
-    if (!directory_exists(name)) return name;
-  }
-  return replacement_path(target, kTemporaryNames);
+Result<std::string> MemoryFileSystem::temporary_path(const std::string& target) {
+  // A regular file there is written over, as a new file in its place would be.
+  Result<int> attempt = create_temporary_file(
+      [&](int tried) -> Result<bool> {
+        return !directory_exists(replacement_path(target, tried));
+      },
+      [&](int tried) -> Result<Leftover> {
+        return directory_exists(replacement_path(target, tried)) ? Leftover::kOther
+                                                                 : Leftover::kNone;
+      },
+      Error{ErrorCode::kAccessDenied, "File exists"});
+  if (!attempt.ok()) return attempt.error();
+  return replacement_path(target, *attempt);
 }
 
 bool MemoryFileSystem::holds_files(std::string_view directory) const {

@@ -188,9 +188,9 @@ class MemoryFileSystem : public FileSystem {
   bool directory_exists(std::string_view directory) const;
   // Whether a directory, and no file, stands at `path` by the name rule.
   bool directory_at(std::string_view path) const;
-  // Where a replacement of `target` writes: the first of replacement_path()'s
-  // names where no directory stands.
-  std::string temporary_path(const std::string& target) const;
+  // Where a replacement of `target` writes (create_temporary_file): the first of
+  // replacement_path()'s names where no directory stands.
+  Result<std::string> temporary_path(const std::string& target);
   // Whether a file lies anywhere under the directory `directory`.
   bool holds_files(std::string_view directory) const;
   // Gives the file at `path` a copy of its own when another name shares it.
