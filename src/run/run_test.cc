@@ -117,9 +117,9 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
        "zorva: cannot open door information file: DOOR.SYS: No such file or "
        "directory (looked for in /home/bbs/zorva)\n"},
       {"door information file short", "board.cfg", config_text("DOOR.SYS"),
-       door_text(51),
-       "zorva: door information file: DOOR.SYS: holds only 51 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS\n"},
+       door_text(30),
+       "zorva: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
+       "least, 52 the whole DOOR.SYS\n"},
       {"door line 15 beyond single precision", "board.cfg", config_text("DOOR.SYS"),
        door_text(52, "1E39"),
        "zorva: door information file: DOOR.SYS: line 15 is not a number that fits: "
@@ -327,6 +327,50 @@ TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
     EXPECT_EQ(hostile.repeat, kBanner + "Not outputting bulleting for " +
                                   c.console_name + ":  Duplicate.\n");
   }
+}
+
+// The first 31 lines of door_of(`changed`), with LF line ends, as a board that
+// writes the shorter DOOR.SYS writes them.
+std::string thirty_one_lines(const std::map<int, std::string>& changed = {}) {
+  std::string door = door_of(changed);
+  std::size_t end = 0;
+  for (int line = 0; line < 31; ++line) end = door.find("\r\n", end) + 2;
+  door.resize(end);
+  std::erase(door, '\r');
+  return door;
+}
+
+// A DOOR.SYS of 31 lines has no sysop's name, alias or time of call: the caller is
+// listed with the time of call blank, the sysop check (item 7 is on) leaves no
+// one out, and a repeat is told by the name and the number of calls.
+TEST_F(RunTest, AThirtyOneLineDoorFileListsItsCallerWithoutATimeOfCall) {
+  const std::string owl = log_line({.on = "", .off = "14:37"});
+  files_.add_file("DOOR.SYS", thirty_one_lines());
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kFirstRun);
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(file("lastcall.dat"), owl);
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n\r\n127\r\n");
+  EXPECT_NE(file("TODAY.TXT").find("@X0B\r\n" + owl.substr(0, owl.size() - 2) + "@X0F"),
+            std::string::npos);
+
+  // The same call run again, then the caller's next call at the same (missing)
+  // time of call.
+  files_.add_file("DOOR.SYS", thirty_one_lines());
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + duplicate("NIGHT OWL"));
+  files_.add_file("DOOR.SYS", thirty_one_lines({{16, "128"}}));
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + adding("NIGHT OWL"));
+
+  // No sysop's name: the caller whose name is the sysop's is listed.
+  files_.add_file("DOOR.SYS", thirty_one_lines({{10, "THE SYSOP"}}));
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + adding("THE SYSOP"));
+  EXPECT_TRUE(file("lastcall.dat").starts_with("THE SYSOP "));
 }
 
 TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
