@@ -775,11 +775,27 @@ TEST_F(ZorvaBinaryTest, WhatStandsInTheWayOfAKeptDayIsReported) {
   set_door({.name = "EVENING OWL", .node = "2", .on = "20:01"});
   EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-16 20:05:00")),
             (Outcome{2, kBanner + kCopying + kOutputting + adding("EVENING OWL"),
-                     "zorva: cannot keep the day's log in history: "
+                     "zorva: the day's log goes under the next name in history: "
                      "history/19950715.dat: not a regular file\n"}));
   EXPECT_EQ(history_listing(),
             (std::vector<std::string>{"19950715.002", "19950715.dat"}));
   EXPECT_EQ(board_file("history/19950715.002"), second_day);
+
+  // Symbolic links under the day's names, one to today's log itself and one that
+  // leads nowhere: both passed by and said, the day kept under the next name.
+  const std::string third_day = board_file("lastcall.dat");
+  fs::create_symlink("../lastcall.dat", board_ / "history" / "19950716.dat");
+  fs::create_symlink("gone.dat", board_ / "history" / "19950716.002");
+  set_door({.name = "EARLY LARK", .node = "2", .on = "06:01"});
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-17 06:05:00")),
+            (Outcome{2, kBanner + kCopying + kOutputting + adding("EARLY LARK"),
+                     "zorva: the day's log goes under the next name in history: "
+                     "history/19950716.dat: a symbolic link, not a regular file\n"
+                     "zorva: the day's log goes under the next name in history: "
+                     "history/19950716.002: a symbolic link, not a regular file\n"}));
+  EXPECT_EQ(board_file("history/19950716.003"), third_day);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(board_ / "history" / "19950716.dat")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(board_ / "history" / "19950716.002")));
 }
 
 // The example board keeping a "Last Callers" bulletin of three over four days, one

@@ -225,6 +225,15 @@ TEST(MemoryFileSystemTest, DirectoriesAreMadeListedAndNeverFiles) {
   auto collect = [&names](std::string_view name) { names.emplace_back(name); };
   EXPECT_TRUE(files.list_directory("HIST", collect).ok());
   EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "sub"}));
+  std::vector<EntryKind> kinds;
+  EXPECT_TRUE(files
+                  .list_directory_kinds("hist",
+                                        [&kinds](std::string_view, EntryKind kind) {
+                                          kinds.push_back(kind);
+                                        })
+                  .ok());
+  EXPECT_EQ(kinds,
+            (std::vector<EntryKind>{EntryKind::kRegularFile, EntryKind::kOther}));
   names.clear();
   EXPECT_TRUE(files.list_directory("new", collect).ok());
   EXPECT_EQ(names, std::vector<std::string>{});

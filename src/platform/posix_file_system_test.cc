@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1468,6 +1469,18 @@ TEST_F(PosixFileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
   EXPECT_EQ(file_system.list_directory("gone", collect).error().code,
             ErrorCode::kNotFound);
   EXPECT_EQ(file_system.list_directory("file", collect).error(), not_directory());
+  // The listing tells a regular file from a link and a directory.
+  std::map<std::string, EntryKind> kinds;
+  ASSERT_TRUE(
+      file_system
+          .list_directory_kinds("hist",
+                                [&kinds](std::string_view name, EntryKind kind) {
+                                  kinds[std::string(name)] = kind;
+                                })
+          .ok());
+  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"a", EntryKind::kRegularFile},
+                                                     {"link", EntryKind::kOther},
+                                                     {"sub", EntryKind::kOther}}));
 
   // Each entry removed as it is listed.
   make_tree("new/1: 1\nnew/2: 2\nnew/3: 3\n");

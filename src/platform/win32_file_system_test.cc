@@ -579,6 +579,16 @@ TEST_F(Win32FileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
   ASSERT_TRUE(files.list_directory("HIST", collect).ok());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "sub"}));
+  std::vector<std::string> others;
+  ASSERT_TRUE(
+      files
+          .list_directory_kinds("hist",
+                                [&others](std::string_view name, EntryKind kind) {
+                                  if (kind != EntryKind::kRegularFile)
+                                    others.emplace_back(name);
+                                })
+          .ok());
+  EXPECT_EQ(others, std::vector<std::string>{"sub"});
   EXPECT_EQ(files.list_directory("gone", collect).error().code, ErrorCode::kNotFound);
   EXPECT_EQ(files.list_directory("file", collect).error(), not_directory());
   EXPECT_EQ(files.remove_file("hist\\sub").error(), not_regular());

@@ -450,6 +450,16 @@ void Check::check_files(const BulletinConfig& config, const DoorInfo* door) {
       report_.problem("the days kept in history: " + where(kHistoryPath) + ": " +
                       checked.error().message);
     }
+    const std::string day =
+        kept_day_name(day_.stored_date) ? day_.stored_date : date_text(instant_.now());
+    if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
+      report_.note("history holds " + std::to_string(ahead.size()) +
+                   " day(s) dated after the board's day, " + day + ", from " +
+                   ahead.front() +
+                   " on, which no new day counts or removes (a clock "
+                   "that ran ahead kept them): remove them by hand if they are no "
+                   "real days");
+    }
   }
 }
 

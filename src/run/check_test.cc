@@ -308,6 +308,17 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "text (ASCII or code page 437, \"ANSI\" in Notepad)",
        ExitStatus::kUsage},
       // Harms no run: the status stays 0.
+      {"days kept under a clock that ran ahead",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_text("DOOR.SYS") + lines({"", "", "30"}));
+         f.add_file("date.dat", "07-14-1995\r\n");
+         for (const char* name : {"19950713.dat", "20300101.dat", "20300102.dat"})
+           f.add_file("history/" + std::string(name), "a day's log\r\n");
+       },
+       "note: history holds 2 day(s) dated after the board's day, 07-14-1995, from "
+       "20300101.dat on, which no new day counts or removes (a clock that ran ahead "
+       "kept them): remove them by hand if they are no real days",
+       ExitStatus::kDone},
       {"notes after item 24",
        [](MemoryFileSystem& f) {
          f.add_file("board.cfg",
