@@ -239,6 +239,7 @@ void Check::describe_config(const BulletinConfig& config) {
                  config.notes->reason +
                  ": no \"Last Callers\" bulletin is kept, and no days in history");
   }
+  for (const std::string& finding : config.findings) report_.note(finding);
 }
 
 void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) {

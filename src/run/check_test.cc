@@ -328,6 +328,21 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "not for items 25 to 27, since item 26, \"ten\", is not a whole number: no "
        "\"Last Callers\" bulletin is kept, and no days in history",
        ExitStatus::kDone},
+      {"notes whose item 25 looks meant",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_text("DOOR.SYS") + lines({"CALLERS.TXT"}));
+       },
+       "note: item 25, \"CALLERS.TXT\", looks like a bulletin's file name, but the "
+       "text after item 24 is taken for notes: write item 26 as a whole number, such "
+       "as 10",
+       ExitStatus::kDone},
+      {"a count out of range",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg",
+                    config_text("DOOR.SYS") + lines({"CALLERS.TXT", "100", "5000"}));
+       },
+       "note: item 27, 5000, is more than 3660: 3660 days are kept in history",
+       ExitStatus::kDone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -220,6 +220,7 @@ TEST_F(RunLastCallersTest, Item26SaysHowManyAreKept) {
     std::string item_26;
     std::size_t kept;
     std::string title;
+    std::string item_27 = "";  // none when empty
   } cases[] = {
       {"3", 3, "The Last 3 Callers"},
       {"1", 1, "The Last Caller"},
@@ -227,11 +228,13 @@ TEST_F(RunLastCallersTest, Item26SaysHowManyAreKept) {
       // Out of range or empty: the default.
       {"0", 10, "The Last 10 Callers"},
       {"100", 10, "The Last 10 Callers"},
-      {"", 10, "The Last 10 Callers"},
+      // An empty item 26 after a path alone would make them notes.
+      {"", 10, "The Last 10 Callers", "0"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem files;
-    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS", c.item_26));
+    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS", c.item_26) +
+                                    (c.item_27.empty() ? "" : lines({c.item_27})));
     files.add_file("DOOR.SYS", door_of());
     files.add_file(kCallers, twelve);
     CaptureTerminal terminal;
