@@ -97,6 +97,13 @@ bool same_place(const FilePlace& a, const FilePlace& b) {
   return a.directory == b.directory && equal_ignoring_ascii_case(a.name, b.name);
 }
 
+Status FileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
+  return list_directory(
+      path, [&each](std::string_view name) { each(name, EntryKind::kUnknown); });
+}
+
 std::string normal_path(std::string_view absolute) {
   std::vector<std::string_view> components;
   for (std::size_t start = 0; start <= absolute.size();) {

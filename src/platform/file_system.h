@@ -120,6 +120,13 @@ enum class NewName {
   kTaken,   // something stands under the new name already, and was left as it is
 };
 
+// What stands under a name of a directory, as its listing tells it.
+enum class EntryKind {
+  kRegularFile,  // a regular file itself, not a symbolic link to one
+  kOther,        // a directory, a symbolic link, a FIFO, a socket or a device
+  kUnknown,      // the listing does not tell
+};
+
 // Which file or directory an entry of a file system is: the device and inode on
 // POSIX, the volume serial number and file index on Windows.
 struct FileId {
@@ -216,6 +223,13 @@ class FileSystem {
   // such directory, and kAccessDenied "not a directory" when a file stands there.
   virtual Status list_directory(std::string_view path,
                                 const std::function<void(std::string_view)>& each) = 0;
+
+  // Lists as list_directory does, and gives with each name what stands there as
+  // the listing itself tells it, a symbolic link not followed: kUnknown for every
+  // name unless the file system says more.
+  virtual Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each);
 
   // Removes the regular file `path`, whatever its permission bits; a symbolic link
   // is not followed. Anything else there is left alone and refused as not a

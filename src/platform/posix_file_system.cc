@@ -850,6 +850,13 @@ Status PosixFileSystem::create_directory(std::string_view path) {
 
 Status PosixFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
+  return list_directory_kinds(
+      path, [&each](std::string_view name, EntryKind) { each(name); });
+}
+
+Status PosixFileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
   if (path.empty()) return empty_name();
   const std::string directory = on_disk_path(resolve(path));
   DIR* listing = opendir(directory.c_str());
@@ -857,6 +864,13 @@ Status PosixFileSystem::list_directory(
     if (errno == ENOTDIR) return not_directory();
     return open_error(errno, directory);
   }
+  // What lstat() finds under `name` in the directory.
+  auto looked_at = [&directory](std::string_view name) {
+    struct stat status {};
+    const std::string at = directory + "/" + std::string(name);
+    if (lstat(at.c_str(), &status) != 0) return EntryKind::kUnknown;
+    return S_ISREG(status.st_mode) ? EntryKind::kRegularFile : EntryKind::kOther;
+  };
   Status listed;
   while (true) {
     errno = 0;
@@ -866,7 +880,17 @@ Status PosixFileSystem::list_directory(
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") each(name);
+    if (name == "." || name == "..") continue;
+    switch (entry->d_type) {
+      case DT_REG:
+        each(name, EntryKind::kRegularFile);
+        break;
+      case DT_UNKNOWN:
+        each(name, looked_at(name));
+        break;
+      default:
+        each(name, EntryKind::kOther);
+    }
   }
   closedir(listing);
   return listed;
