@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -79,7 +80,8 @@ TEST_F(SysopMessagesTest, HelpAndVersionAnswerOnlyTheirExactCommandLines) {
   EXPECT_EQ(more.out, kUsage);
   EXPECT_EQ(more.err,
             "zorva: cannot open configuration file: --help zorva.cfg: No such file or "
-            "directory\n");
+            "directory (looked for in " +
+                fs::canonical(board_).string() + ")\n");
   // Nothing was written beside the configuration and DOOR.SYS.
   EXPECT_EQ(board_entries(), 2);
 }
@@ -114,7 +116,7 @@ TEST_F(SysopMessagesTest, AConfigurationWithBothKindsOfLineEndIsRefused) {
   EXPECT_EQ(run.out, kUsage);
   EXPECT_EQ(run.err,
             "zorva: configuration file: zorva.cfg: mixes line ends: line 5 ends in LF "
-            "alone\n");
+            "alone, most lines in CR LF; save it with one kind of line end\n");
   EXPECT_EQ(board_entries(), 2);
 }
 
@@ -129,8 +131,8 @@ TEST_F(SysopMessagesTest, ARunWhoseOutputNobodyReadsDoesItsWorkAndReportsIt) {
   } cases[] = {
       {"a clean run", "TODAY.TXT", 0, ""},
       {"a run with a failure", "nodir/TODAY.TXT", 2,
-       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: No such file or "
-       "directory\n"},
+       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: the folder " +
+           (board_ / "nodir").string() + " does not exist\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,7 +236,8 @@ TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
   EXPECT_EQ(second.err, "zorva: cannot write in the data directory: " +
                             fs::canonical(board_).string() +
                             ": Permission denied; no file there can be created, "
-                            "replaced or renamed\n");
+                            "replaced or renamed; give the board's user write "
+                            "permission there\n");
   EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
       << second.out;
   EXPECT_NE(read_file(board_ / "lastcall.dat").find("\r\nEARLY BIRD"),
@@ -272,11 +275,13 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
   } cases[] = {
       {"drive letters", config_with(1, "C:\\BBS\\DOOR.SYS"), door, false, 1,
        "problem: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file "
-       "or directory (drive letters are not used on this system)"},
+       "or directory (drive letters are not used on this system: write BBS/DOOR.SYS "
+       "for a path relative to the data directory, or a full path from /)"},
       {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
        door, false, 2,
        "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
-       "(drive letters are not used on this system)"},
+       "(drive letters are not used on this system: write BBS/TODAY.TXT for a path "
+       "relative to the data directory, or a full path from /)"},
       {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
        "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
        "needed; set the board to write the 52-line DOOR.SYS"},
@@ -336,7 +341,11 @@ TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
 
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
-  const std::string hint = " (drive letters are not used on this system)";
+  // What to write instead: the path without its drive letter.
+  const auto hint = [](const char* rest) {
+    return std::string(" (drive letters are not used on this system: write ") + rest +
+           " for a path relative to the data directory, or a full path from /)";
+  };
   // Where a door information file that is not there was looked for: zorva's data
   // directory, where it runs, for a path without a directory.
   const std::string looked = " (looked for in " + board_.string() + ")";
@@ -350,9 +359,10 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   } cases[] = {
       {"DOS door path", 1, "C:\\BBS\\DOOR.SYS", "C", 1,
        "zorva: cannot open door information file: C:\\BBS\\DOOR.SYS" + not_found +
-           hint},
+           hint("BBS/DOOR.SYS")},
       {"DOS bulletin path", 2, "d:\\bbs\\TODAY.TXT", "C", 2,
-       "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found + hint},
+       "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found +
+           hint("bbs/TODAY.TXT")},
       {"no drive letter", 1, "1:DOOR.SYS", "C", 1,
        "zorva: cannot open door information file: 1:DOOR.SYS" + not_found + looked},
       {"control sequence", 1, "\x1b]0;owned\x07\x1b[2J.SYS", "C", 1,
@@ -371,6 +381,69 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
     ProcessOutcome run = run_zorva({"zorva.cfg"}, c.locale);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.what;
     EXPECT_EQ(run.err, c.err + "\n") << c.what;
+  }
+}
+
+TEST_F(SysopMessagesTest, ASetUpMistakeIsSaidWithWhatToDo) {
+  const std::string board = fs::canonical(board_).string();
+  // The example configuration as an editor that writes LF alone leaves it, with a
+  // note appended by one that writes CR LF.
+  std::string lf_config = read_file(kExampleBoard / "zorva.cfg");
+  std::erase(lf_config, '\r');
+  const std::string noted =
+      std::to_string(std::count(lf_config.begin(), lf_config.end(), '\n') + 1);
+  lf_config += "a note\r\n";
+  const struct {
+    const char* what;
+    std::string config;  // zorva.cfg
+    std::string path;    // of the configuration, on the command line
+    bool board_user;     // run as the board's user, in a directory it may not write
+    int exit_status;
+    std::string err;
+  } cases[] = {
+      {"a first run where the lock's file cannot be made",
+       read_file(kExampleBoard / "zorva.cfg"), "zorva.cfg", true, 2,
+       "zorva: cannot write in the data directory: " + board +
+           ": Permission denied; no file there can be created, replaced or renamed; "
+           "give the board's user write permission there; the call was not listed"},
+      {"an LF file with a CR LF line", lf_config, "zorva.cfg", false, 1,
+       "zorva: configuration file: zorva.cfg: mixes line ends: line " + noted +
+           " ends in CR LF, most lines in LF alone; save it with one kind of line end"},
+      {"a bulletin in a folder that is not there", config_with(2, "News\\TODAY.TXT"),
+       "zorva.cfg", false, 2,
+       "zorva: cannot open today's bulletin: News\\TODAY.TXT: the folder " + board +
+           "/News does not exist"},
+      {"a configuration that is not there", "", "node1.cfg", false, 1,
+       "zorva: cannot open configuration file: node1.cfg: No such file or directory "
+       "(looked for in " +
+           board + ")"},
+      {"a drive letter", config_with(3, "C:\\BBS\\YESTERDY.TXT"), "zorva.cfg", false, 2,
+       "zorva: cannot open yesterday's bulletin: C:\\BBS\\YESTERDY.TXT: No such file "
+       "or "
+       "directory (drive letters are not used on this system: write BBS/YESTERDY.TXT "
+       "for a path relative to the data directory, or a full path from /)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    if (!c.config.empty()) write_file(board_ / "zorva.cfg", c.config);
+    std::vector<std::string> command = zorva_command({c.path});
+    if (c.board_user) {
+      command = as_board_user({c.path});
+      if (command.empty()) {
+        std::printf("skipped: %s: zorva cannot be run as another user here\n", c.what);
+        continue;
+      }
+      // Open to read for all, the owner too: zorva runs as the owner without root.
+      fs::permissions(board_, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    ProcessOutcome run = run_child(command, board_, {"LC_ALL=C"});
+    fs::permissions(board_, fs::perms::owner_all);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.err, c.err + "\n");
   }
 }
 

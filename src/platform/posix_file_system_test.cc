@@ -1698,7 +1698,9 @@ TEST_F(PosixFileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
       {"d:/bbs/TODAY.TXT",
        Error{ErrorCode::kPathNotFound, std::string(std::strerror(ENOENT)) +
                                            " (drive letters are not used on this "
-                                           "system)"}},
+                                           "system: write bbs/TODAY.TXT for a path "
+                                           "relative to the data directory, or a "
+                                           "full path from /)"}},
   };
   PosixFileSystem files(root_);
   for (const auto& c : cases) {

@@ -109,7 +109,8 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
       {"no argument", "", config_text("DOOR.SYS"), door_text(),
        "zorva: no configuration file named on the command line\n"},
       {"configuration file missing", "board.cfg", "", door_text(),
-       "zorva: cannot open configuration file: board.cfg: No such file or directory\n"},
+       "zorva: cannot open configuration file: board.cfg: No such file or directory "
+       "(looked for in /home/bbs/zorva)\n"},
       {"an item missing", "board.cfg", lines({"DOOR.SYS", "TODAY.TXT"}), door_text(),
        "zorva: configuration file: board.cfg: item 3 missing\n"},
       {"door information file missing", "board.cfg", config_text("DOOR.SYS"), "",
@@ -477,8 +478,9 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
 
     EXPECT_EQ(run_with("board.cfg"), ExitStatus::kStepFailed);
     EXPECT_EQ(terminal_.out, kBanner);
-    EXPECT_EQ(terminal_.error, "zorva: cannot lock the data directory: .: " + c.reason +
-                                   "; the call was not listed\n");
+    EXPECT_EQ(terminal_.error,
+              "zorva: cannot lock the data directory: /home/bbs/zorva: " + c.reason +
+                  "; the call was not listed\n");
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -741,7 +743,8 @@ TEST_F(RunTest, ANewDayRunFollowsTheRulesOfEveryRun) {
          f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
        },
        ExitStatus::kStepFailed, kBanner,
-       "zorva: cannot lock the data directory: .: held by another run for 30 "
+       "zorva: cannot lock the data directory: /home/bbs/zorva: held by another run "
+       "for 30 "
        "seconds; no new day was started\n",
        false},
       {"a date that cannot be recorded", config_text("DOOR.SYS"), kDate,
@@ -920,7 +923,8 @@ TEST_F(RunTest, ADataDirectoryThatTakesNoNewFileIsSaidOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string said_once =
       "zorva: cannot write in the data directory: /home/bbs/zorva: Permission "
-      "denied; no file there can be created, replaced or renamed\n";
+      "denied; no file there can be created, replaced or renamed; give the board's "
+      "user write permission there\n";
   const struct {
     const char* what;
     std::string today;  // item 2
