@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -445,6 +447,111 @@ TEST_F(SysopMessagesTest, ASetUpMistakeIsSaidWithWhatToDo) {
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_EQ(run.err, c.err + "\n");
   }
+}
+
+// The messages that the manual page's DIAGNOSTICS lists, as mandoc renders the
+// page for a terminal, each on one line.
+std::vector<std::string> manual_page_diagnostics() {
+  ProcessOutcome rendered = run_child(
+      {"mandoc", "-T", "ascii", "-O", "width=1000", ZORVA_SOURCE_DIR "/man/zorva.1"},
+      ".");
+  // Bold and underlined letters are struck over: "z\bz", "_\bz".
+  std::string text;
+  for (char c : rendered.out) {
+    if (c == '\b') {
+      if (!text.empty()) text.pop_back();
+      continue;
+    }
+    text += c;
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  std::vector<std::string> messages;
+  bool within = false;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != ' ') within = line == "DIAGNOSTICS";
+    // A tag of the list, where the text about it starts further in.
+    if (within && line.starts_with("     zorva:")) messages.push_back(line.substr(5));
+  }
+  return messages;
+}
+
+TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
+  if (!on_path("mandoc"))
+    GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
+  const std::optional<std::vector<std::string>> clock =
+      fixed_clock("1970-01-01 12:00:00");
+  if (!clock) GTEST_SKIP() << "no libfaketime to set zorva's clock back";
+  const std::vector<std::string> board_user = as_board_user({"zorva.cfg"});
+  if (board_user.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
+
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  std::size_t end = 0;
+  for (int line = 0; line < 31; ++line) end = door.find("\r\n", end) + 2;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : read_file(kExampleBoard / "zorva.cfg")) utf16 += std::string{c, '\0'};
+  const auto all = fs::perms::all;
+  const auto none_may_write = fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  // Each message of the page, and how zorva comes to say it.
+  const struct {
+    const char* what;
+    std::function<void()> set_up;  // on the example board
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"a 31-line DOOR.SYS",
+       [&] {
+         write_file(board_ / "zorva.cfg", config_with(1, "Door.Sys"));
+         fs::remove(board_ / "DOOR.SYS");
+         write_file(board_ / "Door.Sys", door.substr(0, end));
+       },
+       zorva_command({"zorva.cfg"}),
+       {}},
+      {"no DOOR.SYS",
+       [&] { fs::remove(board_ / "DOOR.SYS"); },
+       zorva_command({"zorva.cfg"}),
+       {}},
+      {"a configuration saved as UTF-16",
+       [&] { write_file(board_ / "node1.cfg", utf16); },
+       zorva_command({"node1.cfg"}),
+       {}},
+      {"a data directory that may not be written",
+       [&] {
+         fs::permissions(board_, all);
+         run_child(board_user, board_);
+         // The next call, which is no repeat of the first.
+         write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+         fs::permissions(board_, none_may_write);
+       },
+       board_user,
+       {}},
+      {"a clock gone back", [&] { write_file(board_ / "date.dat", "12-21-2026\r\n"); },
+       zorva_command({"zorva.cfg"}), *clock},
+  };
+  // The page's examples for what differs from board to board.
+  const std::string board = fs::canonical(board_).string();
+  std::vector<std::string> said;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    c.set_up();
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("LC_ALL=C");
+    ProcessOutcome run = run_child(c.command, board_, environment);
+    fs::permissions(board_, fs::perms::owner_all);
+    std::string line = run.err;
+    ASSERT_TRUE(line.ends_with('\n') && line.find('\n') == line.size() - 1) << run.err;
+    line.pop_back();
+    for (std::size_t at; (at = line.find(board)) != std::string::npos;)
+      line.replace(at, board.size(), "/home/bbs/zorva");
+    said.push_back(line);
+  }
+  EXPECT_EQ(manual_page_diagnostics(), said);
 }
 
 }  // namespace
