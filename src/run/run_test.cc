@@ -324,6 +324,34 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-15\r\n"), std::string::npos);
 }
 
+TEST_F(RunTest, ACallWhoseRewriteFailedStaysAtTheLogsEndIntoYesterday) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  // The disk fills for a moment: the append's line fits, the rewrite does not.
+  clock_.time = local_time(1995, 7, 14, 14, 50, 0, 0);
+  files_.fail_write("lastcall.dat", 100,
+                    {ErrorCode::kDiskFull, "No space left on device"});
+  EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kStepFailed);
+  files_.restart();
+  clock_.time = local_time(1995, 7, 14, 15, 10, 0, 0);
+  ASSERT_EQ(call({{10, "LATE FOX"}, {4, "3"}}), ExitStatus::kDone);
+
+  // Newest first, but for the call whose rewrite failed: at the end, after older
+  // calls, in the log, today's bulletin and, after the rollover, yesterday's.
+  auto in_order = [](const std::string& text) {
+    const std::size_t fox = text.find("LATE FOX");
+    const std::size_t owl = text.find("NIGHT OWL");
+    const std::size_t bird = text.find("EARLY BIRD");
+    return fox != std::string::npos && fox < owl && owl != std::string::npos &&
+           owl < bird && bird != std::string::npos;
+  };
+  EXPECT_TRUE(in_order(file("lastcall.dat"))) << file("lastcall.dat");
+  EXPECT_TRUE(in_order(file("TODAY.TXT"))) << file("TODAY.TXT");
+  clock_.time = kJuly15;
+  ASSERT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_TRUE(in_order(file("yestcall.dat"))) << file("yestcall.dat");
+  EXPECT_TRUE(in_order(file("YESTERDY.TXT"))) << file("YESTERDY.TXT");
+}
+
 TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
