@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 
 using test_board::kUsage;
 
+// A directory that every user may read and search and none may write, its owner
+// too: the board's user, whether that is another user or the one running the
+// tests.
+constexpr fs::perms kNoneMayWrite = fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+
 // The example board's file `name` with its line `number` (from 1) set to `text`.
 std::string example_with(const char* name, int number, const std::string& text) {
   std::string file = read_file(kExampleBoard / name);
@@ -226,9 +233,7 @@ TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
   fs::permissions(board_, fs::perms::all);
   ASSERT_EQ(run_child(run, board_).exit_status, 0);
   write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
-  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(board_, kNoneMayWrite);
   fs::permissions(board_ / "DOOR.SYS", fs::perms::all);
   ProcessOutcome second = run_child(run, board_);
   fs::permissions(board_, fs::perms::owner_all);
@@ -325,9 +330,7 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
 TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
   const std::vector<std::string> check = as_board_user({"--check", "zorva.cfg"});
   if (check.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
-  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(board_, kNoneMayWrite);
   ProcessOutcome checked = run_child(check, board_);
   fs::permissions(board_, fs::perms::owner_all);
   EXPECT_EQ(checked.exit_status, 2);
@@ -437,10 +440,7 @@ TEST_F(SysopMessagesTest, ASetUpMistakeIsSaidWithWhatToDo) {
         std::printf("skipped: %s: zorva cannot be run as another user here\n", c.what);
         continue;
       }
-      // Open to read for all, the owner too: zorva runs as the owner without root.
-      fs::permissions(board_, fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(board_, kNoneMayWrite);
     }
     ProcessOutcome run = run_child(command, board_, {"LC_ALL=C"});
     fs::permissions(board_, fs::perms::owner_all);
@@ -492,9 +492,6 @@ TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
   std::string utf16 = "\xFF\xFE";
   for (char c : read_file(kExampleBoard / "zorva.cfg")) utf16 += std::string{c, '\0'};
   const auto all = fs::perms::all;
-  const auto none_may_write = fs::perms::owner_read | fs::perms::owner_exec |
-                              fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec;
   // Each message of the page, and how zorva comes to say it.
   const struct {
     const char* what;
@@ -524,7 +521,7 @@ TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
          run_child(board_user, board_);
          // The next call, which is no repeat of the first.
          write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
-         fs::permissions(board_, none_may_write);
+         fs::permissions(board_, kNoneMayWrite);
        },
        board_user,
        {}},
