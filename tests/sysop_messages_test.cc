@@ -265,9 +265,6 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
     for (char c : text) wide += std::string{c, '\0'};
     return wide;
   };
-  // The board's shorter kind, with 21 empty lines after its 31.
-  std::string padded = first_lines(31);
-  for (int line = 32; line <= 52; ++line) padded += "\r\n";
   const std::string board = fs::canonical(board_).string();
   // Where a sysop runs zorva by mistake: a directory without a DOOR.SYS.
   const TemporaryDirectory elsewhere("zorva-elsewhere-");
@@ -289,17 +286,9 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
        "(drive letters are not used on this system: write BBS/TODAY.TXT for a path "
        "relative to the data directory, or a full path from /)"},
-      {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
-       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS"},
-      {"a 50-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(50), false, 1,
-       "problem: door information file: DOOR.SYS: holds only 50 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS"},
-      {"the 31 lines, padded to 52", config_with(1, "DOOR.SYS"), padded, false, 2,
-       "problem: door information file: " + board +
-           "/DOOR.SYS: lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
-           "name, alias or time of call); set the board to write the 52-line "
-           "DOOR.SYS"},
+      {"a DOOR.SYS cut short", config_with(1, "DOOR.SYS"), first_lines(30), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
+       "least, 52 the whole DOOR.SYS"},
       {"the wrong directory", config_with(1, "DOOR.SYS"), door, true, 1,
        "problem: cannot open door information file: DOOR.SYS: No such file or "
        "directory (looked for in " +
@@ -488,7 +477,7 @@ TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
 
   const std::string door = read_file(kExampleBoard / "DOOR.SYS");
   std::size_t end = 0;
-  for (int line = 0; line < 31; ++line) end = door.find("\r\n", end) + 2;
+  for (int line = 0; line < 13; ++line) end = door.find("\r\n", end) + 2;
   std::string utf16 = "\xFF\xFE";
   for (char c : read_file(kExampleBoard / "zorva.cfg")) utf16 += std::string{c, '\0'};
   const auto all = fs::perms::all;
@@ -499,12 +488,8 @@ TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
     std::vector<std::string> command;
     std::vector<std::string> environment;
   } cases[] = {
-      {"a 31-line DOOR.SYS",
-       [&] {
-         write_file(board_ / "zorva.cfg", config_with(1, "Door.Sys"));
-         fs::remove(board_ / "DOOR.SYS");
-         write_file(board_ / "Door.Sys", door.substr(0, end));
-       },
+      {"a DOOR.SYS cut short",
+       [&] { write_file(board_ / "DOOR.SYS", door.substr(0, end)); },
        zorva_command({"zorva.cfg"}),
        {}},
       {"no DOOR.SYS",
