@@ -346,6 +346,8 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
 TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
   copy_example_board();
   const auto before = board_listing();
+  // Where a configuration that is not there was looked for: where zorva runs.
+  const std::string looked = " (looked for in " + board_text(board_) + ")";
   const struct {
     std::vector<std::string> arguments;
     std::string cause;
@@ -353,11 +355,11 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
       {{}, "zorva: no configuration file named on the command line\n"},
       {{"missing.cfg"},
        "zorva: cannot open configuration file: missing.cfg: " + reason_missing_file() +
-           "\n"},
+           looked + "\n"},
       // Two words are one path, blank and all.
       {{"zorva.cfg", "extra"},
        "zorva: cannot open configuration file: zorva.cfg extra: " +
-           reason_missing_file() + "\n"},
+           reason_missing_file() + looked + "\n"},
       {{"."}, "zorva: cannot open configuration file: .: not a regular file\n"},
   };
   for (const auto& c : cases) {
@@ -1074,7 +1076,8 @@ TEST_F(ZorvaBinaryTest, NewDayIsAnOptionOnlyBeforeTheConfiguration) {
     EXPECT_EQ(run_zorva(arguments),
               (Outcome{1, kUsage,
                        "zorva: cannot open configuration file: " + path + ": " +
-                           reason_missing_file() + "\n"}));
+                           reason_missing_file() + " (looked for in " +
+                           board_text(board_) + ")\n"}));
   }
 
   const std::time_t start = std::time(nullptr);
@@ -1213,10 +1216,11 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   write_file(board_ / "zorva.cfg", config);
 
   const std::time_t start = std::time(nullptr);
-  EXPECT_EQ(run_zorva({"zorva.cfg"}),
-            (Outcome{2, kFirstRun,
-                     "zorva: cannot open today's bulletin: gone/TODAY.TXT: " +
-                         reason_missing_directory() + "\n"}));
+  EXPECT_EQ(
+      run_zorva({"zorva.cfg"}),
+      (Outcome{2, kFirstRun,
+               "zorva: cannot open today's bulletin: gone/TODAY.TXT: the folder " +
+                   board_text(board_ / "gone") + " does not exist\n"}));
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);

@@ -180,13 +180,19 @@ void take_after_item_24(AfterItem24 after, BulletinConfig& config) {
 // Refuses a file whose lines end in CR LF and in LF alone: TextReader would join
 // each line that ends in LF alone to the next, and every later item would be
 // read as the one after it. The whole file is looked at, the lines after item
-// 24 too, so that the file is refused or read as a whole.
+// 24 too, so that the file is refused or read as a whole. The line named is the
+// first of the fewer kind, most likely what another editor added.
 Status check_line_ends(InputFile& file) {
-  auto line = first_line_ending_in_lf_alone(file);
-  if (!line) return line.error();
-  if (!*line) return {};
+  auto fewer = fewer_line_end(file);
+  if (!fewer) return fewer.error();
+  if (!*fewer) return {};
+  const char* lf = "LF alone";
+  const char* cr_lf = "CR LF";
   return Error{ErrorCode::kRefused,
-               "mixes line ends: line " + std::to_string(**line) + " ends in LF alone"};
+               "mixes line ends: line " + std::to_string((*fewer)->line) + " ends in " +
+                   ((*fewer)->lf_alone ? lf : cr_lf) + ", most lines in " +
+                   ((*fewer)->lf_alone ? cr_lf : lf) +
+                   "; save it with one kind of line end"};
 }
 
 // Refuses a file saved as UTF-16: every item would read with bytes that are not
@@ -226,8 +232,8 @@ std::optional<BulletinCopies> read_copies_item(std::string_view text) {
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
   auto opened = files.open_input(path);
   if (!opened) {
-    return opened.error().within("cannot open configuration file: " +
-                                 std::string(path));
+    return with_directory_looked_in(files, opened.error(), path)
+        .within("cannot open configuration file: " + std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
   // One look at the first bytes tells UTF-16 text, and leaves out a UTF-8

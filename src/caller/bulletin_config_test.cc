@@ -398,21 +398,26 @@ TEST(BulletinConfigTest, LinesEndingInCrLfAndInLfAloneAreRefused) {
   const struct {
     const char* what;
     std::string contents;
-    int line;
+    const char* named;  // the line of the fewer kind, and how the others end
   } cases[] = {
       // Without the check, Blue Fern would take the show_alias line along.
-      {"the board name's line", with_lf_after(5), 5},
-      {"the last item's line", with_lf_after(24), 24},
-      {"a line after the 24 items", crlf + "a later item\n", 25},
-      {"LF lines, one line pasted with CR LF", one_pasted, 2},
+      {"the board name's line", with_lf_after(5),
+       "line 5 ends in LF alone, most lines in CR LF"},
+      {"the last item's line", with_lf_after(24),
+       "line 24 ends in LF alone, most lines in CR LF"},
+      {"a line after the 24 items", crlf + "a later item\n",
+       "line 25 ends in LF alone, most lines in CR LF"},
+      // The line to mend, not the first line of the file.
+      {"LF lines, one line pasted with CR LF", one_pasted,
+       "line 1 ends in CR LF, most lines in LF alone"},
   };
   for (const auto& c : cases) {
     auto config = read_text(c.contents);
     ASSERT_FALSE(config.ok()) << c.what;
     EXPECT_EQ(config.error().code, ErrorCode::kRefused) << c.what;
     EXPECT_EQ(config.error().message,
-              "configuration file: board.cfg: mixes line ends: line " +
-                  std::to_string(c.line) + " ends in LF alone")
+              std::string("configuration file: board.cfg: mixes line ends: ") +
+                  c.named + "; save it with one kind of line end")
         << c.what;
   }
 }
@@ -451,13 +456,26 @@ TEST(BulletinConfigTest, AFileSavedAsUtf16IsRefusedWithWhatToDo) {
   EXPECT_EQ(*utf8, typical_config());
 }
 
-TEST(BulletinConfigTest, MissingFileIsNotFound) {
-  MemoryFileSystem files;
-  auto config = read_bulletin_config(files, "board.cfg");
-  ASSERT_FALSE(config.ok());
-  EXPECT_EQ(config.error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(config.error().message,
-            "cannot open configuration file: board.cfg: No such file or directory");
+TEST(BulletinConfigTest, AMissingFileSaysWhereItWasLookedFor) {
+  const struct {
+    std::string path;
+    std::string looked;
+  } cases[] = {
+      {"board.cfg", "/home/bbs/zorva"},
+      {"nodes/board.cfg", "/home/bbs/zorva/nodes"},
+      {"/board.cfg", "/"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    ASSERT_TRUE(files.create_directory("nodes").ok());
+    auto config = read_bulletin_config(files, c.path);
+    ASSERT_FALSE(config.ok()) << c.path;
+    EXPECT_EQ(config.error().code, ErrorCode::kNotFound) << c.path;
+    EXPECT_EQ(config.error().message,
+              "cannot open configuration file: " + c.path +
+                  ": No such file or directory (looked for in " + c.looked + ")")
+        << c.path;
+  }
 }
 
 }  // namespace

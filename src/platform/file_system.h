@@ -383,6 +383,14 @@ Error lock_timeout(std::chrono::milliseconds wait);
 // system's `reason`: kIoError, "the file system refused the lock: <reason>".
 Error lock_refused(std::string_view reason);
 
+// `error`, the failure to open the file at `path` (as the file system takes
+// paths), with where it was looked for when it is not there: " (looked for in
+// <full path of its directory>)", and ", which does not exist" inside the
+// parentheses when that directory is missing too. Other failures are kept as
+// they are, and so is a path whose directory has no full path (a drive letter
+// where there are none).
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path);
+
 // The failures that every file system gives in the same words.
 
 // A directory, FIFO, socket or device where zorva reads or writes a file:

@@ -152,13 +152,20 @@ bool begins_with_drive_letter(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// `error` for `path`, with a hint when the name is missing and begins with a
-// drive letter.
+// `error` for `path`, with what to write instead when the name is missing and
+// begins with a drive letter: the path without it, relative to the data
+// directory, or a full path.
 Error with_drive_letter_hint(Error error, std::string_view path) {
   const bool missing_name =
       error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPathNotFound;
   if (missing_name && begins_with_drive_letter(path)) {
-    error.message += " (drive letters are not used on this system)";
+    std::string_view rest = path.substr(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
+      rest.remove_prefix(1);
+    error.message += " (drive letters are not used on this system: write " +
+                     (rest.empty() ? std::string(".") : std::string(rest)) +
+                     " for a path relative to the data directory, or a full path "
+                     "from /)";
   }
   return error;
 }

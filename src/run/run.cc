@@ -63,7 +63,17 @@ std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
                                                std::string_view left_undone) {
   auto lock = files.lock_directory(kLockWait);
   if (lock) return std::move(*lock);
-  Error error = lock.error().within("cannot lock the data directory: .");
+  Error error = lock.error();
+  // A first run where the lock file cannot be made: said as every refusal of
+  // the data directory is.
+  std::optional<std::string> refusal;
+  if (error.code != ErrorCode::kLockTimeout) refusal = data_directory_refusal(files);
+  if (refusal) {
+    error = {ErrorCode::kAccessDenied, *refusal};
+  } else {
+    error = error.within("cannot lock the data directory: " +
+                         files.full_path(".").value_or("."));
+  }
   error.message += "; " + std::string(left_undone);
   failures.pass_over(error);
   return nullptr;
