@@ -121,6 +121,13 @@ bool same_place(const FilePlace& a, const FilePlace& b) {
   return a.directory == b.directory && equal_ignoring_ascii_case(a.name, b.name);
 }
 
+Status FileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
+  return list_directory(
+      path, [&each](std::string_view name) { each(name, EntryKind::kUnknown); });
+}
+
 std::string normal_path(std::string_view absolute) {
   std::vector<std::string_view> components;
   for (std::size_t start = 0; start <= absolute.size();) {
@@ -196,6 +203,51 @@ AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
   return {size - tail.size() + mark, std::string(tail.substr(mark))};
 }
 
+Result<AppendPlan> plan_append(
+    std::uint64_t size,
+    const std::function<Result<std::string>(std::uint64_t offset, std::size_t length)>&
+        read) {
+  const std::size_t length = append_tail_length(size);
+  Result<std::string> tail = read(size - length, length);
+  if (!tail.ok()) return tail.error();
+  return plan_append(size, *tail);
+}
+
+Result<int> create_temporary_file(const CreateTemporary& create,
+                                  const RemoveLeftover& remove, const Error& taken) {
+  Result<bool> made = create(1);
+  if (!made.ok()) return made.error();
+  if (*made) return 1;
+  Result<Leftover> left = remove(1);
+  if (!left.ok()) return left.error();
+  if (*left != Leftover::kOther) {
+    made = create(1);
+    if (!made.ok()) return made.error();
+    if (*made) return 1;
+    return taken;
+  }
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    made = create(attempt);
+    if (!made.ok()) return made.error();
+    if (*made) return attempt;
+  }
+  return taken;
+}
+
+Status remove_leftovers(const RemoveLeftover& remove,
+                        const std::function<std::string()>& first_name) {
+  Result<Leftover> first = remove(1);
+  if (!first.ok()) return first.error();
+  if (*first != Leftover::kOther) return {};
+  // A replacement wrote under the first free one of the other names; what a killed
+  // run left under them goes, up to the first name that is free.
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    Result<Leftover> other = remove(attempt);
+    if (!other.ok() || *other == Leftover::kNone) break;
+  }
+  return not_regular().within(first_name());
+}
+
 Error lock_timeout(std::chrono::milliseconds wait) {
   std::string reason = "held by another run for ";
   if (wait < std::chrono::seconds(1)) {
@@ -221,6 +273,25 @@ Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
+
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path) {
+  if (error.code != ErrorCode::kNotFound && error.code != ErrorCode::kPathNotFound)
+    return error;
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  const std::string directory = slash == std::string_view::npos ? "."
+                                : slash == 0 ? std::string(path.substr(0, 1))
+                                             : std::string(path.substr(0, slash));
+  if (std::optional<std::string> full = files.full_path(directory)) {
+    error.message +=
+        " (looked for in " + *full +
+        (error.code == ErrorCode::kPathNotFound ? ", which does not exist)" : ")");
+  }
+  return error;
+}
 
 Result<std::unique_ptr<InputFile>> read_whole_when_small(
     std::unique_ptr<InputFile> file) {

@@ -128,6 +128,13 @@ enum class NewName {
   kTaken,   // something stands under the new name already, and was left as it is
 };
 
+// What stands under a name of a directory, as its listing tells it.
+enum class EntryKind {
+  kRegularFile,  // a regular file itself, not a symbolic link to one
+  kOther,        // a directory, a symbolic link, a FIFO, a socket or a device
+  kUnknown,      // the listing does not tell
+};
+
 // Which file or directory an entry of a file system is: the device and inode on
 // POSIX, the volume serial number and file index on Windows.
 struct FileId {
@@ -225,6 +232,13 @@ class FileSystem {
   virtual Status list_directory(std::string_view path,
                                 const std::function<void(std::string_view)>& each) = 0;
 
+  // Lists as list_directory does, and gives with each name what stands there as
+  // the listing itself tells it, a symbolic link not followed: kUnknown for every
+  // name unless the file system says more.
+  virtual Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each);
+
   // Removes the regular file `path`, whatever its permission bits; a symbolic link
   // is not followed. Anything else there is left alone and refused as not a
   // regular file. Fails with kNotFound when nothing stands there.
@@ -301,6 +315,40 @@ inline constexpr int kTemporaryNames = 9;
 // in one directory share it only by a chance of one in 2 to the 64th.
 std::string short_replacement_path(std::string_view path, int attempt = 1);
 
+// The replacement's temporary files, the steps that every file system takes with
+// them above its own system calls.
+
+// What stood under one of a replacement's temporary names (attempt 1 to
+// kTemporaryNames), and what was done with it.
+enum class Leftover {
+  kNone,     // nothing: the name is free
+  kRemoved,  // a regular file, what a killed run left: removed, the name is free
+  kOther,    // something else (a directory, a link, a FIFO): left alone
+};
+
+// Removes the regular file under the temporary name `attempt`, or leaves what else
+// stands there; fails as the system's calls do.
+using RemoveLeftover = std::function<Result<Leftover>(int attempt)>;
+
+// Makes a replacement's new file under the temporary name `attempt`, never
+// through a link: false when something stands there; fails as the system's call
+// does.
+using CreateTemporary = std::function<Result<bool>(int attempt)>;
+
+// Makes the new file of a replacement under the first temporary name that may take
+// it, and gives that name's attempt: the first name, where a regular file that a
+// killed run left is removed first; when something else stands there, the first
+// free one of the other names. Fails with `taken` when none is free.
+Result<int> create_temporary_file(const CreateTemporary& create,
+                                  const RemoveLeftover& remove, const Error& taken);
+
+// What remove_leftover does: removes the regular file under the first temporary
+// name; when something else stands there, removes the regular files under the
+// other names up to the first free one, and fails as kAccessDenied "<first_name()>:
+// not a regular file".
+Status remove_leftovers(const RemoveLeftover& remove,
+                        const std::function<std::string()>& first_name);
+
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
 
@@ -321,6 +369,13 @@ std::size_t append_tail_length(std::uint64_t size);
 // append starts at the first byte 26 among them, and otherwise at the end.
 AppendPlan plan_append(std::uint64_t size, std::string_view tail);
 
+// The plan of an append to a file of `size` bytes whose bytes `read(offset,
+// length)` gives; fails as `read` does.
+Result<AppendPlan> plan_append(
+    std::uint64_t size,
+    const std::function<Result<std::string>(std::uint64_t offset, std::size_t length)>&
+        read);
+
 // The absolute path `absolute` with its "." components and empty ones left out, and
 // each ".." taking away the component before it: "/a/./b/../c" gives "/a/c".
 std::string normal_path(std::string_view absolute);
@@ -335,6 +390,14 @@ Error lock_timeout(std::chrono::milliseconds wait);
 // The failure of a lock_directory() on a file system that takes no locks, for the
 // system's `reason`: kIoError, "the file system refused the lock: <reason>".
 Error lock_refused(std::string_view reason);
+
+// `error`, the failure to open the file at `path` (as the file system takes
+// paths), with where it was looked for when it is not there: " (looked for in
+// <full path of its directory>)", and ", which does not exist" inside the
+// parentheses when that directory is missing too. Other failures are kept as
+// they are, and so is a path whose directory has no full path (a drive letter
+// where there are none).
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path);
 
 // The failures that every file system gives in the same words.
 

@@ -110,6 +110,13 @@ Status RememberedPlaces::list_directory(
   return files_.list_directory(path, each);
 }
 
+Status RememberedPlaces::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
+  places_.clear();
+  return files_.list_directory_kinds(path, each);
+}
+
 Status RememberedPlaces::remove_file(std::string_view path) {
   forget_name(path);
   return files_.remove_file(path);

@@ -31,6 +31,9 @@ class RememberedPlaces : public FileSystem {
   Status create_directory(std::string_view path) override;
   Status list_directory(std::string_view path,
                         const std::function<void(std::string_view)>& each) override;
+  Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each) override;
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
   std::vector<std::string> take_notices() override;

@@ -239,6 +239,7 @@ void Check::describe_config(const BulletinConfig& config) {
                  config.notes->reason +
                  ": no \"Last Callers\" bulletin is kept, and no days in history");
   }
+  for (const std::string& finding : config.findings) report_.note(finding);
 }
 
 void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) {
@@ -252,16 +253,8 @@ void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) 
                       "a copy made by hand as plain text");
     }
   }
-  // The board's shorter DOOR.SYS, padded to 52 lines with empty ones.
-  bool rest_empty = true;
-  for (std::size_t line = 31; line < door.lines.size(); ++line)
-    rest_empty = rest_empty && door.lines[line].empty();
-  if (rest_empty) {
-    report_.problem("door information file: " + path +
-                    ": lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
-                    "name, alias or time of call); set the board to write the 52-line "
-                    "DOOR.SYS");
-  }
+  if (std::optional<std::string> missing = missing_door_lines(door, config))
+    report_.note("door information file: " + path + ": " + *missing);
 }
 
 void Check::describe_caller(const BulletinConfig& config, const DoorInfo& door,
@@ -449,6 +442,16 @@ void Check::check_files(const BulletinConfig& config, const DoorInfo* door) {
     if (!checked) {
       report_.problem("the days kept in history: " + where(kHistoryPath) + ": " +
                       checked.error().message);
+    }
+    const std::string day =
+        kept_day_name(day_.stored_date) ? day_.stored_date : date_text(instant_.now());
+    if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
+      report_.note("history holds " + std::to_string(ahead.size()) +
+                   " day(s) dated after the board's day, " + day + ", from " +
+                   ahead.front() +
+                   " on, which no new day counts or removes (a clock "
+                   "that ran ahead kept them): remove them by hand if they are no "
+                   "real days");
     }
   }
 }
