@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_file_system.h"
@@ -36,6 +37,29 @@ TEST(RememberedPlacesTest, APlaceIsLocatedOnceWhileNothingChangesThere) {
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, *first);
   EXPECT_EQ(locates_of(files, "lastcall.dat"), 1);
+}
+
+// What a listing tells of each entry comes from the file system underneath.
+TEST(RememberedPlacesTest, AListingsKindsAreTheFileSystems) {
+  MemoryFileSystem files;
+  files.add_file("history/19950713.dat", "y");
+  ASSERT_TRUE(files.create_directory("history/inner").ok());
+  RememberedPlaces places(files);
+  std::vector<std::pair<std::string, EntryKind>> through, underneath;
+  ASSERT_TRUE(places
+                  .list_directory_kinds("history",
+                                        [&](std::string_view name, EntryKind kind) {
+                                          through.emplace_back(name, kind);
+                                        })
+                  .ok());
+  ASSERT_TRUE(files
+                  .list_directory_kinds("history",
+                                        [&](std::string_view name, EntryKind kind) {
+                                          underneath.emplace_back(name, kind);
+                                        })
+                  .ok());
+  EXPECT_EQ(through, underneath);
+  EXPECT_EQ(underneath.size(), 2u);
 }
 
 // After each change the run makes, where a path leads is what the file system
