@@ -75,6 +75,11 @@ class PosixFileSystem : public FileSystem {
  private:
   struct WriteTarget;
 
+  // A directory's entries as its listing gives them: each name, and whether the
+  // listing says that it is a regular file (not a link to one).
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  using Listings = std::map<std::string, Entries>;
+
   // resolve(), and what lstat() found at the last component when it is there as
   // written (nothing otherwise), so that it need not be looked at again. With
   // `absent`, says whether the last component is missing, the name rule having
@@ -102,9 +107,8 @@ class PosixFileSystem : public FileSystem {
   // The entries of the directory at the real path `directory`: kept in listings_
   // while the lock is held when it is the root, otherwise listed into `scratch`.
   // Nothing when it cannot be listed.
-  const std::vector<std::pair<std::string, bool>>* listing(
-      const std::string& directory,
-      std::optional<std::vector<std::pair<std::string, bool>>>& scratch) const;
+  const Entries* listing(const std::string& directory,
+                         std::optional<Entries>& scratch) const;
 
   // Where `path`, a name in the root directory, lies, told by the root's listing
   // while the lock is held: when a regular file stands there as written, or
@@ -153,16 +157,13 @@ class PosixFileSystem : public FileSystem {
   Status own_new_file(int fd);
 
   std::string root_;
-  // The names of each directory that the name rule listed while the lock is held
-  // (held_ alive), by the directory's path; shared with the replacements being
-  // written, whose commit may make a name.
-  // Each entry's name, and whether its listing says that it is a regular file.
-  using Entries = std::vector<std::pair<std::string, bool>>;
-  using Listings = std::map<std::string, Entries>;
+  // The root's listing while the lock is held (held_ alive), by its path; shared
+  // with the replacements being written, whose commit may make a name.
   std::shared_ptr<Listings> listings_ = std::make_shared<Listings>();
   std::weak_ptr<void> held_;
   // Which directory each of listings_ is, where it was told.
   mutable std::map<std::string, FileId> listed_ids_;
+  // What directory_status() found, while the lock is held.
   mutable std::map<std::string, struct stat> directories_;
   // Since take_notices() was last called: the mode that new files had from the
   // umask, and the one they were given instead.
