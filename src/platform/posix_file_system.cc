@@ -600,7 +600,9 @@ Status prepare_append(int fd, const struct stat& status, AppendUndo& undo) {
       });
   if (!plan.ok()) return plan.error();
   undo.plan = std::move(*plan);
-  if (lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
+  // A file just opened stands at its first byte already.
+  if (undo.plan.start > 0 &&
+      lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
     return system_failure(errno);
   return {};
 }
@@ -768,11 +770,15 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   undo.path = std::move(target->path);
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
-  int fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) {
+  // A file found missing is made at once; one made meanwhile is appended to.
+  const bool found_missing = !target->status;
+  int fd = found_missing ? -1 : open_path(undo.path, O_RDWR | O_NONBLOCK);
+  if (found_missing || (fd < 0 && errno == ENOENT)) {
     fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
     if (undo.created) note_name(undo.path, true, true);
+    if (found_missing && fd < 0 && errno == EEXIST)
+      fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
   }
   if (fd < 0)
     return with_drive_letter_hint(in_directory_of(system_failure(errno), undo.path),
@@ -789,7 +795,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     if (fd < 0) return system_failure(errno);
     if (fstat(fd, &status) != 0) prepared = system_failure(errno);
   }
-  if (prepared.ok() && undo.created) prepared = own_new_file(fd);
+  if (prepared.ok() && undo.created) prepared = own_new_file(fd, &status);
   if (prepared.ok()) prepared = prepare_append(fd, status, undo);
   if (!prepared.ok()) {
     close(fd);
@@ -1022,7 +1028,7 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   if (fstat(fd, &status) != 0) return system_failure(errno).within(kLockFileName);
   if (!S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
   if (created) {
-    if (Status owned = own_new_file(fd); !owned.ok())
+    if (Status owned = own_new_file(fd, &status); !owned.ok())
       return owned.error().within(kLockFileName);
   }
   Status locked = wait_for_lock(fd, wait);
@@ -1099,10 +1105,14 @@ std::vector<std::string> PosixFileSystem::take_notices() {
           " from new files; zorva gave its new files mode " + octal(given)};
 }
 
-Status PosixFileSystem::own_new_file(int fd) {
+Status PosixFileSystem::own_new_file(int fd, const struct stat* known) {
   constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
   struct stat status {};
-  if (fstat(fd, &status) != 0) return system_failure(errno);
+  if (known) {
+    status = *known;
+  } else if (fstat(fd, &status) != 0) {
+    return system_failure(errno);
+  }
   const mode_t mode = status.st_mode & 0777;
   if ((mode & kOwnerReadWrite) == kOwnerReadWrite) return {};
   if (fchmod(fd, mode | kOwnerReadWrite) != 0) return system_failure(errno);
@@ -1153,6 +1163,13 @@ std::string PosixFileSystem::resolve(std::string_view path,
       // listed only for one that is not.
       struct stat status {};
       const std::size_t length = resolved.size();
+      if (length == 0 && slash == std::string_view::npos && kept_without(component)) {
+        // The data directory's listing, kept under the lock, has no such name.
+        resolved += component;
+        matching = false;
+        if (absent) *absent = true;
+        return resolved;
+      }
       resolved += component;
       if (lstat(on_disk_path(resolved).c_str(), &status) == 0) {
         if (slash == std::string_view::npos) last = status;
@@ -1260,6 +1277,15 @@ void PosixFileSystem::note_name(const std::string& on_disk, bool made,
     }
     ++listed;
   }
+}
+
+bool PosixFileSystem::kept_without(std::string_view name) const {
+  if (held_.expired()) return false;
+  const auto kept = listings_->find(root_);
+  if (kept == listings_->end()) return false;
+  NameMatch match(name);
+  for (const auto& [entry, regular] : kept->second) match.offer(entry);
+  return !match.best();
 }
 
 bool PosixFileSystem::listed_without(

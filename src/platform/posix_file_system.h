@@ -116,6 +116,10 @@ class PosixFileSystem : public FileSystem {
   // spelling, no lock), for real_path() to tell.
   std::optional<std::string> listed_path(std::string_view path) const;
 
+  // Whether the data directory's listing, kept under the lock, has no entry that
+  // `name` stands for by the name rule; false when none is kept.
+  bool kept_without(std::string_view name) const;
+
   // Whether the directory at the real path `directory` is known to hold none of
   // `names`, as written: only while the lock is held, from its listing, which is
   // then made when there is none.
@@ -153,8 +157,9 @@ class PosixFileSystem : public FileSystem {
   Status check_directory_on_disk(const std::string& directory) const;
 
   // Gives the file `fd`, which this file system has just created, the bits
-  // take_notices() speaks of.
-  Status own_new_file(int fd);
+  // take_notices() speaks of; `known` is what fstat() found of it, when the caller
+  // looked already.
+  Status own_new_file(int fd, const struct stat* known = nullptr);
 
   std::string root_;
   // The root's listing while the lock is held (held_ alive), by its path; shared
