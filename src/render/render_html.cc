@@ -1,4 +1,4 @@
-#include "view/render_html.h"
+#include "render/render_html.h"
 
 namespace zorva {
 namespace {

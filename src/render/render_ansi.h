@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 namespace zorva {
 

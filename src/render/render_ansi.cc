@@ -1,4 +1,4 @@
-#include "view/render_ansi.h"
+#include "render/render_ansi.h"
 
 #include <utility>
 

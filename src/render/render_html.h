@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 namespace zorva {
 

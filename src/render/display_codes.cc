@@ -1,4 +1,4 @@
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 #include "text/code_page_437.h"
 
