@@ -1,5 +1,6 @@
 #include "render/render_ansi.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/escaped_text.h"
@@ -33,13 +34,20 @@ std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
 void AnsiRenderer::text(std::string_view bytes) {
   if (bytes.empty()) return;
   if (options_.colour && shown_ != wanted_) {
-    write(sgr(wanted_, options_.form, options_.ice));
+    // Each attribute's sequence is made once.
+    std::string& code = sgr_[wanted_];
+    if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
+    write(code);
     shown_ = wanted_;
   }
   if (options_.form == AnsiForm::kTerminal) {
     std::string shown;
     append_utf8(shown, bytes);
     write(shown);
+  } else if (std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+               return is_control_byte(static_cast<unsigned char>(byte));
+             })) {
+    write(bytes);
   } else {
     // A control byte of the bulletin's own would act on a terminal that shows
     // the file (ESC starts a sequence, BEL rings, BS and CR move the cursor, SO
