@@ -482,8 +482,8 @@ bool copies_row(const Options& options, long lines, const Measured& m) {
     target = holds ? "holds" : "missed";
   }
   std::printf("| %-13s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
-              "listed, copies", lines, m.median_ms[index_of(Case::kListedCopies)],
-              m.peak_kib[index_of(Case::kListedCopies)], "listed + copies", base,
+              "with copies", lines, m.median_ms[index_of(Case::kListedCopies)],
+              m.peak_kib[index_of(Case::kListedCopies)], "listed+copies", base,
               m.peak_kib[index_of(Case::kFloorCopies)], ratio, target.c_str());
   return holds;
 }
