@@ -31,12 +31,12 @@ std::string_view bulletin_name(Bulletin which) {
   return "the Last Callers bulletin";
 }
 
-// One copy being written: its file, and its renderer's bytes not yet passed on.
+// One copy being written: its file, and its rendered bytes not yet passed on.
 struct Copy {
-  Copy(RenderOptions options, std::unique_ptr<OutputFile> output, std::string context)
-      : file(std::move(output)),
-        write_context(std::move(context)),
-        rendering(std::move(options), out) {}
+  Copy(RenderOptions form, std::unique_ptr<OutputFile> output, std::string context)
+      : options(std::move(form)),
+        file(std::move(output)),
+        write_context(std::move(context)) {}
 
   // Passes the rendered bytes on when there are enough of them, or all of them at
   // `last`. A failure is passed over and the copy given up.
@@ -46,10 +46,10 @@ struct Copy {
     out.clear();
   }
 
+  RenderOptions options;
   std::unique_ptr<OutputFile> file;  // none once given up
   std::string write_context;
   std::string out;
-  Rendering rendering;
 };
 
 RenderOptions copy_options(Env& env, std::string_view bulletin, CopyForm form) {
@@ -84,10 +84,13 @@ std::vector<std::unique_ptr<Copy>> open_copies(Env& env, const BulletinConfig& c
   return copies;
 }
 
-// Feeds the bulletin `which` to every copy. False when it could not be read
-// whole: the failure has been passed over.
+// Renders the bulletin `which` into every copy, reading it once. False when it
+// could not be read whole: the failure has been passed over.
 bool render_copies(Env& env, const BulletinConfig& config, Bulletin which,
                    std::vector<std::unique_ptr<Copy>>& copies) {
+  std::vector<std::pair<RenderOptions, std::string*>> forms;
+  for (auto& copy : copies) forms.emplace_back(std::move(copy->options), &copy->out);
+  Rendering rendering(std::move(forms));
   const std::string& path = bulletin_path(config, which);
   const std::string context = "cannot read " + std::string(bulletin_name(which)) +
                               " back for its copies: " + path;
@@ -105,12 +108,11 @@ bool render_copies(Env& env, const BulletinConfig& config, Bulletin which,
     if (*count == 0) break;
     for (std::size_t at = 0; at < *count && data; at += kPieceSize) {
       const std::string_view piece(block.get() + at, std::min(kPieceSize, *count - at));
-      for (auto& copy : copies) {
-        data = copy->rendering.feed(piece);
-        copy->pass_on(env, false);
-      }
+      data = rendering.feed(piece);
+      for (auto& copy : copies) copy->pass_on(env, false);
     }
   }
+  rendering.finish();
   return true;
 }
 
@@ -124,7 +126,6 @@ void write_bulletin_copies(Env& env, const BulletinConfig& config, Bulletin whic
   // A copy not committed is abandoned, and keeps its old contents.
   if (!render_copies(env, config, which, copies)) return;
   for (auto& copy : copies) {
-    copy->rendering.finish();
     copy->pass_on(env, true);
     if (!copy->file) continue;
     if (synced && !env.succeeded(copy->file->sync(), copy->write_context)) continue;

@@ -186,12 +186,15 @@ int ansi_colour(int pc_colour) {
 
 void append_utf8(std::string& out, std::string_view bytes) {
   // Printable ASCII and TAB are themselves: taken a run at a time.
-  auto is_itself = [](char byte) {
-    return (byte >= ' ' && byte <= '~') || byte == '\t';
-  };
+  static constexpr auto kItself = [] {
+    std::array<bool, 256> itself{};
+    for (int byte = ' '; byte <= '~'; ++byte) itself[byte] = true;
+    itself['\t'] = true;
+    return itself;
+  }();
   for (std::size_t i = 0; i < bytes.size();) {
     std::size_t run = i;
-    while (run < bytes.size() && is_itself(bytes[run])) ++run;
+    while (run < bytes.size() && kItself[static_cast<unsigned char>(bytes[run])]) ++run;
     out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
     out += cp437_to_utf8(static_cast<unsigned char>(bytes[run]));

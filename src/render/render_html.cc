@@ -1,5 +1,7 @@
 #include "render/render_html.h"
 
+#include <array>
+
 namespace zorva {
 namespace {
 
@@ -12,14 +14,21 @@ constexpr std::string_view kPalette[16] = {
 
 // `bytes` as the text of an HTML element: UTF-8 (append_utf8), with the markup
 // characters written as entities.
+// The bytes that stand for themselves in a page: printable ASCII and TAB, but for
+// the markup characters.
+constexpr auto kItself = [] {
+  std::array<bool, 256> itself{};
+  for (int byte = ' '; byte <= '~'; ++byte) itself[byte] = true;
+  itself['\t'] = true;
+  for (char markup : {'&', '<', '>', '"'})
+    itself[static_cast<unsigned char>(markup)] = false;
+  return itself;
+}();
+
 void append_html(std::string& out, std::string_view bytes) {
-  auto is_itself = [](char byte) {
-    return ((byte >= ' ' && byte <= '~') || byte == '\t') && byte != '&' &&
-           byte != '<' && byte != '>' && byte != '"';
-  };
   for (std::size_t i = 0; i < bytes.size();) {
     std::size_t run = i;
-    while (run < bytes.size() && is_itself(bytes[run])) ++run;
+    while (run < bytes.size() && kItself[static_cast<unsigned char>(bytes[run])]) ++run;
     out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
     switch (bytes[run]) {

@@ -9,23 +9,22 @@
 
 namespace zorva {
 
-Rendering::Rendering(RenderOptions options, std::string& out)
-    : out_(out),
-      sauce_(options.form == RenderForm::kAns && options.sauce),
-      title_(options.title),
-      sauce_date_(options.sauce_date),
-      ice_(options.ice),
-      renderer_(make_renderer(options)),
-      reader_(std::move(options.choices), *renderer_) {}
+namespace {
 
-Rendering::~Rendering() = default;
+std::vector<std::pair<RenderOptions, std::string*>> one_form(RenderOptions options,
+                                                             std::string& out) {
+  std::vector<std::pair<RenderOptions, std::string*>> forms;
+  forms.emplace_back(std::move(options), &out);
+  return forms;
+}
 
-std::unique_ptr<DisplayRenderer> Rendering::make_renderer(RenderOptions& options) {
+std::unique_ptr<DisplayRenderer> make_renderer(RenderOptions& options, std::string& out,
+                                               AnsiRenderer*& ansi_renderer) {
   switch (options.form) {
     case RenderForm::kHtml:
-      return std::make_unique<HtmlRenderer>(out_, options.title, options.ice);
+      return std::make_unique<HtmlRenderer>(out, options.title, options.ice);
     case RenderForm::kText:
-      return std::make_unique<TextRenderer>(out_);
+      return std::make_unique<TextRenderer>(out);
     case RenderForm::kAns:
     case RenderForm::kTerminal:
       break;
@@ -38,19 +37,78 @@ std::unique_ptr<DisplayRenderer> Rendering::make_renderer(RenderOptions& options
     ansi.colour = options.colour;
     ansi.wait_for_key = std::move(options.wait_for_key);
   }
-  auto renderer = std::make_unique<AnsiRenderer>(out_, std::move(ansi));
-  ansi_ = renderer.get();
+  auto renderer = std::make_unique<AnsiRenderer>(out, std::move(ansi));
+  ansi_renderer = renderer.get();
   return renderer;
+}
+
+}  // namespace
+
+Rendering::Rendering(RenderOptions options, std::string& out)
+    : Rendering(one_form(std::move(options), out)) {}
+
+Rendering::Rendering(std::vector<std::pair<RenderOptions, std::string*>> forms)
+    : outputs_(make_outputs(forms)), reader_(reader_choices(forms), forms_) {}
+
+Rendering::~Rendering() = default;
+
+std::vector<Rendering::Output> Rendering::make_outputs(
+    std::vector<std::pair<RenderOptions, std::string*>>& forms) {
+  std::vector<Output> outputs;
+  for (auto& [options, out] : forms) {
+    Output output{.out = out,
+                  .steady = options.choices.steady,
+                  .sauce = options.form == RenderForm::kAns && options.sauce,
+                  .ice = options.ice,
+                  .title = options.title,
+                  .sauce_date = options.sauce_date};
+    output.renderer = make_renderer(options, *out, output.ansi);
+    outputs.push_back(std::move(output));
+  }
+  return outputs;
+}
+
+DisplayChoices Rendering::reader_choices(
+    const std::vector<std::pair<RenderOptions, std::string*>>& forms) {
+  DisplayChoices choices;
+  if (!forms.empty()) choices = forms.front().first.choices;
+  // Each form shows blinking as it is asked to (Forms::colour).
+  choices.steady = false;
+  return choices;
+}
+
+void Rendering::Forms::text(std::string_view bytes) {
+  for (Output& output : outputs_) output.renderer->text(bytes);
+}
+
+void Rendering::Forms::line_end() {
+  for (Output& output : outputs_) output.renderer->line_end();
+}
+
+void Rendering::Forms::colour(Attribute attribute) {
+  for (Output& output : outputs_)
+    output.renderer->colour(output.steady ? steady_attribute(attribute) : attribute);
+}
+
+void Rendering::Forms::clear_screen() {
+  for (Output& output : outputs_) output.renderer->clear_screen();
+}
+
+void Rendering::Forms::pause() {
+  for (Output& output : outputs_) output.renderer->pause();
 }
 
 bool Rendering::feed(std::string_view bytes) { return reader_.feed(bytes); }
 
 void Rendering::finish() {
   reader_.finish();
-  renderer_->finish();
-  if (sauce_ && ansi_) {
-    out_ += sauce_record(
-        {title_, sauce_date_, ansi_->bytes_written(), ansi_->lines(), ice_});
+  for (Output& output : outputs_) {
+    output.renderer->finish();
+    if (output.sauce && output.ansi) {
+      *output.out +=
+          sauce_record({output.title, output.sauce_date, output.ansi->bytes_written(),
+                        output.ansi->lines(), output.ice});
+    }
   }
 }
 

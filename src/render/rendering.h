@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "render/display_codes.h"
@@ -35,32 +37,62 @@ struct RenderOptions {
   std::function<void()> wait_for_key{};
 };
 
-// Reads a bulletin fed in pieces of any size and appends its rendering to `out`,
-// which the caller may empty between calls and which must outlive it. Memory stays
-// flat whatever the bulletin holds (DisplayReader).
+// Reads a bulletin fed in pieces of any size and appends its rendering in each
+// form asked for to that form's output, which the caller may empty between calls
+// and which must outlive it: the bulletin is read once for all of them. Memory
+// stays flat whatever the bulletin holds (DisplayReader).
 class Rendering {
  public:
+  // One form, appended to `out`.
   Rendering(RenderOptions options, std::string& out);
+  // Each form with its output. The forms agree on the macros' values and the
+  // missing text (those of the first form count); each has its own --no-blink.
+  explicit Rendering(std::vector<std::pair<RenderOptions, std::string*>> forms);
+  Rendering(const Rendering&) = delete;
+  Rendering& operator=(const Rendering&) = delete;
   ~Rendering();
 
   // Reads the next bytes of the bulletin. False once its data has ended (byte 26);
   // bytes fed after that are ignored.
   bool feed(std::string_view bytes);
 
-  // The end of the bulletin: whatever ends the form, and the SAUCE record when
+  // The end of the bulletin: whatever ends each form, and the SAUCE record where
   // asked for.
   void finish();
 
  private:
-  std::unique_ptr<DisplayRenderer> make_renderer(RenderOptions& options);
+  // One form being written.
+  struct Output {
+    std::string* out = nullptr;
+    std::unique_ptr<DisplayRenderer> renderer{};
+    AnsiRenderer* ansi = nullptr;  // the renderer when it is an AnsiRenderer
+    bool steady = false;
+    bool sauce = false;
+    bool ice = false;
+    std::string title{};
+    std::string sauce_date{};
+  };
+  // Hands what the bulletin does to every form's renderer.
+  class Forms : public DisplaySink {
+   public:
+    explicit Forms(std::vector<Output>& outputs) : outputs_(outputs) {}
+    void text(std::string_view bytes) override;
+    void line_end() override;
+    void colour(Attribute attribute) override;
+    void clear_screen() override;
+    void pause() override;
 
-  std::string& out_;
-  bool sauce_;
-  std::string title_;
-  std::string sauce_date_;
-  bool ice_;
-  AnsiRenderer* ansi_ = nullptr;  // the renderer when it is an AnsiRenderer
-  std::unique_ptr<DisplayRenderer> renderer_;
+   private:
+    std::vector<Output>& outputs_;
+  };
+
+  static std::vector<Output> make_outputs(
+      std::vector<std::pair<RenderOptions, std::string*>>& forms);
+  static DisplayChoices reader_choices(
+      const std::vector<std::pair<RenderOptions, std::string*>>& forms);
+
+  std::vector<Output> outputs_;
+  Forms forms_{outputs_};
   DisplayReader reader_;
 };
 
