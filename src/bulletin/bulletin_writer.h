@@ -29,7 +29,7 @@ namespace zorva {
 class TodayBulletin : public LineSink {
  public:
   // Opens a replacement of the file at today_bulletin_path and writes the head,
-  // dated `call_date` ("mm-dd"). `env` and `config` must outlive the bulletin.
+  // dated `call_date` ("mm-dd"). `env` must outlive the bulletin.
   TodayBulletin(Env& env, const BulletinConfig& config, std::string_view call_date);
 
   // Writes `line` as the next record: its bytes, its colour code ("@X0F" for the
@@ -54,8 +54,8 @@ class TodayBulletin : public LineSink {
   void begin();
 
   Env& env_;
-  const BulletinConfig& config_;
-  std::string path_;  // as the configuration names it
+  BulletinConfig config_;  // for the copies, written once the bulletin is
+  std::string path_;       // as the configuration names it
   std::string board_name_;
   bool pause_at_end_;
   std::string call_date_;
