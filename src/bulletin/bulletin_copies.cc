@@ -16,7 +16,7 @@ namespace {
 // A copy's bytes are passed on to its file once this many have been rendered, and
 // the bulletin is fed to the renderers in pieces of this size, so that what one
 // piece renders to stays small.
-constexpr std::size_t kCopyBufferSize = 64 * 1024;
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr std::size_t kPieceSize = 4 * 1024;
 
 std::string_view bulletin_name(Bulletin which) {

@@ -1,6 +1,5 @@
 #include "render/render_ansi.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/escaped_text.h"
@@ -44,18 +43,16 @@ void AnsiRenderer::text(std::string_view bytes) {
     std::string shown;
     append_utf8(shown, bytes);
     write(shown);
-  } else if (std::none_of(bytes.begin(), bytes.end(), [](char byte) {
-               return is_control_byte(static_cast<unsigned char>(byte));
-             })) {
-    write(bytes);
   } else {
     // A control byte of the bulletin's own would act on a terminal that shows
     // the file (ESC starts a sequence, BEL rings, BS and CR move the cursor, SO
     // changes the character set): only the line ends and sequences written here
     // may.
-    std::string shown(bytes);
-    mask_control_bytes(shown);
-    write(shown);
+    const std::size_t start = out_.size();
+    write(bytes);
+    for (std::size_t at = start; at < out_.size(); ++at) {
+      if (is_control_byte(static_cast<unsigned char>(out_[at]))) out_[at] = '?';
+    }
   }
   at_line_start_ = false;
 }
