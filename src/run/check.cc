@@ -239,6 +239,7 @@ void Check::describe_config(const BulletinConfig& config) {
                  config.notes->reason +
                  ": no \"Last Callers\" bulletin is kept, and no days in history");
   }
+  for (const std::string& finding : config.findings) report_.note(finding);
 }
 
 void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) {
@@ -441,6 +442,16 @@ void Check::check_files(const BulletinConfig& config, const DoorInfo* door) {
     if (!checked) {
       report_.problem("the days kept in history: " + where(kHistoryPath) + ": " +
                       checked.error().message);
+    }
+    const std::string day =
+        kept_day_name(day_.stored_date) ? day_.stored_date : date_text(instant_.now());
+    if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
+      report_.note("history holds " + std::to_string(ahead.size()) +
+                   " day(s) dated after the board's day, " + day + ", from " +
+                   ahead.front() +
+                   " on, which no new day counts or removes (a clock "
+                   "that ran ahead kept them): remove them by hand if they are no "
+                   "real days");
     }
   }
 }
