@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "caller/bulletin_config.h"
 #include "platform/file_system.h"
@@ -29,6 +31,26 @@ inline constexpr std::string_view kNodeFileSuffix = ".dat";
 // The bulletins that the configuration names: items 2, 3 and 25.
 enum class Bulletin { kToday, kYesterday, kLastCallers };
 
+// The path of the bulletin `which` as the configuration names it; empty for a
+// Last Callers bulletin that it does not name.
+const std::string& bulletin_path(const BulletinConfig& config, Bulletin which);
+
+// The copies of each bulletin that item 28 may ask zorva to keep beside it.
+enum class CopyForm {
+  kAnsi,  // ".ANS": the ANSI form, with a SAUCE record
+  kHtml,  // ".HTM": a web page of its own
+};
+
+// The copies that `copies` asks for, in the order a run writes them.
+std::vector<CopyForm> copy_forms(const BulletinCopies& copies);
+
+// The path of the `form` copy of the bulletin at `bulletin_path`, both as the
+// configuration writes paths: the bulletin's, with the extension of the file's own
+// name (what follows its last dot, a dot in first place not counting) replaced by
+// ".ANS" or ".HTM", or that added where the name has none. "TODAY.TXT" gives
+// "TODAY.ANS", "art\today" gives "art\today.ANS", ".today" gives ".today.ANS".
+std::string copy_path(std::string_view bulletin_path, CopyForm form);
+
 // Why the bulletin `which` may not be written where the configuration names it,
 // or nothing when it may. A bulletin is refused as kRefused "names one of zorva's
 // own files" when its path leads to the place (FileSystem::locate: by the name
@@ -41,5 +63,14 @@ enum class Bulletin { kToday, kYesterday, kLastCallers };
 // missing directory, or an empty path, cannot be the bulletin's place.
 std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& config,
                                       Bulletin which);
+
+// Why the `form` copy of the bulletin `which` may not be written at its copy_path,
+// or nothing when it may: as kRefused "names one of zorva's own files" as for a
+// bulletin, "names a bulletin" when it leads to the place of one of the
+// configuration's bulletins (its own among them), and "names another copy as
+// well" when another copy that item 28 asks for leads to the same place; and the
+// failures of bulletin_refusal.
+std::optional<Error> copy_refusal(FileSystem& files, const BulletinConfig& config,
+                                  Bulletin which, CopyForm form);
 
 }  // namespace zorva
