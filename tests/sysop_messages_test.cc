@@ -275,8 +275,8 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        "or directory (drive letters are not used on this system)"},
       {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
        door, false, 2,
-       "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
-       "(drive letters are not used on this system)"},
+       "problem: cannot open today's bulletin: D:\\BBS\\TODAY.TXT: No such file or "
+       "directory (drive letters are not used on this system)"},
       {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
        "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
        "needed; set the board to write the 52-line DOOR.SYS"},
@@ -297,8 +297,8 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        "problem: configuration file: zorva.cfg: saved as UTF-16 text; save it as "
        "plain text (ASCII or code page 437, \"ANSI\" in Notepad)"},
       {"a bulletin over zorva's own file", config_with(3, "date.dat"), door, false, 2,
-       "problem: yesterday's bulletin: " + board +
-           "/date.dat: names one of zorva's own files"},
+       "problem: cannot open yesterday's bulletin: date.dat: names one of zorva's own "
+       "files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -102,9 +102,11 @@ TEST_F(CheckTest, TheBoardsFirstCallIsToldInFull) {
                 "  create /home/bbs/zorva/date.dat: the day, 07-14-1995\n"
                 "  create /home/bbs/zorva/YESTERDY.TXT: Who Called Yesterday?, with no "
                 "callers\n"
-                "  create /home/bbs/zorva/lastcall.dat: today's log, with NIGHT OWL\n"
-                "  create /home/bbs/zorva/TODAY.TXT: Who Called Today?, for 07-14\n"
+                "  create /home/bbs/zorva/lastcall.dat: today's log, 1 line, NIGHT OWL "
+                "first\n"
                 "  create /home/bbs/zorva/last2.dat: node 2's last call\n"
+                "  create /home/bbs/zorva/TODAY.TXT: Who Called Today?, for 07-14, 1 "
+                "caller\n"
                 "No problem seen: a run would work.\n");
 }
 
@@ -124,10 +126,11 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
        {{10, "EARLY BIRD"}},
        kJuly14,
        {"Day: 07-14-1995, as date.dat records it; the day goes on", "A run now would:",
-        "  replace " + here + "lastcall.dat: today's log, with EARLY BIRD first",
-        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-14",
-        "  replace " + here + "callers.dat: the last callers, EARLY BIRD first",
-        "  replace " + here + "CALLERS.TXT: The Last 10 Callers",
+        "  replace " + here + "lastcall.dat: today's log, 2 lines, EARLY BIRD first",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-14, 2 callers",
+        "  replace " + here +
+            "callers.dat: the last callers, 2 calls, EARLY BIRD first",
+        "  replace " + here + "CALLERS.TXT: The Last 10 Callers, 2 callers",
         "  replace " + here + "last2.dat: node 2's last call"}},
       {"the same call run again",
        {},
@@ -158,22 +161,20 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
        {"Day: date.dat holds \"07-14-1995\", the clock reads 07-15-1995; a run starts "
         "a new day",
         "  replace " + here + "date.dat: the day, 07-15-1995",
+        "  make the folder " + here + "history",
         "  keep " + here + "lastcall.dat as " + here +
-            "history/19950714.dat (a second name, or a copy), and remove the days "
-            "kept there beyond the newest 30",
+            "history/19950714.dat (a second name, or a copy)",
         "  rename " + here + "lastcall.dat to " + here +
             "yestcall.dat: today's log becomes yesterday's",
         "  replace " + here +
-            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
-            "that log",
-        "  create " + here + "lastcall.dat: today's log, with MORNING DOVE",
-        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-15"}},
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, 1 caller",
+        "  create " + here + "lastcall.dat: today's log, 1 line, MORNING DOVE first",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-15, 1 caller"}},
       {"a first call of the next day left out",
        {{10, "NEW USER"}},
        kJuly15,
        {"  replace " + here +
-            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
-            "that log",
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, 1 caller",
         "  replace " + here +
             "TODAY.TXT: Who Called Today?, for 07-15, with no "
             "callers"}},
@@ -183,7 +184,8 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
     files_.add_file("DOOR.SYS", door_of(c.door));
     clock_.time = c.now;
     EXPECT_EQ(check_board(), ExitStatus::kDone) << terminal_.out;
-    for (const std::string& line : c.lines) EXPECT_TRUE(said(line)) << line;
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(said(line)) << line << "\n" << terminal_.out;
     EXPECT_FALSE(said("  create " + here +
                       "zorva.lck: the lock that the runs of "
                       "every node take turns by"));
@@ -227,20 +229,20 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        [&](MemoryFileSystem& f) {
          f.add_file("board.cfg", config_with(2, "LASTCALL.DAT"));
        },
-       "problem: today's bulletin: /home/bbs/zorva/LASTCALL.DAT: names one of zorva's "
-       "own files",
+       "problem: cannot open today's bulletin: LASTCALL.DAT: names one of zorva's own "
+       "files",
        ExitStatus::kStepFailed},
       {"a bulletin's directory missing",
        [&](MemoryFileSystem& f) {
          f.add_file("board.cfg", config_with(3, "art\\YESTERDY.TXT"));
          f.fail_create("art/YESTERDY.TXT", missing_directory);
        },
-       "problem: yesterday's bulletin: /home/bbs/zorva/art/YESTERDY.TXT: No such file "
-       "or directory",
+       "problem: cannot open yesterday's bulletin: art\\YESTERDY.TXT: No such file or "
+       "directory",
        ExitStatus::kStepFailed},
       {"a read-only log",
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
-       "problem: today's log: /home/bbs/zorva/lastcall.dat: Permission denied",
+       "problem: cannot add the caller to today's log: lastcall.dat: Permission denied",
        ExitStatus::kStepFailed},
       {"a date that cannot be read",
        [](MemoryFileSystem& f) {
@@ -252,8 +254,7 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
       {"a clock behind the day recorded",
        [](MemoryFileSystem& f) { f.add_file("date.dat", "07-15-1995\r\n"); },
        "problem: the clock reads 07-14-1995, before the day recorded in date.dat, "
-       "07-15-1995: a run starts no new day and adds its call to that day's log "
-       "(remove date.dat if the clock is right)",
+       "07-15-1995: no new day was started (remove date.dat if the clock is right)",
        ExitStatus::kStepFailed},
       {"a node that names no file",
        [](MemoryFileSystem& f) {

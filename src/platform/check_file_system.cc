@@ -1,0 +1,497 @@
+#include "platform/check_file_system.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/names.h"
+
+namespace zorva {
+namespace {
+
+const Error kMissing{ErrorCode::kNotFound, "No such file or directory"};
+const Error kMissingDirectory{ErrorCode::kPathNotFound, "No such file or directory"};
+
+std::string joined(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory == "/") return "/" + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The directory that holds the resolved `path`: "" for the root, "/" for the top.
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string last_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The directory of `path` as its caller wrote it, for the real file system's
+// messages: "." for a name alone.
+std::string written_parent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+// A file of the view: the first bytes of a real file, then bytes in memory.
+class ViewInputFile : public InputFile {
+ public:
+  ViewInputFile(std::unique_ptr<InputFile> source, std::optional<std::uint64_t> kept,
+                std::string added)
+      : source_(std::move(source)), kept_(kept), added_(std::move(added)) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    if (source_ && !source_done_) {
+      std::size_t wanted = buffer.size();
+      if (kept_)
+        wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(wanted, *kept_ - from_source_));
+      if (wanted > 0) {
+        Result<std::size_t> got = source_->read(buffer.first(wanted));
+        if (!got) return got.error();
+        if (*got > 0) {
+          from_source_ += *got;
+          return *got;
+        }
+        if (kept_ && from_source_ < *kept_) return file_shrank();
+      }
+      source_done_ = true;
+    }
+    const std::size_t count = std::min(buffer.size(), added_.size() - from_added_);
+    std::copy_n(added_.data() + from_added_, count, buffer.data());
+    from_added_ += count;
+    return count;
+  }
+
+  Status rewind() override {
+    if (source_) {
+      if (Status rewound = source_->rewind(); !rewound) return rewound;
+    }
+    source_done_ = false;
+    from_source_ = 0;
+    from_added_ = 0;
+    return {};
+  }
+
+ private:
+  std::unique_ptr<InputFile> source_;  // none for a file wholly in memory
+  std::optional<std::uint64_t> kept_;
+  std::string added_;
+  bool source_done_ = false;
+  std::uint64_t from_source_ = 0;
+  std::size_t from_added_ = 0;
+};
+
+}  // namespace
+
+// A replacement or an append, kept in memory until its commit.
+class ViewOutputFile : public OutputFile {
+ public:
+  ViewOutputFile(CheckFileSystem& view, std::string resolved,
+                 CheckFileSystem::Bytes start)
+      : view_(view), resolved_(std::move(resolved)), bytes_(std::move(start)) {}
+
+  Status write(std::string_view bytes) override {
+    if (closed_) return not_open();
+    bytes_.added.append(bytes);
+    return {};
+  }
+
+  Status sync() override {
+    if (closed_) return not_open();
+    return {};
+  }
+
+  Status commit() override {
+    if (closed_) return not_open();
+    closed_ = true;
+    view_.keep_written(resolved_, std::move(bytes_));
+    return {};
+  }
+
+ private:
+  CheckFileSystem& view_;
+  std::string resolved_;
+  CheckFileSystem::Bytes bytes_;
+  bool closed_ = false;
+};
+
+CheckFileSystem::CheckFileSystem(FileSystem& real) : real_(real) {}
+CheckFileSystem::~CheckFileSystem() = default;
+
+std::string CheckFileSystem::resolve(std::string_view path) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+  }
+  std::string current = path.starts_with('/') ? "/" : "";
+  for (const std::string& part : parts) {
+    if (part == "..") {
+      current = joined(current, part);
+      continue;
+    }
+    NameMatch match(part);
+    for (const std::string& name : names_in(current)) match.offer(name);
+    current = joined(current, match.best().value_or(part));
+  }
+  return current;
+}
+
+std::vector<std::string> CheckFileSystem::names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  const Node* made = node(directory);
+  if (!made || made->kind != Node::Kind::kDirectory) {
+    (void)real_.list_directory(directory.empty() ? "." : directory,
+                               [&](std::string_view name) {
+                                 const Node* over = node(joined(directory, name));
+                                 if (!over || over->kind != Node::Kind::kGone)
+                                   names.emplace_back(name);
+                               });
+  }
+  for (const auto& [path, each] : nodes_) {
+    if (each.kind == Node::Kind::kGone || path.empty() || parent_of(path) != directory)
+      continue;
+    std::string name = last_of(path);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
+const CheckFileSystem::Node* CheckFileSystem::node(const std::string& resolved) const {
+  const auto found = nodes_.find(resolved);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+CheckFileSystem::Stands CheckFileSystem::stands(const std::string& resolved) {
+  if (resolved.empty() || resolved == "/") return Stands::kDirectory;
+  if (const Node* over = node(resolved)) {
+    switch (over->kind) {
+      case Node::Kind::kFile:
+        return Stands::kFile;
+      case Node::Kind::kDirectory:
+        return Stands::kDirectory;
+      case Node::Kind::kGone:
+        return Stands::kNothing;
+    }
+  }
+  const Node* holder = node(parent_of(resolved));
+  if (holder && holder->kind == Node::Kind::kDirectory) return Stands::kNothing;
+  Result<FilePlace> place = real_.locate(resolved);
+  if (!place || !place->itself) return Stands::kNothing;
+  if (real_.open_input(resolved)) return Stands::kFile;
+  if (real_.check_directory(resolved) || real_.list_directory(resolved, [](auto) {}))
+    return Stands::kDirectory;
+  return Stands::kOther;
+}
+
+CheckFileSystem::Bytes CheckFileSystem::bytes_of(const std::string& resolved) const {
+  if (const Node* over = node(resolved); over && over->kind == Node::Kind::kFile)
+    return *over->bytes;
+  return Bytes{resolved, std::nullopt, ""};
+}
+
+Result<std::unique_ptr<InputFile>> CheckFileSystem::open_bytes(const Bytes& bytes) {
+  std::unique_ptr<InputFile> source;
+  if (!bytes.source.empty() && bytes.kept != std::uint64_t{0}) {
+    Result<std::unique_ptr<InputFile>> opened = real_.open_input(bytes.source);
+    if (!opened) return opened.error();
+    source = std::move(*opened);
+  }
+  return std::unique_ptr<InputFile>(
+      std::make_unique<ViewInputFile>(std::move(source), bytes.kept, bytes.added));
+}
+
+Status CheckFileSystem::check_new_name(const std::string& resolved,
+                                       std::string_view path) {
+  const std::string parent = parent_of(resolved);
+  if (const Node* holder = node(parent)) {
+    if (holder->kind == Node::Kind::kDirectory) return {};
+    if (holder->kind == Node::Kind::kFile) return not_directory();
+    return kMissingDirectory;
+  }
+  const Node* grand = node(parent_of(parent));
+  if (!parent.empty() && grand && grand->kind == Node::Kind::kDirectory)
+    return kMissingDirectory;
+  return real_.check_directory(written_parent(path));
+}
+
+void CheckFileSystem::keep_written(const std::string& resolved, Bytes bytes) {
+  const bool existed = stands(resolved) != Stands::kNothing;
+  nodes_[resolved] =
+      Node{Node::Kind::kFile, std::make_shared<const Bytes>(std::move(bytes))};
+  changes_.push_back({ViewChange::Kind::kWritten, resolved, "", existed});
+}
+
+Result<std::unique_ptr<InputFile>> CheckFileSystem::open_input(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  if (const Node* over = node(resolved)) {
+    if (over->kind == Node::Kind::kGone) return kMissing;
+    if (over->kind == Node::Kind::kDirectory) return not_regular();
+    return open_bytes(*over->bytes);
+  }
+  const Node* holder = node(parent_of(resolved));
+  if (holder && holder->kind == Node::Kind::kDirectory) return kMissing;
+  return real_.open_input(path);
+}
+
+Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_view path,
+                                                                 bool append) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  const Stands standing = stands(resolved);
+  if (standing == Stands::kDirectory || standing == Stands::kOther)
+    return not_regular();
+  const Node* over = node(resolved);
+  const Node* holder = node(parent_of(resolved));
+  if (over || (holder && holder->kind == Node::Kind::kDirectory)) {
+    if (Status checked = check_new_name(resolved, path); !checked)
+      return checked.error();
+  } else if (Status checked = real_.check_output(path); !checked) {
+    // An append writes in the file that is there, whether or not its directory
+    // takes new files.
+    if (!append || standing != Stands::kFile ||
+        real_.check_directory(written_parent(path)))
+      return checked.error();
+  }
+  Bytes start;
+  if (append && standing == Stands::kFile) {
+    const Bytes old = bytes_of(resolved);
+    Result<std::unique_ptr<InputFile>> file = open_bytes(old);
+    if (!file) return file.error();
+    std::uint64_t size = 0;
+    std::string tail;
+    std::string block(kBlockSize, '\0');
+    for (;;) {
+      Result<std::size_t> got = (*file)->read(block);
+      if (!got) return got.error();
+      if (*got == 0) break;
+      size += *got;
+      tail.append(block.data(), *got);
+      if (tail.size() > kAppendSearchLength)
+        tail.erase(0, tail.size() - kAppendSearchLength);
+    }
+    const AppendPlan plan = plan_append(size, tail);
+    const std::uint64_t from_source = size - old.added.size();
+    if (plan.start >= from_source) {
+      start = Bytes{
+          old.source, from_source,
+          old.added.substr(0, static_cast<std::size_t>(plan.start - from_source))};
+    } else {
+      start = Bytes{old.source, plan.start, ""};
+    }
+  }
+  return std::unique_ptr<OutputFile>(
+      std::make_unique<ViewOutputFile>(*this, resolved, std::move(start)));
+}
+
+Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_output(
+    std::string_view path) {
+  return open_writer(path, false);
+}
+
+Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_append(
+    std::string_view path) {
+  return open_writer(path, true);
+}
+
+Status CheckFileSystem::rename(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return empty_name();
+  const std::string source = resolve(from);
+  const std::string target = resolve(to);
+  const Stands from_stands = stands(source);
+  if (from_stands == Stands::kNothing) return kMissing;
+  if (from_stands != Stands::kFile) return not_regular();
+  const Stands to_stands = stands(target);
+  if (to_stands == Stands::kDirectory || to_stands == Stands::kOther)
+    return not_regular();
+  if (Status checked = check_new_name(source, from); !checked) return checked;
+  if (node(target) || to_stands == Stands::kNothing) {
+    if (Status checked = check_new_name(target, to); !checked) return checked;
+  } else if (Status checked = real_.check_output(to); !checked) {
+    return checked;
+  }
+  if (source == target) return {};
+  const Node* over = node(source);
+  std::shared_ptr<const Bytes> bytes =
+      over ? over->bytes : std::make_shared<const Bytes>(bytes_of(source));
+  nodes_[target] = Node{Node::Kind::kFile, std::move(bytes)};
+  nodes_[source] = Node{Node::Kind::kGone, nullptr};
+  changes_.push_back(
+      {ViewChange::Kind::kRenamed, source, target, to_stands != Stands::kNothing});
+  return {};
+}
+
+Result<NewName> CheckFileSystem::add_name(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return empty_name();
+  const std::string source = resolve(from);
+  const std::string target = resolve(to);
+  const Stands from_stands = stands(source);
+  if (from_stands == Stands::kNothing) return kMissing;
+  if (from_stands != Stands::kFile) return not_regular();
+  if (stands(parent_of(target)) == Stands::kNothing) return kMissingDirectory;
+  if (stands(target) != Stands::kNothing) return NewName::kTaken;
+  if (Status checked = check_new_name(target, to); !checked) return checked.error();
+  const Node* over = node(source);
+  std::shared_ptr<const Bytes> bytes =
+      over ? over->bytes : std::make_shared<const Bytes>(bytes_of(source));
+  nodes_[target] = Node{Node::Kind::kFile, std::move(bytes)};
+  changes_.push_back({ViewChange::Kind::kNamed, source, target, false});
+  return NewName::kLinked;
+}
+
+Status CheckFileSystem::create_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  const Stands standing = stands(resolved);
+  if (standing == Stands::kDirectory) return {};
+  if (standing != Stands::kNothing) return not_directory();
+  if (stands(parent_of(resolved)) == Stands::kNothing) return kMissingDirectory;
+  if (Status checked = check_new_name(resolved, path); !checked) return checked;
+  nodes_[resolved] = Node{Node::Kind::kDirectory, nullptr};
+  changes_.push_back({ViewChange::Kind::kDirectory, resolved, "", false});
+  return {};
+}
+
+Status CheckFileSystem::list_directory(
+    std::string_view path, const std::function<void(std::string_view)>& each) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  const Stands standing = stands(resolved);
+  if (standing == Stands::kNothing) return kMissing;
+  if (standing != Stands::kDirectory) return not_directory();
+  const Node* made = node(resolved);
+  if (!made) {
+    if (Status listed = real_.list_directory(path, [](std::string_view) {}); !listed)
+      return listed;
+  }
+  // Taken whole first: `each` may remove the entry it is given.
+  for (const std::string& name : names_in(resolved)) each(name);
+  return {};
+}
+
+Status CheckFileSystem::remove_file(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  const Stands standing = stands(resolved);
+  if (standing == Stands::kNothing) return kMissing;
+  if (standing != Stands::kFile) return not_regular();
+  if (Status checked = check_new_name(resolved, path); !checked) return checked;
+  nodes_[resolved] = Node{Node::Kind::kGone, nullptr};
+  changes_.push_back({ViewChange::Kind::kRemoved, resolved, "", true});
+  return {};
+}
+
+Status CheckFileSystem::remove_leftover(std::string_view path) {
+  if (path.empty()) return empty_name();
+  std::optional<Error> refused;
+  for (auto name_of : {&replacement_path, &short_replacement_path}) {
+    for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+      const std::string leftover = name_of(path, attempt);
+      const Stands standing = stands(resolve(leftover));
+      if (standing == Stands::kNothing) break;
+      if (standing != Stands::kFile) {
+        if (!refused) refused = not_regular().within(last_of(leftover));
+        continue;
+      }
+      if (Status removed = remove_file(leftover); !removed) return removed;
+    }
+  }
+  if (refused) return *refused;
+  return {};
+}
+
+Result<FilePlace> CheckFileSystem::locate(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  auto id_of = [this](const std::string& key) {
+    auto [at, made] = ids_.try_emplace(key, next_id_);
+    if (made) ++next_id_;
+    return FileId{~std::uint64_t{0}, at->second};
+  };
+  const Node* holder = node(parent_of(resolved));
+  const Node* over = node(resolved);
+  FilePlace place;
+  if (holder && holder->kind == Node::Kind::kDirectory) {
+    place.directory = id_of(parent_of(resolved));
+  } else {
+    Result<FilePlace> real = real_.locate(path);
+    if (!real) return real.error();
+    if (!over) return real;
+    place.directory = real->directory;
+  }
+  place.name = last_of(resolved);
+  if (over && over->kind != Node::Kind::kGone) place.itself = id_of(resolved);
+  return place;
+}
+
+Result<std::unique_ptr<DirectoryLock>> CheckFileSystem::lock_directory(
+    std::chrono::milliseconds wait) {
+  Result<bool> held = real_.lock_held();
+  if (!held) return held.error();
+  if (*held) return lock_timeout(wait);
+  const std::string resolved = resolve(kLockFileName);
+  const Stands standing = stands(resolved);
+  if (standing == Stands::kNothing) {
+    if (Status checked = real_.check_directory("."); !checked) {
+      Error refused = checked.error();
+      if (refused.code == ErrorCode::kDataDirectoryDenied)
+        refused.code = ErrorCode::kAccessDenied;
+      return refused.within(kLockFileName);
+    }
+    keep_written(resolved, Bytes{});
+  } else if (standing != Stands::kFile) {
+    return not_regular().within(kLockFileName);
+  } else if (Status checked = real_.check_output(kLockFileName);
+             !checked && real_.check_directory(".")) {
+    return checked.error().within(kLockFileName);
+  }
+  locked_ = true;
+  return std::make_unique<DirectoryLock>();
+}
+
+std::optional<std::string> CheckFileSystem::full_path(std::string_view path) {
+  const std::string resolved = resolve(path);
+  return real_.full_path(resolved.empty() ? path : std::string_view(resolved));
+}
+
+Status CheckFileSystem::check_directory(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  if (const Node* over = node(resolved)) {
+    if (over->kind == Node::Kind::kDirectory) return {};
+    if (over->kind == Node::Kind::kFile) return not_directory();
+    return kMissingDirectory;
+  }
+  const Node* holder = node(parent_of(resolved));
+  if (holder && holder->kind == Node::Kind::kDirectory) return kMissingDirectory;
+  return real_.check_directory(path);
+}
+
+Status CheckFileSystem::check_output(std::string_view path) {
+  if (path.empty()) return empty_name();
+  const std::string resolved = resolve(path);
+  const Node* over = node(resolved);
+  if (over && over->kind == Node::Kind::kDirectory) return not_regular();
+  const Node* holder = node(parent_of(resolved));
+  if (over || (holder && holder->kind == Node::Kind::kDirectory))
+    return check_new_name(resolved, path);
+  return real_.check_output(path);
+}
+
+Result<bool> CheckFileSystem::lock_held() { return real_.lock_held(); }
+
+}  // namespace zorva
