@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,14 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
     ProcessOutcome check = run_child(zorva_command({"--check", config}), where);
     EXPECT_EQ(check.exit_status, c.exit_status) << check.out;
     EXPECT_NE(check.out.find("\n" + c.problem + "\n"), std::string::npos) << check.out;
+    // Each problem is told once.
+    std::set<std::string> problems;
+    for (std::size_t at = check.out.find("\nproblem: "); at != std::string::npos;
+         at = check.out.find("\nproblem: ", at + 1)) {
+      const std::size_t end = check.out.find('\n', at + 1);
+      EXPECT_TRUE(problems.insert(check.out.substr(at + 1, end - at - 1)).second)
+          << check.out;
+    }
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(board_entries(), 2);
   }
