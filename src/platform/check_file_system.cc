@@ -88,16 +88,31 @@ class ViewInputFile : public InputFile {
 
 }  // namespace
 
-// A replacement or an append, kept in memory until its commit.
+// A replacement or an append, kept in memory until its commit. A replacement's
+// bytes stand under its temporary name meanwhile, as on the disk.
 class ViewOutputFile : public OutputFile {
  public:
+  // Commits to `resolved`; a replacement (`temporary` not empty) writes under
+  // `temporary`, where a real file stood when `over_leftover`, and an append keeps
+  // `overwritten`'s bytes beyond those it writes.
   ViewOutputFile(CheckFileSystem& view, std::string resolved,
-                 CheckFileSystem::Bytes start)
-      : view_(view), resolved_(std::move(resolved)), bytes_(std::move(start)) {}
+                 std::shared_ptr<CheckFileSystem::Bytes> bytes, std::string temporary,
+                 bool over_leftover, std::string overwritten)
+      : view_(view),
+        resolved_(std::move(resolved)),
+        bytes_(std::move(bytes)),
+        start_(bytes_->added.size()),
+        temporary_(std::move(temporary)),
+        over_leftover_(over_leftover),
+        overwritten_(std::move(overwritten)) {}
+
+  ~ViewOutputFile() override {
+    if (!closed_ && !temporary_.empty()) view_.drop(temporary_, over_leftover_);
+  }
 
   Status write(std::string_view bytes) override {
     if (closed_) return not_open();
-    bytes_.added.append(bytes);
+    bytes_->added.append(bytes);
     return {};
   }
 
@@ -109,14 +124,37 @@ class ViewOutputFile : public OutputFile {
   Status commit() override {
     if (closed_) return not_open();
     closed_ = true;
-    view_.keep_written(resolved_, std::move(bytes_));
+    const std::size_t written = bytes_->added.size() - start_;
+    if (written < overwritten_.size()) bytes_->added += overwritten_.substr(written);
+    const bool existed = view_.stands(resolved_) != CheckFileSystem::Stands::kNothing;
+    CheckFileSystem::Node file{CheckFileSystem::Node::Kind::kFile, bytes_, {}};
+    if (temporary_.empty()) {
+      // An append to a file of two names gives it a copy of its own.
+      file.id = existed ? view_.file_node(resolved_).id : view_.new_id();
+      for (const auto& [path, other] : view_.nodes_) {
+        if (path != resolved_ && other.kind != CheckFileSystem::Node::Kind::kGone &&
+            other.id == file.id)
+          file.id = view_.new_id();
+      }
+    } else {
+      file.id = view_.node(temporary_)->id;
+      view_.drop(temporary_, over_leftover_);
+      if (over_leftover_)
+        view_.changes_.push_back({ViewChange::Kind::kRemoved, temporary_, "", true});
+    }
+    view_.nodes_[resolved_] = std::move(file);
+    view_.changes_.push_back({ViewChange::Kind::kWritten, resolved_, "", existed});
     return {};
   }
 
  private:
   CheckFileSystem& view_;
   std::string resolved_;
-  CheckFileSystem::Bytes bytes_;
+  std::shared_ptr<CheckFileSystem::Bytes> bytes_;
+  std::size_t start_;  // where this file's bytes start in bytes_->added
+  std::string temporary_;
+  bool over_leftover_;
+  std::string overwritten_;
   bool closed_ = false;
 };
 
@@ -228,11 +266,26 @@ Status CheckFileSystem::check_new_name(const std::string& resolved,
   return real_.check_directory(written_parent(path));
 }
 
-void CheckFileSystem::keep_written(const std::string& resolved, Bytes bytes) {
-  const bool existed = stands(resolved) != Stands::kNothing;
-  nodes_[resolved] =
-      Node{Node::Kind::kFile, std::make_shared<const Bytes>(std::move(bytes))};
-  changes_.push_back({ViewChange::Kind::kWritten, resolved, "", existed});
+bool CheckFileSystem::in_made_directory(const std::string& resolved) const {
+  const Node* holder = node(parent_of(resolved));
+  return holder && holder->kind == Node::Kind::kDirectory;
+}
+
+CheckFileSystem::Node CheckFileSystem::file_node(const std::string& resolved) {
+  if (const Node* over = node(resolved); over && over->kind == Node::Kind::kFile)
+    return *over;
+  Node file{Node::Kind::kFile, std::make_shared<const Bytes>(bytes_of(resolved)), {}};
+  Result<FilePlace> place = real_.locate(resolved);
+  file.id = place && place->itself ? *place->itself : new_id();
+  return file;
+}
+
+void CheckFileSystem::drop(const std::string& resolved, bool real_entry) {
+  if (real_entry) {
+    nodes_[resolved] = Node{Node::Kind::kGone, nullptr, {}};
+  } else {
+    nodes_.erase(resolved);
+  }
 }
 
 Result<std::unique_ptr<InputFile>> CheckFileSystem::open_input(std::string_view path) {
@@ -255,9 +308,7 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
   const Stands standing = stands(resolved);
   if (standing == Stands::kDirectory || standing == Stands::kOther)
     return not_regular();
-  const Node* over = node(resolved);
-  const Node* holder = node(parent_of(resolved));
-  if (over || (holder && holder->kind == Node::Kind::kDirectory)) {
+  if (node(resolved) || in_made_directory(resolved)) {
     if (Status checked = check_new_name(resolved, path); !checked)
       return checked.error();
   } else if (Status checked = real_.check_output(path); !checked) {
@@ -267,8 +318,30 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
         real_.check_directory(written_parent(path)))
       return checked.error();
   }
-  Bytes start;
-  if (append && standing == Stands::kFile) {
+  auto bytes = std::make_shared<Bytes>();
+  if (!append) {
+    // The temporary name: the first that is free or holds a regular file, among
+    // the names that fit in the directory.
+    for (auto name_of : {&replacement_path, &short_replacement_path}) {
+      for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+        const std::string temporary = name_of(resolved, attempt);
+        Result<FilePlace> place = real_.locate(temporary);
+        if (!place && place.error().code != ErrorCode::kPathNotFound)
+          break;  // too long
+        const std::string at = resolve(temporary);
+        const Stands there = stands(at);
+        if (there != Stands::kNothing && there != Stands::kFile) continue;
+        const Node* over = node(at);
+        const bool leftover = there == Stands::kFile && !over;
+        nodes_[at] = Node{Node::Kind::kFile, bytes, new_id()};
+        return std::unique_ptr<OutputFile>(std::make_unique<ViewOutputFile>(
+            *this, resolved, std::move(bytes), at, leftover, ""));
+      }
+    }
+    return not_regular().within(replacement_path(resolved, kTemporaryNames));
+  }
+  std::string overwritten;
+  if (standing == Stands::kFile) {
     const Bytes old = bytes_of(resolved);
     Result<std::unique_ptr<InputFile>> file = open_bytes(old);
     if (!file) return file.error();
@@ -284,18 +357,19 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
       if (tail.size() > kAppendSearchLength)
         tail.erase(0, tail.size() - kAppendSearchLength);
     }
-    const AppendPlan plan = plan_append(size, tail);
+    AppendPlan plan = plan_append(size, tail);
     const std::uint64_t from_source = size - old.added.size();
     if (plan.start >= from_source) {
-      start = Bytes{
+      *bytes = Bytes{
           old.source, from_source,
           old.added.substr(0, static_cast<std::size_t>(plan.start - from_source))};
     } else {
-      start = Bytes{old.source, plan.start, ""};
+      *bytes = Bytes{old.source, plan.start, ""};
     }
+    overwritten = std::move(plan.overwritten);
   }
-  return std::unique_ptr<OutputFile>(
-      std::make_unique<ViewOutputFile>(*this, resolved, std::move(start)));
+  return std::unique_ptr<OutputFile>(std::make_unique<ViewOutputFile>(
+      *this, resolved, std::move(bytes), "", false, std::move(overwritten)));
 }
 
 Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_output(
@@ -325,11 +399,8 @@ Status CheckFileSystem::rename(std::string_view from, std::string_view to) {
     return checked;
   }
   if (source == target) return {};
-  const Node* over = node(source);
-  std::shared_ptr<const Bytes> bytes =
-      over ? over->bytes : std::make_shared<const Bytes>(bytes_of(source));
-  nodes_[target] = Node{Node::Kind::kFile, std::move(bytes)};
-  nodes_[source] = Node{Node::Kind::kGone, nullptr};
+  nodes_[target] = file_node(source);
+  nodes_[source] = Node{Node::Kind::kGone, nullptr, {}};
   changes_.push_back(
       {ViewChange::Kind::kRenamed, source, target, to_stands != Stands::kNothing});
   return {};
@@ -342,13 +413,10 @@ Result<NewName> CheckFileSystem::add_name(std::string_view from, std::string_vie
   const Stands from_stands = stands(source);
   if (from_stands == Stands::kNothing) return kMissing;
   if (from_stands != Stands::kFile) return not_regular();
-  if (stands(parent_of(target)) == Stands::kNothing) return kMissingDirectory;
+  if (stands(parent_of(target)) != Stands::kDirectory) return kMissingDirectory;
   if (stands(target) != Stands::kNothing) return NewName::kTaken;
   if (Status checked = check_new_name(target, to); !checked) return checked.error();
-  const Node* over = node(source);
-  std::shared_ptr<const Bytes> bytes =
-      over ? over->bytes : std::make_shared<const Bytes>(bytes_of(source));
-  nodes_[target] = Node{Node::Kind::kFile, std::move(bytes)};
+  nodes_[target] = file_node(source);
   changes_.push_back({ViewChange::Kind::kNamed, source, target, false});
   return NewName::kLinked;
 }
@@ -361,7 +429,7 @@ Status CheckFileSystem::create_directory(std::string_view path) {
   if (standing != Stands::kNothing) return not_directory();
   if (stands(parent_of(resolved)) == Stands::kNothing) return kMissingDirectory;
   if (Status checked = check_new_name(resolved, path); !checked) return checked;
-  nodes_[resolved] = Node{Node::Kind::kDirectory, nullptr};
+  nodes_[resolved] = Node{Node::Kind::kDirectory, nullptr, new_id()};
   changes_.push_back({ViewChange::Kind::kDirectory, resolved, "", false});
   return {};
 }
@@ -390,7 +458,7 @@ Status CheckFileSystem::remove_file(std::string_view path) {
   if (standing == Stands::kNothing) return kMissing;
   if (standing != Stands::kFile) return not_regular();
   if (Status checked = check_new_name(resolved, path); !checked) return checked;
-  nodes_[resolved] = Node{Node::Kind::kGone, nullptr};
+  nodes_[resolved] = Node{Node::Kind::kGone, nullptr, {}};
   changes_.push_back({ViewChange::Kind::kRemoved, resolved, "", true});
   return {};
 }
@@ -404,7 +472,7 @@ Status CheckFileSystem::remove_leftover(std::string_view path) {
       const Stands standing = stands(resolve(leftover));
       if (standing == Stands::kNothing) break;
       if (standing != Stands::kFile) {
-        if (!refused) refused = not_regular().within(last_of(leftover));
+        if (!refused) refused = not_regular().within(last_of(resolve(leftover)));
         continue;
       }
       if (Status removed = remove_file(leftover); !removed) return removed;
@@ -417,24 +485,17 @@ Status CheckFileSystem::remove_leftover(std::string_view path) {
 Result<FilePlace> CheckFileSystem::locate(std::string_view path) {
   if (path.empty()) return empty_name();
   const std::string resolved = resolve(path);
-  auto id_of = [this](const std::string& key) {
-    auto [at, made] = ids_.try_emplace(key, next_id_);
-    if (made) ++next_id_;
-    return FileId{~std::uint64_t{0}, at->second};
-  };
-  const Node* holder = node(parent_of(resolved));
   const Node* over = node(resolved);
   FilePlace place;
-  if (holder && holder->kind == Node::Kind::kDirectory) {
-    place.directory = id_of(parent_of(resolved));
+  if (in_made_directory(resolved)) {
+    place.directory = node(parent_of(resolved))->id;
   } else {
     Result<FilePlace> real = real_.locate(path);
-    if (!real) return real.error();
-    if (!over) return real;
+    if (!real || !over) return real;
     place.directory = real->directory;
   }
   place.name = last_of(resolved);
-  if (over && over->kind != Node::Kind::kGone) place.itself = id_of(resolved);
+  if (over && over->kind != Node::Kind::kGone) place.itself = over->id;
   return place;
 }
 
@@ -452,7 +513,9 @@ Result<std::unique_ptr<DirectoryLock>> CheckFileSystem::lock_directory(
         refused.code = ErrorCode::kAccessDenied;
       return refused.within(kLockFileName);
     }
-    keep_written(resolved, Bytes{});
+    nodes_[resolved] =
+        Node{Node::Kind::kFile, std::make_shared<const Bytes>(), new_id()};
+    changes_.push_back({ViewChange::Kind::kWritten, resolved, "", false});
   } else if (standing != Stands::kFile) {
     return not_regular().within(kLockFileName);
   } else if (Status checked = real_.check_output(kLockFileName);

@@ -97,6 +97,7 @@ class CheckFileSystem : public FileSystem {
   struct Node {
     enum class Kind { kFile, kDirectory, kGone } kind;
     std::shared_ptr<const Bytes> bytes;  // for kFile; shared by a second name
+    FileId id;                           // for kFile and kDirectory
   };
 
   // What stands at a resolved path, in the view.
@@ -110,13 +111,21 @@ class CheckFileSystem : public FileSystem {
   std::vector<std::string> names_in(const std::string& directory);
   Stands stands(const std::string& resolved);
   const Node* node(const std::string& resolved) const;
+  // Whether the resolved `path` is in a directory that the view made.
+  bool in_made_directory(const std::string& resolved) const;
   // The bytes at the resolved `path`, which holds a file.
   Bytes bytes_of(const std::string& resolved) const;
+  // The file at the resolved `path`, which holds one, as a node that can be given
+  // another name: its bytes and its identity.
+  Node file_node(const std::string& resolved);
   // Whether new names may be made in the directory holding the resolved `path`,
   // as `real` says for one of its own.
   Status check_new_name(const std::string& resolved, std::string_view path);
-  // Keeps `bytes` at `resolved` as the result of a write.
-  void keep_written(const std::string& resolved, Bytes bytes);
+  // A new identity, for a file or directory that only the view holds.
+  FileId new_id() { return FileId{~std::uint64_t{0}, next_id_++}; }
+  // Leaves the resolved `path` as it was before the view held anything there, or
+  // gone when a real entry stood there.
+  void drop(const std::string& resolved, bool real_entry);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
   Result<std::unique_ptr<InputFile>> open_bytes(const Bytes& bytes);
 
@@ -125,7 +134,6 @@ class CheckFileSystem : public FileSystem {
   std::vector<ViewChange> changes_;
   bool locked_ = false;
   std::uint64_t next_id_ = 1;
-  std::map<std::string, std::uint64_t> ids_;  // of the view's own files and folders
 };
 
 }  // namespace zorva
