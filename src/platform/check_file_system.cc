@@ -13,28 +13,36 @@ const Error kMissingDirectory{ErrorCode::kPathNotFound, "No such file or directo
 
 std::string joined(const std::string& directory, std::string_view name) {
   if (directory.empty()) return std::string(name);
-  if (directory == "/") return "/" + std::string(name);
+  if (directory.ends_with('/')) return directory + std::string(name);
   return directory + "/" + std::string(name);
 }
 
-// The directory that holds the resolved `path`: "" for the root, "/" for the top.
+// How many bytes of `path` name the top of its file system: "/", a drive's "C:/";
+// 0 for a relative path.
+std::size_t top_length(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    return path.size() > 2 && path[2] == '/' ? 3 : 2;
+  return path.starts_with('/') ? 1 : 0;
+}
+
+// The directory that holds the resolved `path`: "" for the root, the top ("/",
+// "C:/") for a name in it.
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::size_t top = top_length(path);
+  if (slash == std::string::npos || slash < top) return path.substr(0, top);
+  return slash + 1 == top ? path.substr(0, top) : path.substr(0, slash);
+}
+
+// The resolved `path` as the real file system takes it: "." for the root.
+std::string on_real(const std::string& resolved) {
+  return resolved.empty() ? "." : resolved;
 }
 
 std::string last_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The directory of `path` as its caller wrote it, for the real file system's
-// messages: "." for a name alone.
-std::string written_parent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
 // A file of the view: the first bytes of a real file, then bytes in memory.
@@ -163,7 +171,8 @@ CheckFileSystem::~CheckFileSystem() = default;
 
 std::string CheckFileSystem::resolve(std::string_view path) {
   std::vector<std::string> parts;
-  for (std::size_t start = 0; start <= path.size();) {
+  const std::size_t top = top_length(path);
+  for (std::size_t start = top; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view part = path.substr(start, end - start);
     start = end + 1;
@@ -174,7 +183,8 @@ std::string CheckFileSystem::resolve(std::string_view path) {
     }
     parts.emplace_back(part);
   }
-  std::string current = path.starts_with('/') ? "/" : "";
+  std::string current(path.substr(0, top));
+  if (current.size() == 2) current += '/';  // a drive letter alone
   for (const std::string& part : parts) {
     if (part == "..") {
       current = joined(current, part);
@@ -214,7 +224,8 @@ const CheckFileSystem::Node* CheckFileSystem::node(const std::string& resolved) 
 }
 
 CheckFileSystem::Stands CheckFileSystem::stands(const std::string& resolved) {
-  if (resolved.empty() || resolved == "/") return Stands::kDirectory;
+  if (resolved.empty() || resolved.size() == top_length(resolved))
+    return Stands::kDirectory;
   if (const Node* over = node(resolved)) {
     switch (over->kind) {
       case Node::Kind::kFile:
@@ -227,8 +238,15 @@ CheckFileSystem::Stands CheckFileSystem::stands(const std::string& resolved) {
   }
   const Node* holder = node(parent_of(resolved));
   if (holder && holder->kind == Node::Kind::kDirectory) return Stands::kNothing;
-  Result<FilePlace> place = real_.locate(resolved);
-  if (!place || !place->itself) return Stands::kNothing;
+  // Only an entry of that exact name: its case variants, gone from the view or
+  // not, are other files.
+  const std::vector<std::string> names = names_in(parent_of(resolved));
+  if (std::find(names.begin(), names.end(), last_of(resolved)) == names.end()) {
+    // A directory that may be searched but not listed: the name itself is asked.
+    Result<FilePlace> place = real_.locate(resolved);
+    if (!place || !place->itself || place->name != last_of(resolved))
+      return Stands::kNothing;
+  }
   if (real_.open_input(resolved)) return Stands::kFile;
   if (real_.check_directory(resolved) || real_.list_directory(resolved, [](auto) {}))
     return Stands::kDirectory;
@@ -252,8 +270,7 @@ Result<std::unique_ptr<InputFile>> CheckFileSystem::open_bytes(const Bytes& byte
       std::make_unique<ViewInputFile>(std::move(source), bytes.kept, bytes.added));
 }
 
-Status CheckFileSystem::check_new_name(const std::string& resolved,
-                                       std::string_view path) {
+Status CheckFileSystem::check_new_name(const std::string& resolved) {
   const std::string parent = parent_of(resolved);
   if (const Node* holder = node(parent)) {
     if (holder->kind == Node::Kind::kDirectory) return {};
@@ -263,7 +280,7 @@ Status CheckFileSystem::check_new_name(const std::string& resolved,
   const Node* grand = node(parent_of(parent));
   if (!parent.empty() && grand && grand->kind == Node::Kind::kDirectory)
     return kMissingDirectory;
-  return real_.check_directory(written_parent(path));
+  return real_.check_directory(on_real(parent));
 }
 
 bool CheckFileSystem::in_made_directory(const std::string& resolved) const {
@@ -298,7 +315,7 @@ Result<std::unique_ptr<InputFile>> CheckFileSystem::open_input(std::string_view 
   }
   const Node* holder = node(parent_of(resolved));
   if (holder && holder->kind == Node::Kind::kDirectory) return kMissing;
-  return real_.open_input(path);
+  return real_.open_input(resolved.empty() ? std::string(path) : resolved);
 }
 
 Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_view path,
@@ -309,13 +326,12 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
   if (standing == Stands::kDirectory || standing == Stands::kOther)
     return not_regular();
   if (node(resolved) || in_made_directory(resolved)) {
-    if (Status checked = check_new_name(resolved, path); !checked)
-      return checked.error();
-  } else if (Status checked = real_.check_output(path); !checked) {
+    if (Status checked = check_new_name(resolved); !checked) return checked.error();
+  } else if (Status checked = real_.check_output(resolved); !checked) {
     // An append writes in the file that is there, whether or not its directory
     // takes new files.
     if (!append || standing != Stands::kFile ||
-        real_.check_directory(written_parent(path)))
+        real_.check_directory(on_real(parent_of(resolved))))
       return checked.error();
   }
   auto bytes = std::make_shared<Bytes>();
@@ -392,10 +408,10 @@ Status CheckFileSystem::rename(std::string_view from, std::string_view to) {
   const Stands to_stands = stands(target);
   if (to_stands == Stands::kDirectory || to_stands == Stands::kOther)
     return not_regular();
-  if (Status checked = check_new_name(source, from); !checked) return checked;
+  if (Status checked = check_new_name(source); !checked) return checked;
   if (node(target) || to_stands == Stands::kNothing) {
-    if (Status checked = check_new_name(target, to); !checked) return checked;
-  } else if (Status checked = real_.check_output(to); !checked) {
+    if (Status checked = check_new_name(target); !checked) return checked;
+  } else if (Status checked = real_.check_output(target); !checked) {
     return checked;
   }
   if (source == target) return {};
@@ -415,7 +431,7 @@ Result<NewName> CheckFileSystem::add_name(std::string_view from, std::string_vie
   if (from_stands != Stands::kFile) return not_regular();
   if (stands(parent_of(target)) != Stands::kDirectory) return kMissingDirectory;
   if (stands(target) != Stands::kNothing) return NewName::kTaken;
-  if (Status checked = check_new_name(target, to); !checked) return checked.error();
+  if (Status checked = check_new_name(target); !checked) return checked.error();
   nodes_[target] = file_node(source);
   changes_.push_back({ViewChange::Kind::kNamed, source, target, false});
   return NewName::kLinked;
@@ -428,7 +444,7 @@ Status CheckFileSystem::create_directory(std::string_view path) {
   if (standing == Stands::kDirectory) return {};
   if (standing != Stands::kNothing) return not_directory();
   if (stands(parent_of(resolved)) == Stands::kNothing) return kMissingDirectory;
-  if (Status checked = check_new_name(resolved, path); !checked) return checked;
+  if (Status checked = check_new_name(resolved); !checked) return checked;
   nodes_[resolved] = Node{Node::Kind::kDirectory, nullptr, new_id()};
   changes_.push_back({ViewChange::Kind::kDirectory, resolved, "", false});
   return {};
@@ -443,7 +459,9 @@ Status CheckFileSystem::list_directory(
   if (standing != Stands::kDirectory) return not_directory();
   const Node* made = node(resolved);
   if (!made) {
-    if (Status listed = real_.list_directory(path, [](std::string_view) {}); !listed)
+    if (Status listed =
+            real_.list_directory(on_real(resolved), [](std::string_view) {});
+        !listed)
       return listed;
   }
   // Taken whole first: `each` may remove the entry it is given.
@@ -457,7 +475,7 @@ Status CheckFileSystem::remove_file(std::string_view path) {
   const Stands standing = stands(resolved);
   if (standing == Stands::kNothing) return kMissing;
   if (standing != Stands::kFile) return not_regular();
-  if (Status checked = check_new_name(resolved, path); !checked) return checked;
+  if (Status checked = check_new_name(resolved); !checked) return checked;
   nodes_[resolved] = Node{Node::Kind::kGone, nullptr, {}};
   changes_.push_back({ViewChange::Kind::kRemoved, resolved, "", true});
   return {};
@@ -490,7 +508,7 @@ Result<FilePlace> CheckFileSystem::locate(std::string_view path) {
   if (in_made_directory(resolved)) {
     place.directory = node(parent_of(resolved))->id;
   } else {
-    Result<FilePlace> real = real_.locate(path);
+    Result<FilePlace> real = real_.locate(on_real(resolved));
     if (!real || !over) return real;
     place.directory = real->directory;
   }
@@ -541,7 +559,7 @@ Status CheckFileSystem::check_directory(std::string_view path) {
   }
   const Node* holder = node(parent_of(resolved));
   if (holder && holder->kind == Node::Kind::kDirectory) return kMissingDirectory;
-  return real_.check_directory(path);
+  return real_.check_directory(on_real(resolved));
 }
 
 Status CheckFileSystem::check_output(std::string_view path) {
@@ -551,8 +569,8 @@ Status CheckFileSystem::check_output(std::string_view path) {
   if (over && over->kind == Node::Kind::kDirectory) return not_regular();
   const Node* holder = node(parent_of(resolved));
   if (over || (holder && holder->kind == Node::Kind::kDirectory))
-    return check_new_name(resolved, path);
-  return real_.check_output(path);
+    return check_new_name(resolved);
+  return real_.check_output(on_real(resolved));
 }
 
 Result<bool> CheckFileSystem::lock_held() { return real_.lock_held(); }

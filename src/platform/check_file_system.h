@@ -120,7 +120,7 @@ class CheckFileSystem : public FileSystem {
   Node file_node(const std::string& resolved);
   // Whether new names may be made in the directory holding the resolved `path`,
   // as `real` says for one of its own.
-  Status check_new_name(const std::string& resolved, std::string_view path);
+  Status check_new_name(const std::string& resolved);
   // A new identity, for a file or directory that only the view holds.
   FileId new_id() { return FileId{~std::uint64_t{0}, next_id_++}; }
   // Leaves the resolved `path` as it was before the view held anything there, or

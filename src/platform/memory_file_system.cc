@@ -355,7 +355,7 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
 Status MemoryFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
   if (path.empty()) return empty_name();
-  const std::string directory = resolve_directory(path);
+  const std::string directory = path == "." ? std::string() : resolve_directory(path);
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
   if (Status counted = operation("list " + directory); !counted) return counted;
   if (const auto& error = entry(directory).open_error) return *error;
