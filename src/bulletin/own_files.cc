@@ -87,4 +87,21 @@ std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& c
   return std::nullopt;
 }
 
+std::vector<WrittenFile> files_runs_write(const BulletinConfig& config,
+                                          const std::optional<std::string>& node_file) {
+  std::vector<WrittenFile> files = {
+      {config.today_bulletin_path, "today's bulletin"},
+      {config.yesterday_bulletin_path, "yesterday's bulletin"},
+  };
+  if (!config.last_callers_path.empty()) {
+    files.push_back({config.last_callers_path, "the \"Last Callers\" bulletin"});
+    files.push_back({std::string(kLastCallersStatePath), "the last callers"});
+  }
+  files.push_back({std::string(kTodayLogPath), "today's log"});
+  files.push_back({std::string(kYesterdayLogPath), "yesterday's log"});
+  files.push_back({std::string(kDatePath), "the date of the day"});
+  if (node_file) files.push_back({*node_file, "the node's last call"});
+  return files;
+}
+
 }  // namespace zorva

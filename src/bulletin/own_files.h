@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "caller/bulletin_config.h"
 #include "platform/file_system.h"
@@ -41,5 +43,20 @@ enum class Bulletin { kToday, kYesterday, kLastCallers };
 // missing directory, or an empty path, cannot be the bulletin's place.
 std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& config,
                                       Bulletin which);
+
+// A file that runs write, and what it is, for a sysop: "today's log".
+struct WrittenFile {
+  std::string path;  // as the configuration or zorva names it
+  std::string what;
+
+  bool operator==(const WrittenFile&) const = default;
+};
+
+// The files that the runs of `config` write on one day or another, the node's
+// last-call file `node_file` among them when there is one: the bulletins of
+// items 2, 3 and 25, the two logs, date.dat, and callers.dat with item 25. The
+// lock's file and the history folder are not among them.
+std::vector<WrittenFile> files_runs_write(const BulletinConfig& config,
+                                          const std::optional<std::string>& node_file);
 
 }  // namespace zorva

@@ -306,6 +306,13 @@ void CheckFileSystem::drop(const std::string& resolved, bool real_entry) {
 }
 
 Result<std::unique_ptr<InputFile>> CheckFileSystem::open_input(std::string_view path) {
+  auto opened = open_reader(path);
+  if (!opened && opened.error().code != ErrorCode::kNotFound && !path.empty())
+    refused_.push_back(resolve(path));
+  return opened;
+}
+
+Result<std::unique_ptr<InputFile>> CheckFileSystem::open_reader(std::string_view path) {
   if (path.empty()) return empty_name();
   const std::string resolved = resolve(path);
   if (const Node* over = node(resolved)) {
@@ -390,15 +397,26 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
 
 Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_output(
     std::string_view path) {
-  return open_writer(path, false);
+  auto opened = open_writer(path, false);
+  if (!opened && !path.empty()) refused_.push_back(resolve(path));
+  return opened;
 }
 
 Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_append(
     std::string_view path) {
-  return open_writer(path, true);
+  auto opened = open_writer(path, true);
+  if (!opened && !path.empty()) refused_.push_back(resolve(path));
+  return opened;
 }
 
 Status CheckFileSystem::rename(std::string_view from, std::string_view to) {
+  Status moved = move_file(from, to);
+  if (!moved && moved.error().code != ErrorCode::kNotFound && !to.empty())
+    refused_.push_back(resolve(to));
+  return moved;
+}
+
+Status CheckFileSystem::move_file(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return empty_name();
   const std::string source = resolve(from);
   const std::string target = resolve(to);

@@ -62,6 +62,10 @@ class CheckFileSystem : public FileSystem {
   // Whether lock_directory was granted (with or without a new zorva.lck).
   bool locked() const { return locked_; }
 
+  // The files that the view could not open, for reading or writing, or rename
+  // onto, but for a file that is not there, as changes() names them.
+  const std::vector<std::string>& refused() const { return refused_; }
+
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
   Result<std::unique_ptr<OutputFile>> open_output(std::string_view path) override;
   Result<std::unique_ptr<OutputFile>> open_append(std::string_view path) override;
@@ -127,11 +131,14 @@ class CheckFileSystem : public FileSystem {
   // gone when a real entry stood there.
   void drop(const std::string& resolved, bool real_entry);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
+  Status move_file(std::string_view from, std::string_view to);
+  Result<std::unique_ptr<InputFile>> open_reader(std::string_view path);
   Result<std::unique_ptr<InputFile>> open_bytes(const Bytes& bytes);
 
   FileSystem& real_;
   std::map<std::string, Node> nodes_;
   std::vector<ViewChange> changes_;
+  std::vector<std::string> refused_;
   bool locked_ = false;
   std::uint64_t next_id_ = 1;
 };

@@ -201,6 +201,7 @@ class Check {
   void describe_caller();
   void describe_day();
   void describe_changes();
+  void check_other_writes();
   std::string what_is(const std::string& path);
 
   FileSystem& files_;
@@ -238,6 +239,33 @@ void Check::all_of(std::string_view config_path) {
   for (const std::string& line : lines_.errors) {
     report_.problem(line.starts_with("zorva: ") ? line.substr(7) : line,
                     status == ExitStatus::kUsage);
+  }
+  check_other_writes();
+}
+
+// The files that this run did not write but others do, on another call or day:
+// each must be one that may be written, or be missing in a directory that takes
+// new files.
+void Check::check_other_writes() {
+  if (!record_.config) return;
+  std::vector<std::string> met;  // the files this run wrote or was refused
+  for (const ViewChange& change : view_.changes()) {
+    met.push_back(where(change.path));
+    if (!change.to.empty()) met.push_back(where(change.to));
+  }
+  for (const std::string& path : view_.refused()) met.push_back(where(path));
+  std::optional<std::string> node_file;
+  if (record_.door) node_file = node_file_path(record_.door->line(DoorLine::kNode));
+  for (const WrittenFile& file : files_runs_write(*record_.config, node_file)) {
+    const std::string path = where(file.path);
+    if (file.path.empty() || std::find(met.begin(), met.end(), path) != met.end())
+      continue;
+    met.push_back(path);
+    const Status checked = files_.check_output(board_path(file.path));
+    if (checked ||
+        (directory_said_ && checked.error().code == ErrorCode::kDataDirectoryDenied))
+      continue;
+    report_.problem(file.what + ": " + path + ": " + checked.error().message);
   }
 }
 

@@ -245,6 +245,16 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
        "problem: cannot add the caller to today's log: lastcall.dat: Permission denied",
        ExitStatus::kStepFailed},
+      // Told though this call writes nothing: the next call writes it.
+      {"a read-only bulletin, for a call left out",
+       [&](MemoryFileSystem& f) {
+         f.add_file("date.dat", "07-14-1995\r\n");
+         f.add_file("DOOR.SYS", door_of({{10, "NEW USER"}}));
+         f.add_file("TODAY.TXT", "");
+         f.fail_create("TODAY.TXT", denied);
+       },
+       "problem: today's bulletin: /home/bbs/zorva/TODAY.TXT: Permission denied",
+       ExitStatus::kStepFailed},
       {"a date that cannot be read",
        [](MemoryFileSystem& f) {
          f.add_file("date.dat", "07-14-1995\r\n");
