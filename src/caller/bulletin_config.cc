@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/names.h"
 #include "text/byte_order_mark.h"
 #include "text/line_ends.h"
 #include "text/text_reader.h"
@@ -37,7 +38,18 @@ Result<std::optional<long>> count_item(std::string_view text) {
   return std::optional<long>(std::stol(std::string(text)));
 }
 
-// Reads items 25 to 27 into `config`; leaves them at their defaults when what
+// Reads item 28 into `config` when the file has one that names copies; text of
+// any other kind there is a note. Fails when the file cannot be read.
+Status read_copies(TextReader& reader, BulletinConfig& config) {
+  if (reader.at_end()) return {};
+  auto value = reader.read_text_item();
+  if (!value && value.error().code == ErrorCode::kTooLong) return {};
+  if (!value) return item_error(value.error(), 28);
+  if (auto copies = read_copies_item(*value)) config.copies = *copies;
+  return {};
+}
+
+// Reads items 25 to 28 into `config`; leaves them at their defaults when what
 // follows item 24 is not such items but notes, and says why in its notes. Fails
 // when the file cannot be read.
 Status read_optional_items(TextReader& reader, BulletinConfig& config) {
@@ -70,7 +82,8 @@ Status read_optional_items(TextReader& reader, BulletinConfig& config) {
   if (numbers[1])
     config.history_days =
         static_cast<int>(std::min<long>(*numbers[1], kMaxHistoryDays));
-  return {};
+  if (count < 3) return {};
+  return read_copies(reader, config);
 }
 
 // Refuses a file whose lines end in CR LF and in LF alone: TextReader would join
@@ -98,6 +111,26 @@ Status check_text_form(FirstBytesInput& file) {
 }
 
 }  // namespace
+
+std::optional<BulletinCopies> read_copies_item(std::string_view text) {
+  BulletinCopies copies;
+  std::size_t at = 0;
+  while (true) {
+    at = text.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return copies;
+    std::size_t end = text.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (equal_ignoring_ascii_case(word, "ANS")) {
+      copies.ansi = true;
+    } else if (equal_ignoring_ascii_case(word, "HTM")) {
+      copies.html = true;
+    } else {
+      return std::nullopt;
+    }
+    at = end;
+  }
+}
 
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
   auto opened = files.open_input(path);

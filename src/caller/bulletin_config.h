@@ -1,7 +1,8 @@
 // The configuration file: 24 delimited items that tell zorva where the board's
 // files are, what the board is called, whom to leave out of the lists and what
-// to call six security levels, and three optional ones for the history beyond
-// yesterday. doc/files.md describes it for sysops.
+// to call six security levels, three optional ones for the history beyond
+// yesterday and a fourth for the copies of the bulletins that zorva keeps.
+// doc/files.md describes it for sysops.
 #pragma once
 
 #include <array>
@@ -36,6 +37,20 @@ struct ConfigNotes {
   bool operator==(const ConfigNotes&) const = default;
 };
 
+// Item 28: which copies of each bulletin zorva keeps beside it.
+struct BulletinCopies {
+  bool ansi = false;  // "ANS": the ANSI form, with a SAUCE record
+  bool html = false;  // "HTM": a web page of its own
+
+  bool operator==(const BulletinCopies&) const = default;
+};
+
+// The copies that the text of item 28 asks for: the words ANS and HTM, in any
+// case, one or both, separated by blanks or tabs (a word given twice counts
+// once); none for text that is empty or blank. Nothing when the text holds
+// anything else: then it is no item 28.
+std::optional<BulletinCopies> read_copies_item(std::string_view text);
+
 // The configuration as read, item by item. Texts are kept as read; a flag is on
 // only when it is exactly "Y" (see is_on).
 struct BulletinConfig {
@@ -55,7 +70,8 @@ struct BulletinConfig {
   // Optional items; a file that ends after item 24 keeps their defaults.
   std::string last_callers_path{};  // item 25: "Last Callers"; empty: none kept
   int last_callers_count = kDefaultLastCallers;  // item 26: 1 to 99 callers listed
-  int history_days = 0;  // item 27: days of logs kept in "history"; 0: none
+  int history_days = 0;     // item 27: days of logs kept in "history"; 0: none
+  BulletinCopies copies{};  // item 28: the copies kept beside each bulletin
   // What follows item 24, when it is notes; nothing when the file ends there or it
   // is read as items 25 to 27.
   std::optional<ConfigNotes> notes{};
@@ -69,11 +85,11 @@ struct BulletinConfig {
 inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
 // Reads the first 24 items of the configuration file at `path` (kept as
-// config_path), then up to three optional ones; whatever follows item 27 is not
-// read as items. Fails when the file cannot be opened, was saved as UTF-16 text
-// (saved_as_utf16), has lines that end in CR LF and lines that end in LF alone
-// (anywhere in it), ends before item 24, or holds a
-// number item that does not fit a single-precision level; the error names the
+// config_path), then up to four optional ones; whatever follows item 28, and an
+// item 28 that names no copies (read_copies_item), is not read as items. Fails when the
+// file cannot be opened, was saved as UTF-16 text (saved_as_utf16), has lines that end
+// in CR LF and lines that end in LF alone (anywhere in it), ends before item 24, or
+// holds a number item that does not fit a single-precision level; the error names the
 // file, and the item or the line. What follows item 24 counts as items 25 to 27
 // only when items 26 and 27, where the file has them, are whole numbers (or
 // empty) and none is too long: otherwise it is a note, as files written for

@@ -160,6 +160,40 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
   }
 }
 
+TEST(BulletinConfigTest, ItemTwentyEightNamesTheCopiesToKeep) {
+  const BulletinCopies none, ansi{.ansi = true}, html{.html = true},
+      both{.ansi = true, .html = true};
+  const struct {
+    const char* item_28;
+    BulletinCopies copies;
+  } cases[] = {
+      {"", none},
+      {"   \t ", none},
+      {"ANS", ansi},
+      {"htm", html},
+      {"ANS HTM", both},
+      {"\tHtm\t\taNs  ", both},
+      {"ANS ANS", ansi},
+      // Anything else there is a note, not an item.
+      {"ANSI", none},
+      {"ANS,HTM", ansi},  // the comma ends the item: "HTM" is a note after it
+      {"ANS TXT", none},
+      {"Copies: ANS", none},
+  };
+  for (const auto& c : cases) {
+    auto config = read_text(join(typical_lines()) + "CALLERS.TXT\r\n20\r\n30\r\n" +
+                            c.item_28 + "\r\nMore notes\r\n");
+    ASSERT_TRUE(config.ok()) << c.item_28 << ": " << config.error().message;
+    EXPECT_EQ(config->copies, c.copies) << '"' << c.item_28 << '"';
+    EXPECT_EQ(config->last_callers_path, "CALLERS.TXT") << c.item_28;
+    EXPECT_EQ(config->history_days, 30) << c.item_28;
+  }
+  // Item 28 is read only after items 25 to 27.
+  auto short_file = read_text(join(typical_lines()) + "CALLERS.TXT\r\nANS\r\n");
+  ASSERT_TRUE(short_file.ok());
+  EXPECT_EQ(short_file->copies, none);
+}
+
 TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
   auto lines = typical_lines();
   lines[4] = "Blue, Fern";
