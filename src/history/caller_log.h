@@ -5,13 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/own_files.h"
 #include "caller/caller_entry.h"
-#include "history/log_paths.h"
 #include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
 namespace zorva {
+
+// The context of a failure with today's log (kTodayLogPath): `what`, then the
+// log's path.
+inline std::string today_log_context(std::string_view what) {
+  return std::string(what) + ": " + std::string(kTodayLogPath);
+}
 
 // Writes the caller's log line, line end included, on `writer` at column 1: the
 // display name, then the city, the times, the speed, the number of calls, the

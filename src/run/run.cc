@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/own_files.h"
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
 #include "caller/door_info.h"
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
-#include "history/log_paths.h"
 #include "history/recent_callers.h"
 #include "platform/clock.h"
 #include "platform/env.h"
