@@ -27,6 +27,10 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 // The caller's line as format_log_line writes it, line end included.
 std::string log_line_text(const CallerEntry& entry);
 
+// The caller's name in a line of the log, as format_log_line wrote it: its first
+// 17 bytes (the display name's), without the blanks after the name.
+std::string name_in_log_line(std::string_view line);
+
 // What add_call did with the caller's line.
 struct AddedCall {
   // The line went into today's log: first in it, or at its end when the log could

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bulletin/bulletin_summary.h"
 #include "bulletin/own_files.h"
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
@@ -15,11 +15,9 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
-#include "history/history_folder.h"
 #include "history/recent_callers.h"
 #include "platform/check_file_system.h"
 #include "platform/clock.h"
-#include "platform/env.h"
 #include "platform/names.h"
 #include "text/byte_order_mark.h"
 
@@ -106,59 +104,8 @@ std::vector<std::string_view> text_lines(std::string_view text) {
   return all;
 }
 
-// `text` without its display codes ("@X0F", "@CLS@").
-std::string without_codes(std::string_view text) {
-  std::string plain;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text.substr(at).starts_with("@X") && at + 4 <= text.size()) {
-      at += 3;
-      continue;
-    }
-    plain += text[at];
-  }
-  return plain;
-}
-
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-// What a bulletin holds, from its title and its records: "Who Called Today?, for
-// 07-14, 3 callers".
-std::string bulletin_summary(std::string_view text) {
-  const std::vector<std::string_view> lines = text_lines(text);
-  if (lines.size() < 3) return "a bulletin";
-  std::string title = without_codes(lines[2]);
-  if (const std::size_t presents = title.find(" presents - ");
-      presents != std::string::npos)
-    title.erase(0, presents + 12);
-  if (const std::size_t date = title.rfind(" for "); date != std::string::npos) {
-    if (date + 5 == title.size()) {
-      title.erase(date);  // yesterday's bulletin of a board's first day
-    } else {
-      title.replace(date, 1, ", ");
-    }
-  }
-  // The records follow the thin rule, up to the foot's empty line.
-  std::size_t records = 0;
-  bool in_records = false;
-  for (std::string_view line : lines) {
-    if (in_records) {
-      if (line.empty()) break;
-      ++records;
-    } else if (line.starts_with("@X0F\xC4")) {
-      in_records = true;
-    }
-  }
-  return title + (records == 0 ? ", with no callers"
-                               : ", " + counted(records, "caller", "callers"));
-}
-
-// The caller's name of a log's line: its first 17 columns, blanks left out.
-std::string name_of_line(std::string_view line) {
-  std::string name(line.substr(0, 17));
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
 }
 
 // What one check works with.
@@ -444,7 +391,7 @@ std::string Check::what_is(const std::string& path) {
         same_file(path, kTodayLogPath) ? "today's log" : "yesterday's log";
     if (lines.empty()) return which + ", empty";
     return which + ", " + counted(lines.size(), "line", "lines") + ", " +
-           name_of_line(lines.front()) + " first";
+           name_in_log_line(lines.front()) + " first";
   }
   if (record_.config) {
     const BulletinConfig& config = *record_.config;
@@ -452,14 +399,15 @@ std::string Check::what_is(const std::string& path) {
          {&config.today_bulletin_path, &config.yesterday_bulletin_path,
           &config.last_callers_path}) {
       if (!bulletin->empty() && same_file(path, *bulletin))
-        return bulletin_summary(text);
+        if (std::optional<BulletinSummary> summary = read_bulletin_summary(text))
+          return summary->text();
     }
   }
   if (same_file(path, kLastCallersStatePath)) {
     std::optional<RecentCall> newest;
     if (!lines.empty()) newest = read_recent_call(lines.front());
     return "the last callers, " + counted(lines.size(), "call", "calls") +
-           (newest ? ", " + name_of_line(newest->line) + " first" : "");
+           (newest ? ", " + name_in_log_line(newest->line) + " first" : "");
   }
   if (record_.door) {
     const std::string& node = record_.door->line(DoorLine::kNode);
