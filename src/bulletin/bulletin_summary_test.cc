@@ -53,8 +53,9 @@ TEST(BulletinSummaryTest, TheBulletinsZorvaWritesAreReadBack) {
       {"yesterday's, from a log of two",
        [&](Env& env, const BulletinConfig& config) {
          auto log = env.files.open_output("yestcall.dat");
-         (*log)->write(line + "\r\n" + line + "\r\n");
-         (*log)->commit();
+         ASSERT_TRUE(log.ok());
+         ASSERT_TRUE((*log)->write(line + "\r\n" + line + "\r\n").ok());
+         ASSERT_TRUE((*log)->commit().ok());
          write_yesterday_bulletin(env, config, "07-13-1995", "yestcall.dat");
        },
        "YESTERDY.TXT",
