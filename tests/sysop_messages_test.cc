@@ -324,6 +324,31 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
   }
 }
 
+TEST_F(SysopMessagesTest, CheckTellsEachProblemOnce) {
+  // A directory where zorva keeps one of its files: the run meets it at each step
+  // that reads or writes that file, and the check tells each of them once.
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  for (const char* in_the_way : {"lastcall.dat", "date.dat", "YESTERDY.TXT",
+                                 "TODAY.TXT", "last2.dat", "zorva.lck"}) {
+    SCOPED_TRACE(in_the_way);
+    write_file(board_ / "zorva.cfg", config_with(1, "DOOR.SYS"));
+    write_file(board_ / "DOOR.SYS", door);
+    fs::create_directory(board_ / in_the_way);
+    ProcessOutcome check = run_child(zorva_command({"--check", "zorva.cfg"}), board_);
+    fs::remove(board_ / in_the_way);
+    EXPECT_EQ(check.exit_status, 2) << check.out;
+    EXPECT_NE(check.out.find(": not a regular file"), std::string::npos) << check.out;
+    std::set<std::string> problems;
+    for (std::size_t at = check.out.find("\nproblem: "); at != std::string::npos;
+         at = check.out.find("\nproblem: ", at + 1)) {
+      const std::size_t end = check.out.find('\n', at + 1);
+      EXPECT_TRUE(problems.insert(check.out.substr(at + 1, end - at - 1)).second)
+          << check.out;
+    }
+    EXPECT_EQ(board_entries(), 2);
+  }
+}
+
 TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
   const std::vector<std::string> check = as_board_user({"--check", "zorva.cfg"});
   if (check.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
