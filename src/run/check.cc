@@ -81,14 +81,23 @@ class Report {
 // problem that the check tells in its own words (`folding`).
 class RunLines : public Terminal {
  public:
+  // Bytes that `shown_on` shows as characters are written as they are.
+  explicit RunLines(const Terminal& shown_on) : shown_on_(shown_on) {}
+
   void write_out(std::string_view) override {}
   void write_error_line(std::string_view line) override {
     if (!folding) errors.emplace_back(line);
   }
   bool shows_colour() const override { return false; }
+  std::size_t printable_length(std::string_view bytes) const override {
+    return shown_on_.printable_length(bytes);
+  }
 
   std::vector<std::string> errors;
   bool folding = false;
+
+ private:
+  const Terminal& shown_on_;
 };
 
 // The lines of `text`, each without its line end.
@@ -115,7 +124,8 @@ class Check {
       : files_(platform.files),
         report_(report),
         instant_(platform.clock.now()),
-        view_(platform.files) {}
+        view_(platform.files),
+        lines_(platform.terminal) {}
 
   // The whole check of the configuration at `config_path`.
   void all_of(std::string_view config_path);
