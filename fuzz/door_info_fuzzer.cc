@@ -1,8 +1,9 @@
 // read_door_info over a door information file the input holds. Beyond crashes it
-// checks that a failure is named, that no line holds a NUL or exceeds the longest
-// text, that the security level is a finite number, and that door lines free of
-// line-end bytes read back the same when written out again with CR LF (unless
-// the first begins with a byte-order mark, which a file's start loses).
+// checks that a failure is named, that the file held 31 to 52 lines and those it
+// did not hold are empty, that no line holds a NUL or exceeds the longest text,
+// that the security level is a finite number, and that door lines free of
+// line-end bytes read back the same when written out again as 52 lines with CR LF
+// (unless the first begins with a byte-order mark, which a file's start loses).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   ZORVA_FUZZ_CHECK(std::isfinite(door->security_level), "security level not finite");
+  ZORVA_FUZZ_CHECK(
+      door->lines_in_file >= kFewestDoorLines && door->lines_in_file <= kDoorLineCount,
+      "read from too few or too many lines");
+  for (int line = door->lines_in_file; line < kDoorLineCount; ++line)
+    ZORVA_FUZZ_CHECK(door->lines[line].empty(), "a line the file did not hold is set");
   std::string again;
   bool plain = true;
   for (const std::string& line : door->lines) {
@@ -39,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reread = read_door_info(files, "AGAIN.SYS");
   ZORVA_FUZZ_CHECK(reread.ok(),
                    "written out again it fails: " + reread.error().message);
-  ZORVA_FUZZ_CHECK(*reread == *door, "written out again it reads otherwise");
+  ZORVA_FUZZ_CHECK(
+      reread->lines == door->lines && reread->security_level == door->security_level,
+      "written out again it reads otherwise");
   return 0;
 }

@@ -4,7 +4,8 @@
 // at_end consumes nothing and tells exactly whether a line is left, the end once
 // met stays met, numbers are finite and never a negative zero, a file read in
 // small pieces reads as it does whole, and a file without CR reads as its CR LF
-// form does.
+// form does. All of it holds for a reader that keeps stray CRs in LF lines too,
+// which reads a file without CR as every reader does.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -80,8 +81,10 @@ void check_text(const std::string& value, const std::string& where) {
 // Carries out `operations` on the file `bytes`, served in pieces of `piece`
 // bytes, checking each read, and gives a transcript of what each read gave.
 std::string read_through(const std::string& bytes, std::size_t piece,
-                         const std::string& operations) {
-  auto opened = TextReader::from_file(std::make_unique<PieceFile>(bytes, piece));
+                         const std::string& operations,
+                         StrayCrs stray_crs = StrayCrs::kEndLines) {
+  auto opened =
+      TextReader::from_file(std::make_unique<PieceFile>(bytes, piece), stray_crs);
   ZORVA_FUZZ_CHECK(opened.ok(), "a file in memory could not be read");
   TextReader& reader = *opened;
   std::string transcript;
@@ -157,11 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ZORVA_FUZZ_CHECK(
       read_through(file, piece, operations) == whole,
       "read in pieces of " + std::to_string(piece) + " it reads otherwise");
+  const std::string in_lf_lines =
+      read_through(file, 512, operations, zorva::StrayCrs::kInLfLines);
+  ZORVA_FUZZ_CHECK(
+      read_through(file, piece, operations, zorva::StrayCrs::kInLfLines) == in_lf_lines,
+      "with stray CRs in LF lines, read in pieces of " + std::to_string(piece) +
+          " it reads otherwise");
   if (file.find('\r') == std::string::npos) {
     std::string with_cr;
     for (char c : file) with_cr += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ZORVA_FUZZ_CHECK(read_through(with_cr, 512, operations) == whole,
                      "a file without CR reads otherwise than with CR LF");
+    ZORVA_FUZZ_CHECK(in_lf_lines == whole,
+                     "a file without CR reads otherwise with stray CRs in LF lines");
   }
   return 0;
 }

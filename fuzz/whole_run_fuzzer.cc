@@ -187,12 +187,12 @@ struct Caller {
 
   // The caller's log line, without its line end; columns 45 to 49 (the time of
   // leaving) are left blank, as the clock decides them. The name and the city
-  // show no "@" and no control byte: each is a "?".
+  // show no "@", "|", "%" and no control byte: each is a "?".
   std::string log_line() const {
     auto as_text = [](std::string text) {
       for (char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '@') c = '?';
+        if (byte < 32 || byte == 127 || c == '@' || c == '|' || c == '%') c = '?';
       }
       return text;
     };

@@ -256,10 +256,6 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
     for (char c : text) wide += std::string{c, '\0'};
     return wide;
   };
-  // The board's shorter kind, with 21 empty lines after its 31.
-  std::string padded = first_lines(31);
-  for (int line = 32; line <= 52; ++line) padded += "\r\n";
-  const std::string board = fs::canonical(board_).string();
   // Where a sysop runs zorva by mistake: a directory without a DOOR.SYS.
   const TemporaryDirectory elsewhere("zorva-elsewhere-");
   const std::string top = fs::canonical(elsewhere.path()).string();
@@ -278,17 +274,9 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        door, false, 2,
        "problem: cannot open today's bulletin: D:\\BBS\\TODAY.TXT: No such file or "
        "directory (drive letters are not used on this system)"},
-      {"a 31-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(31), false, 1,
-       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS"},
-      {"a 50-line DOOR.SYS", config_with(1, "DOOR.SYS"), first_lines(50), false, 1,
-       "problem: door information file: DOOR.SYS: holds only 50 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS"},
-      {"the 31 lines, padded to 52", config_with(1, "DOOR.SYS"), padded, false, 2,
-       "problem: door information file: " + board +
-           "/DOOR.SYS: lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
-           "name, alias or time of call); set the board to write the 52-line "
-           "DOOR.SYS"},
+      {"a DOOR.SYS cut short", config_with(1, "DOOR.SYS"), first_lines(30), false, 1,
+       "problem: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
+       "least, 52 the whole DOOR.SYS"},
       {"the wrong directory", config_with(1, "DOOR.SYS"), door, true, 1,
        "problem: cannot open door information file: DOOR.SYS: No such file or "
        "directory (looked for in " +

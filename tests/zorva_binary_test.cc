@@ -897,6 +897,87 @@ TEST_F(ZorvaBinaryTest, TheSameClockFaceTwelveHoursLaterIsAnotherCall) {
   EXPECT_EQ(board_file("last2.dat"), "NIGHT OWL\r\n09:45\r\n128\r\n");
 }
 
+// MaximusNG's DOOR.SYS as the board wrote it, with the example board's
+// configuration (the sysop, local logins and TEST CALLER and NEW USER left out):
+// 31 lines, so no sysop's name, alias or time of call; on a caller's 10th call 32,
+// each line after 14 one further down; and a password byte that is a CR. Each
+// caller is listed or left out as the lines say.
+TEST_F(ZorvaBinaryTest, MaximusNgDoorFilesListOrLeaveOutAsTheirLinesSay) {
+  if (!fixed_clock("2027-01-04 20:15:00")) GTEST_SKIP() << kNoFixedClock;
+  const fs::path fixtures = fs::path(ZORVA_SOURCE_DIR) / "tests/data/door";
+  const std::string example_config = read_file(kExampleBoard / "zorva.cfg");
+  const std::string after_door_path =
+      example_config.substr(example_config.find("\r\n"));
+  // The log line of a call by `name` from `city` on `node` with no time of call,
+  // `calls` calls and the level label `level`, ended at 20:15.
+  auto logged = [](const std::string& name, const std::string& city,
+                   const std::string& calls, const std::string& node,
+                   const std::string& level) {
+    std::string line = test_board::log_line({.name = name,
+                                             .city = city,
+                                             .on = "",
+                                             .off = "20:15",
+                                             .speed = "57600",
+                                             .node = node,
+                                             .level = level});
+    return line.replace(58, 3, std::string(3 - calls.size(), ' ') + calls);
+  };
+  auto first_run = [](const std::string& name) {
+    return kBanner + kCreating + kCreating + kCopying + kCreating + kOutputting +
+           kCreating + adding(name);
+  };
+  const struct {
+    const char* file;
+    std::string excluded_name;  // item 9
+    std::string out;            // of the first run
+    std::string log;            // lastcall.dat after it; none when left out
+  } cases[] = {
+      {"maximus-31-lines-lf.sys", "TEST CALLER", first_run("Terry"),
+       logged("Terry", "Shelbyville KY", "2", "1", "Member")},
+      {"stray-cr-31-lines-lf.sys", "TEST CALLER", first_run("Terry"),
+       logged("Terry", "Shelbyville KY", "2", "1", "Member")},
+      // Item 7 is on, but no line 35 names the sysop: only a name item does.
+      {"maximus-sysop-31-lines-lf.sys", "TEST CALLER", first_run("Sam Sysop"),
+       logged("Sam Sysop", "", "2", "2", "Member")},
+      {"maximus-sysop-31-lines-lf.sys", "Sam Sysop",
+       kBanner + kCreating + kCreating + kCopying + kCreating + kOutputting +
+           kCreating + "Not outputting bulletin for Sam Sysop:  Caller Excluded.\n",
+       ""},
+      // Line 15 is empty, so the level is 0, which no label has; line 16, the
+      // level, is taken for the number of calls.
+      {"maximus-10th-call-32-lines-lf.sys", "TEST CALLER", first_run("Terry Hall"),
+       logged("Terry Hall", "Shelbyville KY", "20", "1", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", item 9 " + c.excluded_name);
+    fs::remove_all(board_);
+    fs::create_directories(board_ / "node01");
+    fs::copy_file(fixtures / c.file, board_ / "node01/Door.Sys");
+    std::string config = "node01/Door.Sys" + after_door_path;
+    config.replace(config.find("\r\nTEST CALLER\r\n"), 15,
+                   "\r\n" + c.excluded_name + "\r\n");
+    write_file(board_ / "zorva.cfg", config);
+
+    Outcome check = run_zorva({"--check", "zorva.cfg"});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(
+        check.out.find("note: door information file: " +
+                       fs::canonical(board_ / "node01/Door.Sys").string() + ": lines " +
+                       (c.file[8] == '1' ? "33" : "32") + " to 52 are missing"),
+        std::string::npos)
+        << check.out;
+
+    EXPECT_EQ(run_zorva_at(*fixed_clock("2027-01-04 20:15:00")), clean(c.out));
+    EXPECT_EQ(board_file("lastcall.dat"), c.log.empty() ? "(missing)" : c.log);
+    if (c.log.empty()) continue;
+    EXPECT_NE(board_file("TODAY.TXT").find(c.log.substr(0, c.log.size() - 2) + "@X0F"),
+              std::string::npos);
+    // The same call run again.
+    EXPECT_EQ(run_zorva_at(*fixed_clock("2027-01-04 20:16:00")),
+              clean(kBanner + duplicate(logged_name(c.log))));
+  }
+}
+
 // The board's nightly event turns the day after midnight: the first call of the
 // morning finds yesterday's bulletin written and today's empty.
 TEST_F(ZorvaBinaryTest, NewDayTurnsTheDayWithoutACall) {

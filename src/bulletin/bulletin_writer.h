@@ -26,6 +26,15 @@ namespace zorva {
 // when the replacement cannot be opened, each later write fails in turn. A path
 // that names one of zorva's own files, or the other bulletin, is not opened
 // (bulletin_refusal), as if it could not be.
+//
+// A listed call hands the log's lines over as the log is read back, newest
+// first, and copies them from the log only when the read-back could not:
+//
+//   TodayBulletin bulletin(env, config, entry.call_date);  // the head
+//   const AddedCall added = add_call(env, entry, &bulletin);  // take() each line
+//   if (!added.handed_over) bulletin.copy_records(kTodayLogPath);
+//   bulletin.write_foot();
+//   bulletin.end();  // the new bulletin takes the old one's place
 class TodayBulletin : public LineSink {
  public:
   // Opens a replacement of the file at today_bulletin_path and writes the head,

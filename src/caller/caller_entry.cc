@@ -1,6 +1,5 @@
 #include "caller/caller_entry.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -41,12 +40,21 @@ std::string level_label(const DoorInfo& door, const BulletinConfig& config) {
   return label;
 }
 
+// Whether a board reads `byte` as the start of one of its codes in the files it
+// shows: "@" the @X colours and @-codes (some of which act: @TYPE:file@,
+// @HANGUP@, @EXEC:name@), "|" the pipe colours and actions (|00 to |23, |#3,
+// |CL), "%" the codes that one board replaces with the viewer's own user name,
+// e-mail or IP address (%UN, %UE, %IP).
+bool is_code_byte(char byte) { return byte == '@' || byte == '|' || byte == '%'; }
+
 }  // namespace
 
 std::string caller_text(std::string_view text) {
   std::string shown(text);
   mask_control_bytes(shown);
-  std::replace(shown.begin(), shown.end(), '@', '?');
+  for (char& byte : shown) {
+    if (is_code_byte(byte)) byte = '?';
+  }
   return shown;
 }
 

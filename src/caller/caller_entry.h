@@ -14,9 +14,9 @@ namespace zorva {
 // The display values of the caller's log line, and today's date for the head of
 // today's bulletin. Every field is a text taken from its source unchanged or cut
 // to its first characters; nothing is trimmed or padded. Only the two values that
-// a caller types, display_name and city, change on the way: each "@" and each
-// control byte in them is a "?" (caller_text), so that the log, and so both
-// bulletins, carry no caller's code for a board to act on.
+// a caller types, display_name and city, change on the way: each "@", "|" and "%"
+// and each control byte in them is a "?" (caller_text), so that the log, both
+// bulletins and the last callers carry no caller's code for any board to act on.
 struct CallerEntry {
   std::string display_name;  // first 17 bytes of the alias (show_alias "Y") or name
   std::string city;          // first 18 bytes of door line 11
@@ -36,8 +36,10 @@ struct CallerEntry {
   bool operator==(const CallerEntry&) const = default;
 };
 
-// `text` with each "@" and each control byte (below 32, and 127) written as "?",
-// one byte for one.
+// `text` with each "@", "|", "%" and each control byte (below 32, and 127)
+// written as "?", one byte for one: the bytes that start a board's codes (@X and
+// @-codes, pipe codes, %-codes) and the heart codes' Ctrl-C among the control
+// bytes.
 std::string caller_text(std::string_view text);
 
 // Derives the entry. Reads the clock twice: the time of day first, then the date.

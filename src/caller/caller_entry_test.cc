@@ -135,9 +135,35 @@ TEST(CallerEntryTest, NameAndCityKeepNoCodeAndNoControlByte) {
        "Bartholomew Quin?", "Seventeen bytes!!?"},
       {"N", "\x1b]52;c;cm0gLXJm\x07", "jimc", "\x01\x08\t\x0c\x1a\x1b[2J",
        "?]52;c;cm0gLXJm?", "??????[2J"},
-      // Code page 437 letters and every other byte stay.
+      // Pipe codes: colours (|00 to |23), WWIV's |#3, actions like |CL.
+      {"N", "Hank", "jimc", "|00|16Hide, NV", "Hank", "?00?16Hide, NV"},
+      {"N", "|14Bob|10 Lee|23", "jimc", "|#3Bowling Green", "?14Bob?10 Lee?23",
+       "?#3Bowling Green"},
+      {"Y", "Jim Cardew", "|CL|PA", "Lake|07side", "?CL?PA", "Lake?07side"},
+      // Heart codes: Ctrl-C and a digit.
+      {"N",
+       "\x03"
+       "4Red Baron",
+       "jimc",
+       "Dayton \x03"
+       "1OH",
+       "?4Red Baron", "Dayton ?1OH"},
+      // %-codes: the viewer's user name, the board's, the sysop's, e-mail, IP.
+      {"N", "%UN", "jimc", "%BN %SN %UE %IP", "?UN", "?BN ?SN ?UE ?IP"},
+      {"Y", "Jim Cardew", "100% Pure", "50%off", "100? Pure", "50?off"},
+      // A code across the cut: the name's 17th byte, which the city's first bytes
+      // follow in the log ("|07", "%UN"); the city's 18th.
+      {"N", "Sixteen bytes ok|07", "jimc", "Eighteen bytes ok%UN", "Sixteen bytes ok?",
+       "Eighteen bytes ok?"},
+      {"N", "Sixteen bytes ok%UN", "jimc", "Seventeen bytes!!|07", "Sixteen bytes ok?",
+       "Seventeen bytes!!?"},
+      // Ordinary text stays as typed, code page 437 letters and every other byte.
       {"N", "J\x94rg M\x81ller", "jimc", "K\x94ln \xff\x9b~", "J\x94rg M\x81ller",
        "K\x94ln \xff\x9b~"},
+      {"N", "O'Brien-Smith Jr.", "jimc", "St. John's, NL #3", "O'Brien-Smith Jr.",
+       "St. John's, NL #3"},
+      {"Y", "Jim Cardew", "{Bob}&[Sue]^$!", "\\Lake/ *+=<>", "{Bob}&[Sue]^$!",
+       "\\Lake/ *+=<>"},
   };
   for (const auto& c : cases) {
     BulletinConfig config = config_with_levels();
@@ -160,7 +186,8 @@ TEST(CallerEntryTest, NameAndCityKeepNoCodeAndNoControlByte) {
     std::string text = "A";
     text += static_cast<char>(byte);
     text += 'B';
-    const bool masked = byte < 32 || byte == 127 || byte == '@';
+    const bool masked =
+        byte < 32 || byte == 127 || byte == '@' || byte == '|' || byte == '%';
     EXPECT_EQ(caller_text(text), masked ? "A?B" : text) << byte;
   }
 }

@@ -46,7 +46,9 @@ std::optional<LeftOut> left_out(const DoorInfo& door, const BulletinConfig& conf
   const std::string& name = door.line(DoorLine::kFullName);
   const std::string& sysop = door.line(DoorLine::kSysopName);
   if (is_repeat(door, last)) return LeftOut::kRepeat;
-  if (is_on(config.exclude_sysop) &&
+  // No sysop's name (a shorter DOOR.SYS has none) names no one: an empty line 35
+  // would otherwise make every caller without an alias the sysop.
+  if (is_on(config.exclude_sysop) && !sysop.empty() &&
       (name == sysop || door.line(DoorLine::kAlias) == sysop)) {
     return LeftOut::kSysop;
   }

@@ -31,7 +31,8 @@ enum class LeftOut {
 };
 
 // The first check that leaves the caller out, in the order they are made; nothing
-// when the caller is listed. A repeat run is one for the node's last call: the
+// when the caller is listed. The sysop checks match only when door line 35, the
+// sysop's name, is not empty. A repeat run is one for the node's last call: the
 // same name, time of call and, where the node's file holds it, number of calls (a
 // board raises it on every call, so that two calls at the same time of a 12-hour
 // clock are told apart). Every comparison is exact: same bytes, same length, case

@@ -84,9 +84,17 @@ TEST(ScreenCallerTest, TheFirstMatchingCheckLeavesTheCallerOut) {
       {"the sysop by alias, named by full name", door_of({{L::kAlias, "THE SYSOP"}}),
        config_of("Y", "N"), no_last_call,
        "Not outputting bulletin for John Smith: Sysop."},
+      // An empty line 35 names no sysop: not the caller without an alias, nor the
+      // one without a name.
       {"no sysop name and no alias", door_of({{L::kSysopName, ""}, {L::kAlias, ""}}),
+       config_of("Y", "N"), no_last_call, kListed},
+      {"no sysop name and no full name",
+       door_of({{L::kSysopName, ""}, {L::kFullName, ""}}), config_of("Y", "N"),
+       no_last_call, kListed},
+      {"no sysop name: an excluded name still leaves the sysop out",
+       door_of({{L::kSysopName, ""}, {L::kAlias, ""}, {L::kFullName, "GUEST"}}),
        config_of("Y", "N"), no_last_call,
-       "Not outputting bulletin for John Smith: Sysop."},
+       "Not outputting bulletin for GUEST:  Caller Excluded."},
       {"the sysop, flag a small y", door_of({{L::kFullName, "THE SYSOP"}}),
        config_of("y", "N"), no_last_call, kListed},
       {"the sysop, flag N", door_of({{L::kFullName, "THE SYSOP"}}), config_of("N", "N"),

@@ -72,7 +72,17 @@ std::string_view last_line_of(std::string_view line);
 // line end. When the read-back finds the log plain with the new line last, that is
 // the rewrite; otherwise what was written is dropped and the log is rewritten the
 // longer way. read_back writes it as it reads, rewrite_newest_first commits or
-// drops it; whoever makes it keeps it from the one to the other.
+// drops it; whoever makes it keeps it from the one to the other:
+//
+//   RewriteWhileRead rewrite(last_line_of(line));  // once `line` is appended
+//   std::optional<ReadBack> log = read_back(env, open, added_crs,
+//                                           last_line_of(line), newest_first,
+//                                           &rewrite);
+//   // read_back: tap() the log, start() once the log reads as it stands, and
+//   // the rewrite takes every byte as the reader reads it.
+//   if (log) rewrite_newest_first(env, open, *log, added_crs, rewrite);
+//   // rewrite_newest_first: commit() when holds(*log), else abandon() and the
+//   // longer way.
 class RewriteWhileRead {
  public:
   explicit RewriteWhileRead(std::string_view first)

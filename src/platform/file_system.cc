@@ -167,6 +167,51 @@ AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
   return {size - tail.size() + mark, std::string(tail.substr(mark))};
 }
 
+Result<AppendPlan> plan_append(
+    std::uint64_t size,
+    const std::function<Result<std::string>(std::uint64_t offset, std::size_t length)>&
+        read) {
+  const std::size_t length = append_tail_length(size);
+  Result<std::string> tail = read(size - length, length);
+  if (!tail.ok()) return tail.error();
+  return plan_append(size, *tail);
+}
+
+Result<int> create_temporary_file(const CreateTemporary& create,
+                                  const RemoveLeftover& remove, const Error& taken) {
+  Result<bool> made = create(1);
+  if (!made.ok()) return made.error();
+  if (*made) return 1;
+  Result<Leftover> left = remove(1);
+  if (!left.ok()) return left.error();
+  if (*left != Leftover::kOther) {
+    made = create(1);
+    if (!made.ok()) return made.error();
+    if (*made) return 1;
+    return taken;
+  }
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    made = create(attempt);
+    if (!made.ok()) return made.error();
+    if (*made) return attempt;
+  }
+  return taken;
+}
+
+Status remove_leftovers(const RemoveLeftover& remove,
+                        const std::function<std::string()>& first_name) {
+  Result<Leftover> first = remove(1);
+  if (!first.ok()) return first.error();
+  if (*first != Leftover::kOther) return {};
+  // A replacement wrote under the first free one of the other names; what a killed
+  // run left under them goes, up to the first name that is free.
+  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
+    Result<Leftover> other = remove(attempt);
+    if (!other.ok() || *other == Leftover::kNone) break;
+  }
+  return not_regular().within(first_name());
+}
+
 Error lock_timeout(std::chrono::milliseconds wait) {
   std::string reason = "held by another run for ";
   if (wait < std::chrono::seconds(1)) {

@@ -299,6 +299,40 @@ inline constexpr int kTemporaryNames = 9;
 // in one directory share it only by a chance of one in 2 to the 64th.
 std::string short_replacement_path(std::string_view path, int attempt = 1);
 
+// The replacement's temporary files, the steps that every file system takes with
+// them above its own system calls.
+
+// What stood under one of a replacement's temporary names (attempt 1 to
+// kTemporaryNames), and what was done with it.
+enum class Leftover {
+  kNone,     // nothing: the name is free
+  kRemoved,  // a regular file, what a killed run left: removed, the name is free
+  kOther,    // something else (a directory, a link, a FIFO): left alone
+};
+
+// Removes the regular file under the temporary name `attempt`, or leaves what else
+// stands there; fails as the system's calls do.
+using RemoveLeftover = std::function<Result<Leftover>(int attempt)>;
+
+// Makes a replacement's new file under the temporary name `attempt`, never
+// through a link: false when something stands there; fails as the system's call
+// does.
+using CreateTemporary = std::function<Result<bool>(int attempt)>;
+
+// Makes the new file of a replacement under the first temporary name that may take
+// it, and gives that name's attempt: the first name, where a regular file that a
+// killed run left is removed first; when something else stands there, the first
+// free one of the other names. Fails with `taken` when none is free.
+Result<int> create_temporary_file(const CreateTemporary& create,
+                                  const RemoveLeftover& remove, const Error& taken);
+
+// What remove_leftover does: removes the regular file under the first temporary
+// name; when something else stands there, removes the regular files under the
+// other names up to the first free one, and fails as kAccessDenied "<first_name()>:
+// not a regular file".
+Status remove_leftovers(const RemoveLeftover& remove,
+                        const std::function<std::string()>& first_name);
+
 // How many of a file's last bytes open_append searches for byte 26.
 inline constexpr std::size_t kAppendSearchLength = 128;
 
@@ -318,6 +352,13 @@ std::size_t append_tail_length(std::uint64_t size);
 // bytes (append_tail_length of them or more: only those are looked at). The
 // append starts at the first byte 26 among them, and otherwise at the end.
 AppendPlan plan_append(std::uint64_t size, std::string_view tail);
+
+// The plan of an append to a file of `size` bytes whose bytes `read(offset,
+// length)` gives; fails as `read` does.
+Result<AppendPlan> plan_append(
+    std::uint64_t size,
+    const std::function<Result<std::string>(std::uint64_t offset, std::size_t length)>&
+        read);
 
 // The absolute path `absolute` with its "." components and empty ones left out, and
 // each ".." taking away the component before it: "/a/./b/../c" gives "/a/c".

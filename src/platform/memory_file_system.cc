@@ -67,8 +67,13 @@ class MemoryInputFile : public InputFile {
 // into the target itself and keeps what it needs to undo itself.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(MemoryFileSystem& files, std::string target, bool append)
-      : files_(files), target_(std::move(target)), append_(append) {
+  // Appends to `target`, or replaces it by way of the temporary file `temporary`.
+  MemoryOutputFile(MemoryFileSystem& files, std::string target, bool append,
+                   std::string temporary)
+      : files_(files),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        append_(append) {
     auto& entry = files_.entry(target_);
     created_ = !entry.file;
     write_error_after_ = entry.write_error_after;
@@ -80,7 +85,7 @@ class MemoryOutputFile : public OutputFile {
       position_ = plan_append(old_contents_.size(), old_contents_).start;
     } else {
       data_ = std::make_shared<MemoryFileSystem::Data>();
-      files_.entry(replacement_path(target_)).file = data_;
+      files_.entry(temporary_).file = data_;
     }
   }
   MemoryOutputFile(const MemoryOutputFile&) = delete;
@@ -89,7 +94,7 @@ class MemoryOutputFile : public OutputFile {
   ~MemoryOutputFile() override {
     if (finished_ || !files_.change()) return;
     if (!append_) {
-      files_.entry(replacement_path(target_)).file.reset();
+      files_.entry(temporary_).file.reset();
     } else if (created_) {
       files_.entry(target_).file.reset();
     } else {
@@ -130,8 +135,7 @@ class MemoryOutputFile : public OutputFile {
     if (Status changed = files_.change(); !changed) return changed;
     finished_ = true;
     if (!append_) {
-      files_.entry(target_).file =
-          std::move(files_.entry(replacement_path(target_)).file);
+      files_.entry(target_).file = std::move(files_.entry(temporary_).file);
     }
     if (synced_ && (!append_ || created_)) return files_.sync_directory(target_);
     return {};
@@ -140,6 +144,7 @@ class MemoryOutputFile : public OutputFile {
  private:
   MemoryFileSystem& files_;
   std::string target_;
+  std::string temporary_;  // a replacement's
   bool append_;
   bool created_ = false;                          // the file did not exist before
   std::shared_ptr<MemoryFileSystem::Data> data_;  // what is written to
@@ -246,6 +251,7 @@ Result<std::unique_ptr<InputFile>> MemoryFileSystem::open_input(std::string_view
   if (Status counted = operation("open " + found); !counted) return counted.error();
   if (file.open_error) return *file.open_error;
   if (path.empty()) return empty_name();
+  if (!file.file && directory_at(path)) return not_regular();
   if (!file.file) return kMissing;
   return std::unique_ptr<InputFile>(std::make_unique<MemoryInputFile>(
       *this, found, file.file->contents, file.read_error_after, file.read_error));
@@ -268,15 +274,22 @@ Result<std::unique_ptr<OutputFile>> MemoryFileSystem::open_writer(std::string_vi
   const char* what = append ? "open to append " : "open to replace ";
   if (Status counted = operation(what + target); !counted) return counted.error();
   if (const auto& error = entry(target).create_error) return *error;
+  if (directory_at(path)) return not_regular();
   if (!append || !entry(target).file) {
     if (auto denied = denial(directory_of(target))) return *denied;
   }
   if (append) {
     if (Status own = give_own_copy(target); !own) return own.error();
   }
+  std::string temporary;
+  if (!append) {
+    Result<std::string> found = temporary_path(target);
+    if (!found.ok()) return found.error();
+    temporary = std::move(*found);
+  }
   if (Status changed = change(); !changed) return changed.error();
   return std::unique_ptr<OutputFile>(
-      std::make_unique<MemoryOutputFile>(*this, target, append));
+      std::make_unique<MemoryOutputFile>(*this, target, append, std::move(temporary)));
 }
 
 Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
@@ -288,6 +301,7 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   if (const auto& error = entry(target).create_error) return *error;
   if (auto denied = denial(directory_of(target))) return *denied;
   if (auto denied = denial(directory_of(source))) return *denied;
+  if (directory_at(from) || directory_at(to)) return not_regular();
   if (Status changed = change(); !changed) return changed;
   Entry& moved = entry(source);
   if (!moved.file) return kMissing;
@@ -307,9 +321,10 @@ Result<NewName> MemoryFileSystem::add_name(std::string_view from, std::string_vi
     return counted.error();
   const Entry& original = entry(source);
   if (original.open_error) return *original.open_error;
+  if (!original.file && directory_at(from)) return not_regular();
   if (!original.file) return kMissing;
   const std::shared_ptr<Data> file = original.file;
-  if (entry(target).file) return NewName::kTaken;
+  if (entry(target).file || directory_at(to)) return NewName::kTaken;
   if (!directory_exists(directory_of(target)))
     return Error{ErrorCode::kPathNotFound, "No such file or directory"};
   if (const auto& error = entry(target).create_error) return *error;
@@ -384,6 +399,7 @@ Status MemoryFileSystem::remove_file(std::string_view path) {
   if (Status counted = operation("remove " + found); !counted) return counted;
   Entry& removed = entry(found);
   if (removed.create_error) return *removed.create_error;
+  if (!removed.file && directory_at(path)) return not_regular();
   if (!removed.file) return kMissing;
   if (auto denied = denial(directory_of(found))) return *denied;
   if (Status changed = change(); !changed) return changed;
@@ -393,20 +409,28 @@ Status MemoryFileSystem::remove_file(std::string_view path) {
 
 Status MemoryFileSystem::remove_leftover(std::string_view path) {
   if (path.empty()) return empty_name();
-  const std::string leftover = replacement_path(resolve(path));
+  const std::string target = resolve(path);
+  const std::string leftover = replacement_path(target);
   if (Status counted = operation("remove " + leftover); !counted) return counted;
-  Entry& left = entry(leftover);
-  if (!left.file) return {};
-  if (auto denied = denial(directory_of(leftover))) return *denied;
-  if (Status changed = change(); !changed) return changed;
-  left.file.reset();
-  return {};
+  return remove_leftovers(
+      [&](int attempt) -> Result<Leftover> {
+        const std::string name = replacement_path(target, attempt);
+        if (directory_exists(name)) return Leftover::kOther;
+        Entry& left = entry(name);
+        if (!left.file) return Leftover::kNone;
+        if (auto denied = denial(directory_of(name))) return *denied;
+        if (Status changed = change(); !changed) return changed.error();
+        left.file.reset();
+        return Leftover::kRemoved;
+      },
+      [&leftover] { return leftover.substr(leftover.rfind('/') + 1); });
 }
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lock_directory(
     std::chrono::milliseconds wait) {
   if (Status counted = operation("lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
+  if (directory_at(kLockFileName)) return not_regular().within(kLockFileName);
   if (lock_held_) return lock_timeout(wait);
   return std::unique_ptr<DirectoryLock>(std::make_unique<NoLock>());
 }
@@ -478,6 +502,7 @@ Status MemoryFileSystem::check_output(std::string_view path) {
   const std::string target = resolve(path);
   if (Status counted = operation("check " + target); !counted) return counted;
   if (const auto& error = entry(target).create_error) return *error;
+  if (directory_at(path)) return not_regular();
   if (auto denied = denial(directory_of(target))) return *denied;
   return {};
 }
@@ -485,6 +510,7 @@ Status MemoryFileSystem::check_output(std::string_view path) {
 Result<bool> MemoryFileSystem::lock_held() {
   if (Status counted = operation("look at the lock"); !counted) return counted.error();
   if (lock_error_) return *lock_error_;
+  if (directory_at(kLockFileName)) return not_regular().within(kLockFileName);
   return lock_held_;
 }
 
@@ -521,6 +547,11 @@ std::string MemoryFileSystem::resolve(std::string_view path) const {
       // The last component names a file, the others directories.
       if (last == (end == std::string_view::npos)) match.offer(rest.substr(0, end));
     }
+    for (const std::string& name : directories_) {
+      if (last || !name.starts_with(resolved)) continue;
+      std::string_view rest = std::string_view(name).substr(resolved.size());
+      match.offer(rest.substr(0, rest.find('/')));
+    }
     resolved += match.best().value_or(std::string(wanted));
     if (last) return resolved;
     resolved += '/';
@@ -539,6 +570,25 @@ std::string MemoryFileSystem::resolve_directory(std::string_view path) const {
 bool MemoryFileSystem::directory_exists(std::string_view directory) const {
   return directory.empty() || directories_.contains(directory) ||
          holds_files(directory);
+}
+
+bool MemoryFileSystem::directory_at(std::string_view path) const {
+  return !contents(resolve(path)) && directory_exists(resolve_directory(path));
+}
+
+Result<std::string> MemoryFileSystem::temporary_path(const std::string& target) {
+  // A regular file there is written over, as a new file in its place would be.
+  Result<int> attempt = create_temporary_file(
+      [&](int tried) -> Result<bool> {
+        return !directory_exists(replacement_path(target, tried));
+      },
+      [&](int tried) -> Result<Leftover> {
+        return directory_exists(replacement_path(target, tried)) ? Leftover::kOther
+                                                                 : Leftover::kNone;
+      },
+      Error{ErrorCode::kAccessDenied, "File exists"});
+  if (!attempt.ok()) return attempt.error();
+  return replacement_path(target, *attempt);
 }
 
 bool MemoryFileSystem::holds_files(std::string_view directory) const {

@@ -20,11 +20,14 @@ class MemoryFileSystem : public FileSystem {
   // Adds a file that has long been on the disk (it survives any power cut).
   // Adding a path again replaces its contents. Directories are not kept: every
   // directory exists, except for add_name and list_directory, which find only one
-  // that holds a file or that create_directory made. The operations find a path by
-  // the name rule of
-  // platform/names.h, component by component among the files' paths (exact
-  // first, else the smallest in byte order that differs only in ASCII case); a
-  // missing file is created under the path as written. Opening a missing file
+  // that holds a file or that create_directory made. Such a directory is no
+  // regular file, as on a disk: a read, a write, a rename or a removal of it is
+  // refused as not_regular(), and add_name finds its name taken; one in the place
+  // of a replacement's temporary file is passed by for the next free name. The
+  // operations find a path by the name rule of platform/names.h, component by
+  // component among the files' and those directories' paths (exact first, else
+  // the smallest in byte order that differs only in ASCII case); a missing file is
+  // created under the path as written. Opening a missing file
   // fails as kNotFound ("No such file or directory"), an empty path as kBadName.
   void add_file(const std::string& path, std::string contents);
 
@@ -183,6 +186,11 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
   // Whether the directory `directory` ("" for the root) holds a file or was made.
   bool directory_exists(std::string_view directory) const;
+  // Whether a directory, and no file, stands at `path` by the name rule.
+  bool directory_at(std::string_view path) const;
+  // Where a replacement of `target` writes (create_temporary_file): the first of
+  // replacement_path()'s names where no directory stands.
+  Result<std::string> temporary_path(const std::string& target);
   // Whether a file lies anywhere under the directory `directory`.
   bool holds_files(std::string_view directory) const;
   // Gives the file at `path` a copy of its own when another name shares it.

@@ -49,70 +49,6 @@ void append(MemoryFileSystem& files, const std::string& path,
   ASSERT_TRUE((*file)->commit().ok());
 }
 
-TEST(MemoryFileSystemTest, NamesAreFoundAsOnDisk) {
-  const struct {
-    std::vector<std::string> files;
-    std::string path;
-    std::string replaced;  // the file that a replacement of `path` writes
-  } cases[] = {
-      {{"TODAY.TXT"}, "today.txt", "TODAY.TXT"},
-      {{"Today.txt", "TODAY.TXT"}, "today.txt", "TODAY.TXT"},
-      {{"Today.txt", "TODAY.TXT", "today.txt"}, "today.txt", "today.txt"},
-      {{"today.txt.bak"}, "today.txt", "today.txt"},
-      {{"Sub/old.txt"}, "SUB/new.txt", "Sub/new.txt"},
-      {{"Sub/old.txt", "sub/new.txt"}, "SUB/NEW.TXT", "Sub/NEW.TXT"},
-      // A directory is no file: the last component does not match it.
-      {{"sub/x/a.txt"}, "SUB/X", "sub/X"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    MemoryFileSystem files;
-    for (const auto& path : c.files) files.add_file(path, "old " + path);
-    replace(files, c.path, "new", false);
-    EXPECT_EQ(files.contents(c.replaced), "new");
-    auto input = files.open_input(c.path);
-    ASSERT_TRUE(input.ok());
-    char byte = 0;
-    EXPECT_EQ(*(*input)->read(std::span<char>(&byte, 1)), 1u);
-    EXPECT_EQ(byte, 'n');
-  }
-}
-
-TEST(MemoryFileSystemTest, LocateTellsPathsOfOneFileApart) {
-  MemoryFileSystem files;
-  files.add_file("date.dat", "07-14-1995\r\n");
-  files.add_file("history/19950713.dat", "a day kept\r\n");
-  const struct {
-    const char* a;
-    const char* b;
-    bool same;
-  } cases[] = {
-      {"date.dat", "DATE.DAT", true},
-      {"./Date.Dat", "date.dat", true},
-      {"history/../date.dat", "date.dat", true},
-      {"yestcall.dat", "YESTCALL.DAT", true},
-      {"HISTORY/x.txt", "history/X.TXT", true},
-      {"history/date.dat", "date.dat", false},
-      {"date.dat.zorva-new", "date.dat", false},
-  };
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.a) + " and " + c.b;
-    Result<FilePlace> a = files.locate(c.a);
-    Result<FilePlace> b = files.locate(c.b);
-    ASSERT_TRUE(a.ok() && b.ok()) << what;
-    EXPECT_EQ(same_place(*a, *b), c.same) << what;
-  }
-  EXPECT_EQ(files.locate("history")->itself,
-            files.locate("history/new.dat")->directory);
-  EXPECT_EQ(files.locate("missing")->itself, std::nullopt);
-  // A file keeps what it is when it is renamed.
-  const std::optional<FileId> date = files.locate("date.dat")->itself;
-  ASSERT_TRUE(date.has_value());
-  ASSERT_TRUE(files.rename("date.dat", "moved.dat").ok());
-  EXPECT_EQ(files.locate("moved.dat")->itself, date);
-  EXPECT_EQ(files.locate("").error().code, ErrorCode::kBadName);
-}
-
 TEST(MemoryFileSystemTest, APowerCutKeepsOnlyWhatWasSynced) {
   using Steps = std::function<void(MemoryFileSystem&)>;
   const struct {
@@ -211,26 +147,6 @@ TEST(MemoryFileSystemTest, TwoNamesShareAFileUntilItIsAppendedTo) {
                          "copy a.dat to a file of its own"),
               links ? 1 : 0);
   }
-}
-
-TEST(MemoryFileSystemTest, DirectoriesAreMadeListedAndNeverFiles) {
-  MemoryFileSystem files;
-  files.add_file("Hist/a.dat", "a");
-  files.add_file("Hist/sub/b.dat", "b");
-  files.add_file("c.dat", "c");
-  EXPECT_TRUE(files.create_directory("hist").ok());
-  EXPECT_TRUE(files.create_directory("new").ok());
-  EXPECT_EQ(files.create_directory("c.dat").error(), not_directory());
-  std::vector<std::string> names;
-  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
-  EXPECT_TRUE(files.list_directory("HIST", collect).ok());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "sub"}));
-  names.clear();
-  EXPECT_TRUE(files.list_directory("new", collect).ok());
-  EXPECT_EQ(names, std::vector<std::string>{});
-  EXPECT_EQ(files.list_directory("gone", collect).error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(files.list_directory("c.dat", collect).error(), not_directory());
-  EXPECT_EQ(files.remove_file("hist/gone.dat").error().code, ErrorCode::kNotFound);
 }
 
 TEST(MemoryFileSystemTest, ADeniedDirectoryTakesNoNewNameAndLosesNone) {

@@ -218,16 +218,16 @@ Result<std::string> follow_links(std::string path, std::optional<struct stat>& k
   return system_error(ErrorCode::kIoError, ELOOP);
 }
 
-// Removes the file at `path` when it is a regular file: whether the name is free
-// now. Anything else there (a directory, a link, a FIFO) is left alone.
-Result<bool> remove_if_regular(const std::string& path) {
+// Removes the file at `path` when it is a regular file. Anything else there (a
+// directory, a link, a FIFO) is left alone.
+Result<Leftover> remove_if_regular(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
-    if (missing(errno)) return true;
+    if (missing(errno)) return Leftover::kNone;
     return system_failure(errno);
   }
-  if (!S_ISREG(status.st_mode)) return false;
-  if (unlink(path.c_str()) == 0 || missing(errno)) return true;
+  if (!S_ISREG(status.st_mode)) return Leftover::kOther;
+  if (unlink(path.c_str()) == 0 || missing(errno)) return Leftover::kRemoved;
   return system_failure(errno);
 }
 
@@ -257,29 +257,21 @@ int look_at_temporary(const std::string& target, int attempt, std::string& name,
 }
 
 // Creates the temporary file of a replacement of `target`, a new file, and names it
-// in `name`: a regular file that a killed run left under its first name is removed
-// first. When something else stands there (a directory, a link, a FIFO), it is
-// left alone and the first free one of the other names is taken. Never opens
-// through a symbolic link: O_EXCL refuses one.
+// in `name`, by create_temporary_file's steps. Never opens through a symbolic
+// link: O_EXCL refuses one.
 Result<int> create_temporary(const std::string& target, std::string& name) {
-  int fd = create_temporary_at(target, 1, name);
-  if (fd >= 0) return fd;
-  if (errno != EEXIST) return system_failure(errno);
-  Result<bool> freed = remove_if_regular(name);
-  if (!freed.ok()) return freed.error();
-  if (*freed) {
-    fd = open_path(name, kTemporaryFlags, 0666);
-    if (fd >= 0) return fd;
-    return system_failure(errno);
-  }
-  const std::string first = name;
-  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    fd = create_temporary_at(target, attempt, name);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return system_failure(errno);
-  }
-  name = first;
-  return system_error(ErrorCode::kAccessDenied, EEXIST);
+  int fd = -1;
+  Result<int> made = create_temporary_file(
+      [&](int attempt) -> Result<bool> {
+        fd = create_temporary_at(target, attempt, name);
+        if (fd >= 0) return true;
+        if (errno == EEXIST) return false;
+        return system_failure(errno);
+      },
+      [&name](int) { return remove_if_regular(name); },  // the name just tried
+      system_error(ErrorCode::kAccessDenied, EEXIST));
+  if (!made.ok()) return made.error();
+  return fd;
 }
 
 // Writes all of `bytes` at the position of `fd`.
@@ -584,10 +576,12 @@ struct AppendUndo {
 Status prepare_append(int fd, const struct stat& status, AppendUndo& undo) {
   if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
-  const std::size_t length = append_tail_length(undo.size);
-  Result<std::string> tail = read_at(fd, undo.size - length, length);
-  if (!tail.ok()) return tail.error();
-  undo.plan = plan_append(undo.size, *tail);
+  Result<AppendPlan> plan =
+      plan_append(undo.size, [fd](std::uint64_t offset, std::size_t length) {
+        return read_at(fd, offset, length);
+      });
+  if (!plan.ok()) return plan.error();
+  undo.plan = std::move(*plan);
   if (lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
     return system_failure(errno);
   return {};
@@ -892,22 +886,22 @@ Status PosixFileSystem::remove_file(std::string_view path) {
 Status PosixFileSystem::remove_leftover(std::string_view path) {
   Result<std::string> real = real_path(path);
   if (!real.ok()) return real.error();
-  std::string temporary;
-  struct stat status {};
-  if (int looked = look_at_temporary(*real, 1, temporary, status); looked != 0)
-    return missing(looked) ? Status() : system_failure(looked);
-  if (S_ISREG(status.st_mode)) {
-    if (unlink(temporary.c_str()) == 0 || missing(errno)) return {};
-    return in_directory_of(system_failure(errno), temporary);
-  }
-  // open_output writes under the first free one of the other names; what a killed
-  // run left under them goes, up to the first name that is free.
-  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    std::string other;
-    if (look_at_temporary(*real, attempt, other, status) != 0) break;
-    if (S_ISREG(status.st_mode)) unlink(other.c_str());
-  }
-  return not_regular().within(temporary.substr(temporary.rfind('/') + 1));
+  std::string first;  // the first temporary file's name
+  return remove_leftovers(
+      [&](int attempt) -> Result<Leftover> {
+        std::string name;
+        struct stat status {};
+        const int looked = look_at_temporary(*real, attempt, name, status);
+        if (attempt == 1) first = name;
+        if (looked != 0) {
+          if (missing(looked)) return Leftover::kNone;
+          return system_failure(looked);
+        }
+        if (!S_ISREG(status.st_mode)) return Leftover::kOther;
+        if (unlink(name.c_str()) == 0 || missing(errno)) return Leftover::kRemoved;
+        return in_directory_of(system_failure(errno), name);
+      },
+      [&first] { return first.substr(first.rfind('/') + 1); });
 }
 
 Result<FilePlace> PosixFileSystem::locate(std::string_view path) {

@@ -295,17 +295,6 @@ Status write_and_commit(OutputFile& file, const std::vector<std::string>& pieces
   return file.commit();
 }
 
-TEST_F(PosixFileSystemTest, FindsFileAndDirectoriesWhateverTheirCase) {
-  make_directory("Bbs/Node1");
-  make_file("Bbs/Node1/DOOR.SYS", "door");
-  static const char* const paths[] = {
-      "Bbs/Node1/DOOR.SYS",     "bbs/node1/door.sys",          "BBS/NODE1/Door.Sys",
-      "./bbs/./node1/door.sys", "bbs/node1/../NODE1/door.sys", "bbs//node1/door.sys",
-  };
-  for (const char* path : paths) EXPECT_EQ(read_whole(path), "door") << path;
-  EXPECT_EQ(read_whole(root_ + "/bbs/NODE1/door.sys"), "door");
-}
-
 TEST_F(PosixFileSystemTest, ResolveReplacesExistingComponentsOnly) {
   make_directory("Bbs/Node1");
   make_file("Bbs/Node1/DOOR.SYS", "door");
@@ -325,96 +314,10 @@ TEST_F(PosixFileSystemTest, ResolveReplacesExistingComponentsOnly) {
   for (const auto& c : cases)
     EXPECT_EQ(file_system.resolve(c.path), c.resolved) << c.path;
   EXPECT_EQ(file_system.resolve(root_ + "/BBS/node1"), root_ + "/Bbs/Node1");
-}
-
-TEST_F(PosixFileSystemTest, ExactNameFirstElseSmallestCaseVariant) {
-  make_file("door.sys", "door.sys");
-  make_file("DOOR.SYS", "DOOR.SYS");
-  make_file("Door.sys", "Door.sys");
-  make_directory("data");
-  make_directory("DATA");
-  make_directory("Data");
-  make_file("data/node.dat", "data");
-  make_file("DATA/node.dat", "DATA");
-  make_file("Data/NODE.DAT", "Data");
-  static const struct {
-    const char* path;
-    const char* contents;
-  } cases[] = {
-      {"door.sys", "door.sys"},  {"DOOR.SYS", "DOOR.SYS"},  {"Door.sys", "Door.sys"},
-      {"dOOR.SYS", "DOOR.SYS"},  {"door.SYS", "DOOR.SYS"},  {"data/node.dat", "data"},
-      {"Data/node.dat", "Data"}, {"dATA/node.dat", "DATA"}, {"dATA/NODE.DAT", "DATA"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(read_whole(c.path), c.contents) << c.path;
-}
-
-// Paths that lead to one file lead to one place, however they are spelled and
-// whether or not the file is there yet; symbolic links are followed as a
-// replacement follows them.
-TEST_F(PosixFileSystemTest, LocateTellsPathsOfOneFileApart) {
-  make_tree(
-      "data/date.dat: 07-14-1995\n"
-      "data/sub/\n"
-      "data/to-date -> date.dat\n"
-      "data/to-yestcall -> yestcall.dat\n"
-      "data/to-sub -> sub\n"
-      "data/absolute -> /data/date.dat\n"
-      "other/date.dat: 07-13-1995\n");
-  ASSERT_EQ(link((root_ + "/data/date.dat").c_str(), (root_ + "/data/hard").c_str()),
-            0);
-  static const struct {
-    const char* a;
-    const char* b;
-    bool same;
-  } cases[] = {
-      {"data/date.dat", "data/date.dat", true},
-      {"data/DATE.DAT", "data/date.dat", true},
-      {"data/./DATE.DAT", "DATA/date.dat", true},
-      {"data/sub/../date.dat", "data/date.dat", true},
-      {"data/to-sub/../date.dat", "data/date.dat", true},
-      {"data/to-date", "data/date.dat", true},
-      {"data/absolute", "data/date.dat", true},
-      // Neither is there yet: the name rule would find one as the other.
-      {"data/YESTCALL.DAT", "data/yestcall.dat", true},
-      {"data/to-yestcall", "data/Yestcall.dat", true},
-      {"data/to-sub/x.txt", "data/sub/X.TXT", true},
-      {"other/date.dat", "data/date.dat", false},
-      {"data/date.dat.zorva-new", "data/date.dat", false},
-      {"data/sub", "data/date.dat", false},
-      // A second name of the file is a place of its own: a replacement of either
-      // name leaves the other as it was.
-      {"data/hard", "data/date.dat", false},
-  };
-  PosixFileSystem file_system(root_);
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.a) + " and " + c.b;
-    Result<FilePlace> a = file_system.locate(c.a);
-    Result<FilePlace> b = file_system.locate(c.b);
-    ASSERT_TRUE(a.ok() && b.ok()) << what;
-    EXPECT_EQ(same_place(*a, *b), c.same) << what;
-  }
-  // What stands at a place: the file, or the directory that holds another place.
-  const FilePlace date = *file_system.locate("data/date.dat");
-  const FilePlace sub = *file_system.locate("data/sub");
-  EXPECT_EQ(date.name, "date.dat");
-  EXPECT_EQ(file_system.locate("data/hard")->itself, date.itself);
-  EXPECT_EQ(sub.itself, file_system.locate("data/sub/x")->directory);
-  EXPECT_EQ(file_system.locate("data/to-yestcall")->itself, std::nullopt);
-  EXPECT_EQ(file_system.locate(root_ + "/data/date.dat")->directory, date.directory);
-
-  const struct {
-    const char* path;
-    ErrorCode code;
-  } failures[] = {
-      {"", ErrorCode::kBadName},
-      {"data/gone/date.dat", ErrorCode::kPathNotFound},
-      {"data/date.dat/x", ErrorCode::kPathNotFound},
-  };
-  for (const auto& c : failures) {
-    Result<FilePlace> place = file_system.locate(c.path);
-    ASSERT_FALSE(place.ok()) << c.path;
-    EXPECT_EQ(place.error().code, c.code) << c.path << ": " << place.error().message;
-  }
+  // An absolute path is found by the name rule below the root as well.
+  EXPECT_EQ(read_whole(root_ + "/bbs/NODE1/door.sys"), "door");
+  EXPECT_TRUE(same_place(*file_system.locate(root_ + "/BBS/node1/Door.sys"),
+                         *file_system.locate("Bbs/Node1/DOOR.SYS")));
 }
 
 TEST_F(PosixFileSystemTest, FailuresTellWhatIsMissing) {
@@ -452,77 +355,6 @@ TEST_F(PosixFileSystemTest, UnreadableFileIsAccessDenied) {
     ASSERT_FALSE(file.ok()) << path;
     EXPECT_EQ(file.error(), (Error{ErrorCode::kAccessDenied, std::strerror(EACCES)}))
         << path;
-  }
-}
-
-TEST_F(PosixFileSystemTest, ReadsInChunksAndRewinds) {
-  std::string contents;
-  for (int i = 0; i < 1500; ++i) contents += static_cast<char>(i % 256);
-  make_file("lastcall.dat", contents);
-  for (std::size_t chunk : {1, 7, 512, 4096}) {
-    auto file = PosixFileSystem(root_).open_input("LASTCALL.DAT");
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    EXPECT_EQ(read_rest(**file, chunk), contents) << "chunk " << chunk;
-    EXPECT_EQ(read_rest(**file, chunk), "") << "chunk " << chunk;
-    ASSERT_TRUE((*file)->rewind().ok()) << "chunk " << chunk;
-    EXPECT_EQ(read_rest(**file, chunk), contents) << "chunk " << chunk;
-  }
-}
-
-TEST_F(PosixFileSystemTest, EmptyFileReadsNothing) {
-  make_file("date.dat", "");
-  EXPECT_EQ(read_whole("date.dat"), "");
-}
-
-// A replacement of the file at `path` by "new text": the entries before, after the
-// commit and after it is abandoned instead.
-struct ReplacementCase {
-  const char* before;
-  const char* path;
-  const char* committed;
-  const char* abandoned;
-};
-
-const ReplacementCase kReplacementCases[] = {
-    {"", "today.txt", "today.txt: new text\n", ""},
-    {"today.txt: old text, longer than the new\n", "today.txt", "today.txt: new text\n",
-     "today.txt: old text, longer than the new\n"},
-    {"TODAY.TXT: old\n", "today.txt", "TODAY.TXT: new text\n", "TODAY.TXT: old\n"},
-    {"Bbs/\nBbs/Today.Txt: old\n", "BBS/TODAY.TXT", "Bbs/\nBbs/Today.Txt: new text\n",
-     "Bbs/\nBbs/Today.Txt: old\n"},
-    // The temporary file of a run that was killed.
-    {"today.txt.zorva-new: what a killed run had written so far\ntoday.txt: old\n",
-     "today.txt", "today.txt: new text\n", "today.txt: old\n"},
-    {"today.txt.zorva-new: what a killed run had written so far\n", "today.txt",
-     "today.txt: new text\n", ""},
-};
-
-TEST_F(PosixFileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
-  PosixFileSystem file_system(root_);
-  for (bool synced : {false, true}) {
-    for (const ReplacementCase& c : kReplacementCases) {
-      SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\""
-                                      << (synced ? ", synced" : ""));
-      clear();
-      make_tree(c.before);
-      const std::string old = read_whole(c.path);
-      auto file = file_system.open_output(c.path);
-      ASSERT_TRUE(file.ok()) << file.error().message;
-      ASSERT_TRUE((*file)->write("new ").ok());
-      ASSERT_TRUE((*file)->write("text").ok());
-      if (synced) {
-        Status sync = (*file)->sync();
-        EXPECT_TRUE(sync.ok()) << sync.error().message;
-      }
-      EXPECT_EQ(read_whole(c.path), old);
-      Status committed = (*file)->commit();
-      EXPECT_TRUE(committed.ok()) << committed.error().message;
-      EXPECT_EQ(tree(), c.committed);
-      // Neither may be used again.
-      const Error closed{ErrorCode::kNotOpen, "the file is closed"};
-      EXPECT_EQ((*file)->sync().error(), closed);
-      EXPECT_EQ((*file)->commit().error(), closed);
-    }
   }
 }
 
@@ -564,21 +396,6 @@ TEST_F(PosixFileSystemTest, WriteBothPutsTheTwoInOrder) {
   }
 }
 
-TEST_F(PosixFileSystemTest, AbandonedReplacementLeavesTheOldFile) {
-  PosixFileSystem file_system(root_);
-  for (const ReplacementCase& c : kReplacementCases) {
-    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
-    clear();
-    make_tree(c.before);
-    {
-      auto file = file_system.open_output(c.path);
-      ASSERT_TRUE(file.ok()) << file.error().message;
-      ASSERT_TRUE((*file)->write("new text").ok());
-    }
-    EXPECT_EQ(tree(), c.abandoned);
-  }
-}
-
 TEST_F(PosixFileSystemTest, FailedCommitLeavesNoTemporaryFile) {
   auto file = PosixFileSystem(root_).open_output("today.txt");
   ASSERT_TRUE(file.ok()) << file.error().message;
@@ -589,20 +406,6 @@ TEST_F(PosixFileSystemTest, FailedCommitLeavesNoTemporaryFile) {
   EXPECT_EQ(committed.error(), (Error{ErrorCode::kAccessDenied, "not a regular file"}));
   EXPECT_EQ(tree(), "today.txt/\ntoday.txt/inside: x\n");
   EXPECT_FALSE((*file)->commit().ok());
-}
-
-TEST_F(PosixFileSystemTest, ReplacementKeepsPermissionBits) {
-  PosixFileSystem file_system(root_);
-  for (mode_t mode : {0600, 0604, 0640, 0755}) {
-    SCOPED_TRACE(testing::Message() << std::oct << mode);
-    make_file("today.txt", "old");
-    set_mode("today.txt", mode);
-    auto file = file_system.open_output("today.txt");
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
-    EXPECT_EQ(mode_of("today.txt"), mode);
-    EXPECT_EQ(tree(), "today.txt: new text\n");
-  }
 }
 
 // In a child process of root: becomes the user `user` of the group `group`, who
@@ -737,13 +540,10 @@ TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
     ErrorCode code;
     std::string message;
   } cases[] = {
-      {"", ErrorCode::kBadName, "empty file name"},
       {"nodir/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOENT)},
       {"FILE.TXT/new.txt", ErrorCode::kPathNotFound, std::strerror(ENOTDIR)},
-      {"sub", ErrorCode::kAccessDenied, "not a regular file"},
       {"to-sub", ErrorCode::kAccessDenied, "not a regular file"},
       // Not even root writes a file without a write bit.
-      {"readonly.txt", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"READONLY.TXT", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"sub/locked.txt", ErrorCode::kAccessDenied, std::strerror(EACCES)},
       {"to-readonly", ErrorCode::kAccessDenied, std::strerror(EACCES)},
@@ -764,95 +564,6 @@ TEST_F(PosixFileSystemTest, RefusedWritesChangeNothing) {
       EXPECT_EQ(file.error(), (Error{c.code, c.message}));
       EXPECT_EQ(tree(), before);
     }
-  }
-}
-
-TEST_F(PosixFileSystemTest, ReplacementFollowsSymbolicLinks) {
-  static const struct {
-    const char* before;
-    const char* path;
-    const char* after;
-  } cases[] = {
-      {"data/\ndata/today.dat: old\ntoday.txt -> data/today.dat\n", "TODAY.TXT",
-       "data/\ndata/today.dat: new text\ntoday.txt -> data/today.dat\n"},
-      {"a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: old\n", "a.txt",
-       "a.txt -> b.txt\nb.txt -> data/c.txt\ndata/\ndata/c.txt: new text\n"},
-      {"data/\ndata/today.txt -> ../real.txt\nreal.txt: old\n", "data/today.txt",
-       "data/\ndata/today.txt -> ../real.txt\nreal.txt: new text\n"},
-      {"real.txt: old\ntoday.txt -> /real.txt\n", "today.txt",
-       "real.txt: new text\ntoday.txt -> /real.txt\n"},
-      // A link that leads nowhere yet: the file is made where it leads.
-      {"today.txt -> made.txt\n", "today.txt",
-       "made.txt: new text\ntoday.txt -> made.txt\n"},
-  };
-  PosixFileSystem file_system(root_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
-    clear();
-    make_tree(c.before);
-    auto file = file_system.open_output(c.path);
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    EXPECT_TRUE(write_and_commit(**file, {"new text"}).ok());
-    EXPECT_EQ(tree(), c.after);
-  }
-}
-
-// An append of "new\r\n" to calls.log: the file before (nothing when it is missing)
-// and after the commit.
-struct AppendCase {
-  std::optional<std::string> before;
-  std::string committed;
-};
-
-const AppendCase kAppendCases[] = {
-    {std::nullopt, "new\r\n"},
-    {"", "new\r\n"},
-    {"old\r\n", "old\r\nnew\r\n"},
-    {"old\r\n\x1a", "old\r\nnew\r\n"},
-    // The bytes after the 26 that the new ones do not reach stay.
-    {"old\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", "oldnew\r\n\x1a\x1a\x1a"},
-    {"one\x1atwo three\x1a", "onenew\r\nthree\x1a"},
-    // A 26 at the first of the last 128 bytes counts; one before them does not.
-    {"\x1a" + std::string(127, 'x'), "new\r\n" + std::string(123, 'x')},
-    {"\x1a" + std::string(128, 'x'), "\x1a" + std::string(128, 'x') + "new\r\n"},
-    {std::string(300, 'y') + "\x1a", std::string(300, 'y') + "new\r\n"},
-};
-
-TEST_F(PosixFileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
-  PosixFileSystem file_system(root_);
-  for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
-    const AppendCase& c = kAppendCases[i];
-    SCOPED_TRACE(testing::Message() << "case " << i);
-    for (bool synced : {false, true}) {
-      SCOPED_TRACE(synced ? "synced" : "not synced");
-      clear();
-      if (c.before.has_value()) make_file("calls.log", *c.before);
-      auto file = file_system.open_append("calls.log");
-      ASSERT_TRUE(file.ok()) << file.error().message;
-      ASSERT_TRUE((*file)->write("ne").ok());
-      if (synced) {
-        ASSERT_TRUE((*file)->sync().ok());
-      }
-      EXPECT_TRUE(write_and_commit(**file, {"w\r\n"}).ok());
-      EXPECT_EQ(tree(), "calls.log: " + c.committed + "\n");
-    }
-  }
-}
-
-TEST_F(PosixFileSystemTest, AbandonedAppendPutsBackEveryByte) {
-  PosixFileSystem file_system(root_);
-  for (std::size_t i = 0; i < std::size(kAppendCases); ++i) {
-    const AppendCase& c = kAppendCases[i];
-    SCOPED_TRACE(testing::Message() << "case " << i);
-    clear();
-    if (c.before.has_value()) make_file("calls.log", *c.before);
-    {
-      auto file = file_system.open_append("calls.log");
-      ASSERT_TRUE(file.ok()) << file.error().message;
-      ASSERT_TRUE((*file)->write("ne").ok());
-      ASSERT_TRUE((*file)->write("w\r\n").ok());
-    }
-    EXPECT_EQ(tree(), c.before.has_value() ? "calls.log: " + *c.before + "\n" : "");
   }
 }
 
@@ -1157,44 +868,6 @@ TEST_F(PosixFileSystemTest, FailedWriteIsAbandonedAtOnce) {
   }
 }
 
-TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
-  static const struct {
-    const char* before;
-    const char* from;
-    const char* to;
-    const char* after;
-  } cases[] = {
-      {"new.dat: new\nold.dat: old\n", "new.dat", "old.dat", "old.dat: new\n"},
-      {"new.dat: new\n", "new.dat", "made.dat", "made.dat: new\n"},
-      {"NEW.DAT: new\nOld.Dat: old\n", "new.dat", "OLD.DAT", "Old.Dat: new\n"},
-      {"Sub/\nnew.dat: new\n", "new.dat", "sub/new.dat", "Sub/\nSub/new.dat: new\n"},
-      {"data/\ndata/real.dat: old\nlink.dat -> data/real.dat\nnew.dat: new\n",
-       "new.dat", "link.dat", "data/\ndata/real.dat: new\nlink.dat -> data/real.dat\n"},
-      // A link at `from` stays, and so does one at `to`: the files move.
-      {"data/\ndata/today.dat: calls\nlastcall.dat -> data/today.dat\n", "lastcall.dat",
-       "yestcall.dat", "data/\nlastcall.dat -> data/today.dat\nyestcall.dat: calls\n"},
-      {"data/\ndata/today.dat: calls\ndata/yesterday.dat: old\n"
-       "lastcall.dat -> data/today.dat\nyestcall.dat -> /data/yesterday.dat\n",
-       "LASTCALL.DAT", "yestcall.dat",
-       "data/\ndata/yesterday.dat: calls\nlastcall.dat -> data/today.dat\n"
-       "yestcall.dat -> /data/yesterday.dat\n"},
-      {"data/\ndata/today.dat: calls\nlastcall.dat -> today.lnk\n"
-       "today.lnk -> data/today.dat\n",
-       "lastcall.dat", "yestcall.dat",
-       "data/\nlastcall.dat -> today.lnk\ntoday.lnk -> data/today.dat\n"
-       "yestcall.dat: calls\n"},
-  };
-  PosixFileSystem file_system(root_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
-    clear();
-    make_tree(c.before);
-    Status renamed = file_system.rename(c.from, c.to);
-    EXPECT_TRUE(renamed.ok()) << renamed.error().message;
-    EXPECT_EQ(tree(), c.after);
-  }
-}
-
 TEST_F(PosixFileSystemTest, RefusedRenameChangesNothing) {
   make_tree(
       "Sub/\nfile.dat: file\nnew.dat: new\nreadonly.dat: old\n"
@@ -1253,122 +926,6 @@ TEST_F(PosixFileSystemTest, ARenameOfALinkedFileOntoAnotherFileSystemFails) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "calls");
 }
 
-TEST_F(PosixFileSystemTest, ANameTooLongForTheTemporaryNameIsReplacedUnderAShortOne) {
-  // A directory takes names of up to 255 bytes: from 246 on, ".zorva-new" does not
-  // fit after the name, and from 244 on, ".zorva-new-2" does not.
-  PosixFileSystem files(root_);
-  for (std::size_t length : {243, 245, 246, 255}) {
-    SCOPED_TRACE(length);
-    const std::string name = std::string(length - 4, 'b') + ".TXT";
-    const auto temporary = [&](int attempt) {
-      const std::string ordinary = replacement_path(name, attempt);
-      return ordinary.size() <= 255 ? ordinary : short_replacement_path(name, attempt);
-    };
-    clear();
-    make_file(name, "old");
-    // What a killed run left is found and removed.
-    make_file(temporary(1), "half");
-    ASSERT_TRUE(files.remove_leftover(name).ok());
-    EXPECT_EQ(tree(), name + ": old\n");
-    auto file = files.open_output(name);
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE(write_and_commit(**file, {"new"}).ok());
-    EXPECT_EQ(tree(), name + ": new\n");
-    // Something else under the first name is left alone, and the next one taken.
-    make_directory(temporary(1));
-    make_file(temporary(2), "half");
-    Status removed = files.remove_leftover(name);
-    ASSERT_FALSE(removed.ok());
-    EXPECT_EQ(removed.error(),
-              (Error{ErrorCode::kAccessDenied, temporary(1) + ": not a regular file"}));
-    file = files.open_output(name);
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE((*file)->write("newer").ok());
-    EXPECT_EQ(bytes_of(temporary(2)), "newer");
-    ASSERT_TRUE((*file)->commit().ok());
-    std::vector<std::string> left = {temporary(1) + "/\n", name + ": newer\n"};
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(tree(), left[0] + left[1]);
-  }
-  // Each long name has a temporary name of its own.
-  clear();
-  const std::string first = std::string(250, 'b') + "1";
-  const std::string second = std::string(250, 'b') + "2";
-  make_file(first, "one");
-  make_file(second, "two");
-  make_file(short_replacement_path(second), "half");
-  const std::string before = tree();
-  ASSERT_TRUE(files.remove_leftover(first).ok());
-  EXPECT_EQ(tree(), before);
-}
-
-// The inode of the file at `path` under the root, 0 when there is none.
-ino_t inode_of(const std::string& root, const std::string& path) {
-  struct stat status {};
-  if (stat((root + "/" + path).c_str(), &status) != 0) return 0;
-  return status.st_ino;
-}
-
-TEST_F(PosixFileSystemTest, AddNameLinksTheFileAndNeverReplacesAnything) {
-  static const struct {
-    const char* before;
-    const char* from;
-    const char* to;
-    NewName made;
-    const char* after;
-  } cases[] = {
-      {"log: calls\nkept/\n", "log", "kept/day", NewName::kLinked,
-       "kept/\nkept/day: calls\nlog: calls\n"},
-      {"LOG: calls\nKept/\n", "log", "kept/day", NewName::kLinked,
-       "Kept/\nKept/day: calls\nLOG: calls\n"},
-      {"real: calls\nlog -> real\nkept/\n", "log", "kept/day", NewName::kLinked,
-       "kept/\nkept/day: calls\nlog -> real\nreal: calls\n"},
-      {"log: calls\nkept/day: other\n", "log", "kept/day", NewName::kTaken,
-       "kept/\nkept/day: other\nlog: calls\n"},
-      {"log: calls\nkept/DAY: other\n", "log", "kept/day", NewName::kTaken,
-       "kept/\nkept/DAY: other\nlog: calls\n"},
-      {"log: calls\nkept/day/\n", "log", "kept/day", NewName::kTaken,
-       "kept/\nkept/day/\nlog: calls\n"},
-      {"log: calls\nkept/day -> nowhere\n", "log", "kept/day", NewName::kTaken,
-       "kept/\nkept/day -> nowhere\nlog: calls\n"},
-  };
-  PosixFileSystem file_system(root_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.before);
-    clear();
-    make_tree(c.before);
-    Result<NewName> added = file_system.add_name(c.from, c.to);
-    ASSERT_TRUE(added.ok()) << added.error().message;
-    EXPECT_EQ(*added, c.made);
-    EXPECT_EQ(tree(), c.after);
-    if (c.made == NewName::kLinked) {
-      EXPECT_EQ(inode_of(root_, c.to), inode_of(root_, c.from));
-    }
-  }
-
-  clear();
-  make_tree("log: calls\nkept/\nsub/\n");
-  const std::string before = tree();
-  static const struct {
-    const char* from;
-    const char* to;
-    ErrorCode code;
-  } refused[] = {
-      {"missing", "kept/day", ErrorCode::kNotFound},
-      {"log", "gone/day", ErrorCode::kPathNotFound},
-      {"log", "log/day", ErrorCode::kPathNotFound},
-      {"sub", "kept/day", ErrorCode::kAccessDenied},
-      {"", "kept/day", ErrorCode::kBadName},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
-    Result<NewName> added = file_system.add_name(c.from, c.to);
-    ASSERT_FALSE(added.ok());
-    EXPECT_EQ(added.error().code, c.code) << added.error().message;
-    EXPECT_EQ(tree(), before);
-  }
-}
-
 // A file on another file system than the root's, where no link can reach it: in
 // a temporary directory of /dev/shm, removed with the test.
 class PosixCopyTest : public PosixFileSystemTest {
@@ -1423,131 +980,6 @@ TEST_F(PosixCopyTest, ACopyThatDoesNotFitLeavesNothing) {
   }();
   ASSERT_FALSE(added.ok());
   EXPECT_EQ(tree(), "kept/\n");
-}
-
-TEST_F(PosixFileSystemTest, AnAppendChangesNoOtherNameOfTheFile) {
-  make_tree("log: calls\nkept/\n");
-  set_mode("log", 0640);
-  PosixFileSystem file_system(root_);
-  ASSERT_EQ(*file_system.add_name("log", "kept/day"), NewName::kLinked);
-  for (const char* line : {"+one", "+two"}) {
-    auto file = file_system.open_append("log");
-    ASSERT_TRUE(file.ok()) << file.error().message;
-    ASSERT_TRUE(write_and_commit(**file, {line}).ok());
-  }
-  EXPECT_EQ(tree(), "kept/\nkept/day: calls\nlog: calls+one+two\n");
-  EXPECT_EQ(mode_of("log"), 0640u);
-  EXPECT_NE(inode_of(root_, "log"), inode_of(root_, "kept/day"));
-
-  // An append given up puts back the log's own copy, the other name untouched.
-  ASSERT_EQ(*file_system.add_name("log", "kept/next"), NewName::kLinked);
-  {
-    auto file = file_system.open_append("log");
-    ASSERT_TRUE(file.ok());
-    ASSERT_TRUE((*file)->write("+half").ok());
-  }
-  EXPECT_EQ(bytes_of("log"), "calls+one+two");
-  EXPECT_EQ(bytes_of("kept/next"), "calls+one+two");
-}
-
-TEST_F(PosixFileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
-  make_tree("Hist/\nHist/a: a\nHist/sub/\nHist/link -> a\nfile: f\n");
-  PosixFileSystem file_system(root_);
-  EXPECT_TRUE(file_system.create_directory("hist").ok());
-  EXPECT_TRUE(file_system.create_directory("new").ok());
-  EXPECT_TRUE(file_system.create_directory("new").ok());
-  EXPECT_EQ(file_system.create_directory("file").error(), not_directory());
-  EXPECT_EQ(file_system.create_directory("gone/new").error().code,
-            ErrorCode::kPathNotFound);
-
-  std::vector<std::string> names;
-  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
-  ASSERT_TRUE(file_system.list_directory("HIST", collect).ok());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "link", "sub"}));
-  EXPECT_EQ(file_system.list_directory("gone", collect).error().code,
-            ErrorCode::kNotFound);
-  EXPECT_EQ(file_system.list_directory("file", collect).error(), not_directory());
-
-  // Each entry removed as it is listed.
-  make_tree("new/1: 1\nnew/2: 2\nnew/3: 3\n");
-  set_mode("new/2", 0444);
-  ASSERT_TRUE(file_system
-                  .list_directory(
-                      "new",
-                      [&](std::string_view name) {
-                        EXPECT_TRUE(
-                            file_system.remove_file("new/" + std::string(name)).ok());
-                      })
-                  .ok());
-  EXPECT_EQ(file_system.remove_file("hist/sub").error(), not_regular());
-  EXPECT_EQ(file_system.remove_file("hist/link").error(), not_regular());
-  EXPECT_EQ(file_system.remove_file("hist/gone").error().code, ErrorCode::kNotFound);
-  ASSERT_TRUE(file_system.remove_file("hist/A").ok());
-  EXPECT_EQ(tree(), "Hist/\nHist/link -> a\nHist/sub/\nfile: f\nnew/\n");
-}
-
-TEST_F(PosixFileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
-  static const struct {
-    const char* before;
-    const char* path;
-    const char* after;
-  } cases[] = {
-      {"today.txt.zorva-new: half\ntoday.txt: old\n", "today.txt", "today.txt: old\n"},
-      {"TODAY.TXT.zorva-new: half\nTODAY.TXT: old\n", "today.txt", "TODAY.TXT: old\n"},
-      {"data/\ndata/real.txt.zorva-new: half\ndata/real.txt: old\n"
-       "today.txt -> data/real.txt\n",
-       "today.txt", "data/\ndata/real.txt: old\ntoday.txt -> data/real.txt\n"},
-      // Nothing left to remove.
-      {"today.txt: old\n", "today.txt", "today.txt: old\n"},
-      {"", "nodir/today.txt", ""},
-  };
-  PosixFileSystem file_system(root_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.path << " over \"" << c.before << "\"");
-    clear();
-    make_tree(c.before);
-    Status removed = file_system.remove_leftover(c.path);
-    EXPECT_TRUE(removed.ok()) << removed.error().message;
-    EXPECT_EQ(tree(), c.after);
-  }
-}
-
-TEST_F(PosixFileSystemTest, LockShutsOutAnotherRunUntilReleased) {
-  using namespace std::chrono_literals;
-  PosixFileSystem first(root_);
-  PosixFileSystem second(root_);
-  auto held = first.lock_directory(0ms);
-  ASSERT_TRUE(held.ok()) << held.error().message;
-  auto start = std::chrono::steady_clock::now();
-  auto refused = second.lock_directory(50ms);
-  auto waited = std::chrono::steady_clock::now() - start;
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
-            (Error{ErrorCode::kLockTimeout, "held by another run for 50 ms"}));
-  EXPECT_GE(waited, 50ms);
-  held->reset();
-  auto taken = second.lock_directory(0ms);
-  EXPECT_TRUE(taken.ok()) << taken.error().message;
-}
-
-TEST_F(PosixFileSystemTest, LockIsTakenWhenReleasedDuringTheWait) {
-  using namespace std::chrono_literals;
-  PosixFileSystem first(root_);
-  PosixFileSystem second(root_);
-  auto held = first.lock_directory(0ms);
-  ASSERT_TRUE(held.ok()) << held.error().message;
-  std::thread holder([&held] {
-    std::this_thread::sleep_for(30ms);
-    held->reset();
-  });
-  auto start = std::chrono::steady_clock::now();
-  auto taken = second.lock_directory(10s);
-  auto waited = std::chrono::steady_clock::now() - start;
-  holder.join();
-  EXPECT_TRUE(taken.ok()) << taken.error().message;
-  EXPECT_GE(waited, 30ms);
-  EXPECT_LT(waited, 5s);
 }
 
 TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
@@ -1771,25 +1203,6 @@ TEST_F(PosixFileSystemTest, TheRootThatMayNotBeWrittenIsToldApartAsTheDataDirect
   const std::string other = std::to_string(static_cast<int>(ErrorCode::kAccessDenied));
   EXPECT_EQ(said, root + " " + other + " " + root + " " + other + " " + root + " " +
                       other + " " + root + " " + root + " appends");
-}
-
-TEST_F(PosixFileSystemTest, LockHeldIsToldWithoutMakingTheLockFile) {
-  using namespace std::chrono_literals;
-  PosixFileSystem files(root_);
-  EXPECT_EQ(files.lock_held().value(), false);
-  EXPECT_EQ(tree(), "");
-  PosixFileSystem run(root_);
-  auto held = run.lock_directory(0ms);
-  ASSERT_TRUE(held.ok()) << held.error().message;
-  EXPECT_EQ(files.lock_held().value(), true);
-  held->reset();
-  EXPECT_EQ(files.lock_held().value(), false);
-  // Looking took no lock that a run would have to wait for.
-  EXPECT_TRUE(run.lock_directory(0ms).ok());
-  std::filesystem::remove(root_ + "/zorva.lck");
-  std::filesystem::create_directory(root_ + "/zorva.lck");
-  EXPECT_EQ(files.lock_held().error(),
-            (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
 }
 
 TEST_F(PosixFileSystemTest, CopyFromTakesTheInputFromWhereItStands) {

@@ -185,45 +185,47 @@ std::wstring temporary_name(const std::wstring& target, int attempt) {
   return target + wide_from_board(replacement_path("", attempt));
 }
 
-// Removes the file at `path` when it is a regular file: whether the name is free
-// now. Anything else there (a directory, a link) is left alone.
-Result<bool> remove_if_regular(const std::wstring& path) {
+// Removes the file at `path` when it is a regular file. Anything else there (a
+// directory, a link) is left alone.
+Result<Leftover> remove_if_regular(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
-    if (missing(code)) return true;
+    if (missing(code)) return Leftover::kNone;
     return win32_error(code);
   }
-  if (!regular(attributes)) return false;
+  if (!regular(attributes)) return Leftover::kOther;
   if (attributes & FILE_ATTRIBUTE_READONLY)
     SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-  if (DeleteFileW(path.c_str())) return true;
+  if (DeleteFileW(path.c_str())) return Leftover::kRemoved;
   DWORD code = GetLastError();
-  if (missing(code)) return true;
+  if (missing(code)) return Leftover::kRemoved;
   return win32_error(code);
 }
 
 // Creates the temporary file of a replacement of `target`, a new file, and names
-// it in `name`: a regular file that a killed run left is removed first. When
-// something else stands there (a directory, a link), it is left alone and the
-// first free one of the other names is taken.
+// it in `name`, by create_temporary_file's steps.
 Result<HANDLE> create_temporary(std::chrono::milliseconds wait,
                                 const std::wstring& target, std::wstring& name) {
-  DWORD code = 0;
-  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
-    name = temporary_name(target, attempt);
-    if (attempt == 1) {
-      Result<bool> freed = remove_if_regular(name);
-      if (!freed.ok()) return freed.error();
-      if (!*freed) continue;
-    }
-    HANDLE handle = open_file(wait, name, GENERIC_WRITE, 0, CREATE_NEW, code);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-      return write_error(code);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  Result<int> made = create_temporary_file(
+      [&](int attempt) -> Result<bool> {
+        name = temporary_name(target, attempt);
+        DWORD code = 0;
+        handle = open_file(wait, name, GENERIC_WRITE, 0, CREATE_NEW, code);
+        if (handle != INVALID_HANDLE_VALUE) return true;
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return false;
+        // A directory there may be refused as access denied, not as existing.
+        if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+        return write_error(code);
+      },
+      [&](int attempt) { return remove_if_regular(temporary_name(target, attempt)); },
+      write_error(ERROR_FILE_EXISTS));
+  if (!made.ok()) {
+    name = temporary_name(target, 1);
+    return made.error();
   }
-  name = temporary_name(target, 1);
-  return write_error(ERROR_FILE_EXISTS);
+  return handle;
 }
 
 // Whether `handle` is an ordinary file on a disk: not a directory, a console, a
@@ -460,10 +462,12 @@ Status prepare_append(HANDLE handle, AppendUndo& undo) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle, &size)) return win32_error(GetLastError());
   undo.size = static_cast<std::uint64_t>(size.QuadPart);
-  const std::size_t length = append_tail_length(undo.size);
-  Result<std::string> tail = read_at(handle, undo.size - length, length);
-  if (!tail.ok()) return tail.error();
-  undo.plan = plan_append(undo.size, *tail);
+  Result<AppendPlan> plan =
+      plan_append(undo.size, [handle](std::uint64_t offset, std::size_t length) {
+        return read_at(handle, offset, length);
+      });
+  if (!plan.ok()) return plan.error();
+  undo.plan = std::move(*plan);
   if (!seek(handle, undo.plan.start)) return win32_error(GetLastError());
   return {};
 }
@@ -840,22 +844,18 @@ Status Win32FileSystem::remove_leftover(std::string_view path) {
     if (std::optional<std::wstring> final = final_path(target)) target = *final;
   }
   put_back_set_aside(target);
-  const std::wstring leftover = temporary_name(target, 1);
-  Result<bool> freed = remove_if_regular(leftover);
-  // A name that cannot be a file leaves nothing to remove.
-  if (!freed.ok() && freed.error().code == ErrorCode::kBadName) return {};
-  if (!freed.ok()) return freed.error();
-  if (*freed) return {};
-  // open_output writes under the first free one of the other names; what a killed
-  // run left under them goes, up to the first name that is free.
-  for (int attempt = 2; attempt <= kTemporaryNames; ++attempt) {
-    const std::wstring other = temporary_name(target, attempt);
-    DWORD found = GetFileAttributesW(other.c_str());
-    if (found == INVALID_FILE_ATTRIBUTES) break;
-    if (regular(found)) DeleteFileW(other.c_str());
-  }
-  std::string name = board_from_wide(leftover);
-  return not_regular().within(name.substr(name.find_last_of("/\\") + 1));
+  return remove_leftovers(
+      [&target](int attempt) -> Result<Leftover> {
+        Result<Leftover> left = remove_if_regular(temporary_name(target, attempt));
+        // A name that cannot be a file leaves nothing to remove.
+        if (!left.ok() && left.error().code == ErrorCode::kBadName)
+          return Leftover::kNone;
+        return left;
+      },
+      [&target] {
+        std::string name = board_from_wide(temporary_name(target, 1));
+        return name.substr(name.find_last_of("/\\") + 1);
+      });
 }
 
 Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
@@ -868,7 +868,16 @@ Result<FilePlace> Win32FileSystem::locate(std::string_view path) {
   auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
   while (target.size() > 1 && separator(target.back()) && target.end()[-2] != L':')
     target.pop_back();
-  Result<std::optional<FileId>> holder = identify(directory_holding(target));
+  const std::wstring directory = directory_holding(target);
+  // A file is no directory: nothing lies below it.
+  std::wstring above = directory;
+  while (above.size() > 1 && separator(above.back()) && above.end()[-2] != L':')
+    above.pop_back();
+  const DWORD above_attributes = GetFileAttributesW(above.c_str());
+  if (above_attributes != INVALID_FILE_ATTRIBUTES &&
+      !(above_attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return write_error(ERROR_PATH_NOT_FOUND);
+  Result<std::optional<FileId>> holder = identify(directory);
   if (!holder.ok()) return holder.error();
   if (!holder->has_value()) return write_error(ERROR_PATH_NOT_FOUND);
   Result<std::optional<FileId>> itself = identify(target);

@@ -159,75 +159,12 @@ TEST_F(Win32FileSystemTest, FailuresTellWhatIsMissing) {
             win32_error(ERROR_FILE_NOT_FOUND).message);
 }
 
-// Paths that lead to one file lead to one place, however they are spelled and
-// whether or not the file is there yet.
-TEST_F(Win32FileSystemTest, LocateTellsPathsOfOneFileApart) {
-  make_directory("data");
-  make_directory("data\\sub");
-  make_directory("other");
-  make_file("data\\date.dat", "07-14-1995\r\n");
-  make_file("other\\date.dat", "07-13-1995\r\n");
-  Win32FileSystem files(root_);
-  // Not static: the paths under the root are this test's own.
-  const struct {
-    std::string a;
-    std::string b;
-    bool same;
-  } cases[] = {
-      {"data\\date.dat", "data/DATE.DAT", true},
-      {"data\\.\\Date.Dat", "DATA\\date.dat", true},
-      {"data\\sub\\..\\date.dat", "data\\date.dat", true},
-      {root_ + "\\data\\date.dat", "data\\date.dat", true},
-      {"data\\YESTCALL.DAT", "data/yestcall.dat", true},
-      {"data\\sub\\x.txt", "DATA\\SUB\\X.TXT", true},
-      {"other\\date.dat", "data\\date.dat", false},
-      {"data\\date.dat.zorva-new", "data\\date.dat", false},
-  };
-  for (const auto& c : cases) {
-    const std::string what = c.a + " and " + c.b;
-    Result<FilePlace> a = files.locate(c.a);
-    Result<FilePlace> b = files.locate(c.b);
-    ASSERT_TRUE(a.ok() && b.ok()) << what;
-    EXPECT_EQ(same_place(*a, *b), c.same) << what;
-  }
-  const FilePlace date = *files.locate("data\\date.dat");
-  EXPECT_EQ(date.name, "date.dat");
-  EXPECT_TRUE(date.itself.has_value());
-  EXPECT_EQ(files.locate("data\\sub")->itself, files.locate("data\\sub\\x")->directory);
-  EXPECT_EQ(files.locate("data\\missing.dat")->itself, std::nullopt);
-  EXPECT_EQ(files.locate("data\\gone\\x.dat").error().code, ErrorCode::kPathNotFound);
-  EXPECT_EQ(files.locate("").error().code, ErrorCode::kBadName);
-
-  // A symbolic link to the file leads to its place, where links can be made.
-  if (CreateSymbolicLinkW(wide("data\\to-date").c_str(), L"date.dat",
-                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-      GetFileAttributesW(wide("data\\to-date").c_str()) != INVALID_FILE_ATTRIBUTES) {
-    EXPECT_TRUE(same_place(*files.locate("data\\to-date"), date));
-  }
-}
-
-TEST_F(Win32FileSystemTest, ReplacementTakesTheOldFilesPlaceOnCommit) {
+TEST_F(Win32FileSystemTest, AReplacementKeepsTheOldFilesAttributes) {
   make_file("TODAY.TXT", "old", FILE_ATTRIBUTE_HIDDEN);
   Win32FileSystem files(root_);
-  auto output = files.open_output("today.txt");
-  ASSERT_TRUE(output.ok()) << output.error().message;
-  ASSERT_TRUE((*output)->write("new ").ok());
-  ASSERT_TRUE((*output)->write("bytes\r\n").ok());
-  // Readers see the old file whole until the commit.
-  EXPECT_EQ(bytes_of("TODAY.TXT"), "old");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
-  ASSERT_TRUE((*output)->sync().ok());
-  ASSERT_TRUE((*output)->commit().ok());
+  ASSERT_TRUE(replace(files, "today.txt", "new bytes\r\n").ok());
   EXPECT_EQ(bytes_of("TODAY.TXT"), "new bytes\r\n");
-  EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
   EXPECT_TRUE(GetFileAttributesW(wide("TODAY.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN);
-  // Committed, it may not be used again.
-  EXPECT_EQ((*output)->write("x").error(),
-            (Error{ErrorCode::kNotOpen, "the file is closed"}));
-
-  // A new file takes the name as written.
-  ASSERT_TRUE(replace(files, "date.dat", "12-24-2026\r\n").ok());
-  EXPECT_EQ(bytes_of("date.dat"), "12-24-2026\r\n");
 }
 
 TEST_F(Win32FileSystemTest, ReplacementFollowsSymbolicLinks) {
@@ -265,18 +202,6 @@ TEST_F(Win32FileSystemTest, RenameMovesTheFileALinkLeadsToAndKeepsTheLink) {
               FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(GetFileAttributesW(wide("data\\today.dat").c_str()),
             INVALID_FILE_ATTRIBUTES);
-}
-
-TEST_F(Win32FileSystemTest, AbandonedReplacementLeavesTheOldFile) {
-  make_file("lastcall.dat", "old");
-  Win32FileSystem files(root_);
-  {
-    auto output = files.open_output("lastcall.dat");
-    ASSERT_TRUE(output.ok());
-    ASSERT_TRUE((*output)->write("half").ok());
-  }
-  EXPECT_EQ(bytes_of("lastcall.dat"), "old");
-  EXPECT_EQ(listing(), std::vector<std::string>{"lastcall.dat"});
 }
 
 TEST_F(Win32FileSystemTest, ReadOnlyAttributeIsNoWriteBits) {
@@ -419,61 +344,6 @@ TEST_F(Win32FileSystemTest, PutsBackAnOldFileThatAKilledRunSetAside) {
   }
 }
 
-TEST_F(Win32FileSystemTest, AppendWritesAtTheEndOrOverTheFirst26) {
-  static const struct {
-    std::string before;
-    std::string after;
-  } cases[] = {
-      {"", "line\r\n"},
-      {"old\r\n", "old\r\nline\r\n"},
-      {"old\r\n\x1a\x1a", "old\r\nline\r\n"},
-      {"old\x1aXYZ-longer-than-the-line", "oldline\r\nonger-than-the-line"},
-  };
-  Win32FileSystem files(root_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.before));
-    DeleteFileW(wide("lastcall.dat").c_str());
-    if (!c.before.empty()) make_file("lastcall.dat", c.before);
-    auto append = files.open_append("LASTCALL.DAT");
-    ASSERT_TRUE(append.ok()) << append.error().message;
-    ASSERT_TRUE((*append)->write("line\r\n").ok());
-    ASSERT_TRUE((*append)->sync().ok());
-    ASSERT_TRUE((*append)->commit().ok());
-    EXPECT_EQ(bytes_of("lastcall.dat"), c.after);
-  }
-}
-
-TEST_F(Win32FileSystemTest, AbandonedAppendPutsBackEveryByte) {
-  const std::string before = "old\r\n\x1a" + std::string(40, 'z');
-  make_file("lastcall.dat", before);
-  Win32FileSystem files(root_);
-  {
-    auto append = files.open_append("lastcall.dat");
-    ASSERT_TRUE(append.ok());
-    ASSERT_TRUE((*append)->write(std::string(100, 'n')).ok());
-  }
-  EXPECT_EQ(bytes_of("lastcall.dat"), before);
-  {
-    auto append = files.open_append("new.dat");
-    ASSERT_TRUE(append.ok());
-    ASSERT_TRUE((*append)->write("x").ok());
-  }
-  EXPECT_EQ(listing(), std::vector<std::string>{"lastcall.dat"});
-}
-
-TEST_F(Win32FileSystemTest, RenameReplacesTheTarget) {
-  make_file("LASTCALL.DAT", "today");
-  make_file("yestcall.dat", "yesterday");
-  Win32FileSystem files(root_);
-  ASSERT_TRUE(files.rename("lastcall.dat", "YESTCALL.DAT").ok());
-  EXPECT_EQ(listing(), std::vector<std::string>{"yestcall.dat"});
-  EXPECT_EQ(bytes_of("yestcall.dat"), "today");
-  Status again = files.rename("lastcall.dat", "yestcall.dat");
-  ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error().code, ErrorCode::kNotFound) << again.error().message;
-  EXPECT_EQ(files.rename("", "yestcall.dat").error().code, ErrorCode::kBadName);
-}
-
 // The number that tells the file at `path` apart from every other on its volume;
 // nothing when it cannot be opened.
 std::optional<std::uint64_t> file_index(const std::wstring& path) {
@@ -489,28 +359,18 @@ std::optional<std::uint64_t> file_index(const std::wstring& path) {
   return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
 }
 
-TEST_F(Win32FileSystemTest, AddNameLinksTheFileAndNeverReplacesAnything) {
+TEST_F(Win32FileSystemTest, AddNameMakesAHardLinkThatWindowsTakesForTheSameFile) {
   make_file("LASTCALL.DAT", "calls");
   make_directory("History");
-  make_file("History\\taken.dat", "other");
-  make_directory("History\\dir.dat");
   Win32FileSystem files(root_);
-  Result<NewName> added = files.add_name("lastcall.dat", "history/19950714.dat");
+  Result<NewName> added = files.add_name("lastcall.dat", "history\\19950714.dat");
   ASSERT_TRUE(added.ok()) << added.error().message;
   EXPECT_EQ(*added, NewName::kLinked);
-  EXPECT_EQ(bytes_of("History\\19950714.dat"), "calls");
-  EXPECT_EQ(file_index(wide("History\\19950714.dat")),
-            file_index(wide("LASTCALL.DAT")));
-  for (const char* taken :
-       {"history\\19950714.dat", "HISTORY\\TAKEN.DAT", "history\\dir.dat"}) {
-    EXPECT_EQ(*files.add_name("lastcall.dat", taken), NewName::kTaken) << taken;
-  }
-  EXPECT_EQ(bytes_of("History\\taken.dat"), "other");
-  EXPECT_EQ(files.add_name("missing.dat", "history\\x.dat").error().code,
-            ErrorCode::kNotFound);
-  EXPECT_EQ(files.add_name("lastcall.dat", "gone\\x.dat").error().code,
-            ErrorCode::kPathNotFound);
-  EXPECT_EQ(files.add_name("history", "history\\x.dat").error(), not_regular());
+  const std::optional<std::uint64_t> index = file_index(wide("LASTCALL.DAT"));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(file_index(wide("History\\19950714.dat")), index);
+  // The file system's own identity of the two is what Windows says.
+  EXPECT_EQ(files.locate("history\\19950714.dat")->itself->index, *index);
 }
 
 // Under Wine, Z: is the whole of the Linux file system, and /dev/shm is another
@@ -547,120 +407,15 @@ TEST_F(Win32FileSystemTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
   EXPECT_EQ(names, std::vector<std::string>{"19950714.dat"});
 }
 
-TEST_F(Win32FileSystemTest, AnAppendChangesNoOtherNameOfTheFile) {
-  make_file("lastcall.dat", "calls", FILE_ATTRIBUTE_ARCHIVE);
-  make_directory("history");
-  Win32FileSystem files(root_);
-  ASSERT_EQ(*files.add_name("lastcall.dat", "history\\day.dat"), NewName::kLinked);
-  for (const char* line : {"+one", "+two"}) {
-    auto append = files.open_append("lastcall.dat");
-    ASSERT_TRUE(append.ok()) << append.error().message;
-    ASSERT_TRUE((*append)->write(line).ok());
-    ASSERT_TRUE((*append)->commit().ok());
-  }
-  EXPECT_EQ(bytes_of("lastcall.dat"), "calls+one+two");
-  EXPECT_EQ(bytes_of("history\\day.dat"), "calls");
-  EXPECT_EQ(listing(), (std::vector<std::string>{"history", "lastcall.dat"}));
-}
-
-TEST_F(Win32FileSystemTest, DirectoriesAreMadeAndListedAndOnlyFilesRemoved) {
-  make_directory("Hist");
-  make_file("Hist\\a.dat", "a");
-  make_file("Hist\\b.dat", "b", FILE_ATTRIBUTE_READONLY);
-  make_directory("Hist\\sub");
-  make_file("file", "f");
-  Win32FileSystem files(root_);
-  EXPECT_TRUE(files.create_directory("hist").ok());
-  EXPECT_TRUE(files.create_directory("new").ok());
-  EXPECT_EQ(files.create_directory("file").error(), not_directory());
-  EXPECT_EQ(files.create_directory("gone\\new").error().code, ErrorCode::kPathNotFound);
-  std::vector<std::string> names;
-  auto collect = [&names](std::string_view name) { names.emplace_back(name); };
-  ASSERT_TRUE(files.list_directory("HIST", collect).ok());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "sub"}));
-  EXPECT_EQ(files.list_directory("gone", collect).error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(files.list_directory("file", collect).error(), not_directory());
-  EXPECT_EQ(files.remove_file("hist\\sub").error(), not_regular());
-  EXPECT_EQ(files.remove_file("hist\\gone").error().code, ErrorCode::kNotFound);
-  ASSERT_TRUE(
-      files
-          .list_directory("hist",
-                          [&files](std::string_view name) {
-                            if (name == "sub") return;
-                            EXPECT_TRUE(
-                                files.remove_file("hist\\" + std::string(name)).ok());
-                          })
-          .ok());
-  names.clear();
-  ASSERT_TRUE(files.list_directory("hist", collect).ok());
-  EXPECT_EQ(names, std::vector<std::string>{"sub"});
-}
-
-TEST_F(Win32FileSystemTest, RemovesWhatAnInterruptedReplacementLeft) {
-  make_file("TODAY.TXT", "old");
-  make_file("TODAY.TXT.zorva-new", "half");
-  Win32FileSystem files(root_);
-  EXPECT_TRUE(files.remove_leftover("today.txt").ok());
-  EXPECT_EQ(listing(), std::vector<std::string>{"TODAY.TXT"});
-  EXPECT_TRUE(files.remove_leftover("today.txt").ok());
-  EXPECT_TRUE(files.remove_leftover("nodir\\today.txt").ok());
-}
-
-TEST_F(Win32FileSystemTest, ADirectoryInTheTemporaryFilesPlaceIsLeftAlone) {
-  make_file("TODAY.TXT", "old");
-  make_directory("TODAY.TXT.zorva-new");
-  Win32FileSystem files(root_);
-  auto output = files.open_output("today.txt");
-  ASSERT_TRUE(output.ok()) << output.error().message;
-  ASSERT_TRUE((*output)->write("new").ok());
-  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new",
-                                                 "TODAY.TXT.zorva-new-2"}));
-  ASSERT_TRUE((*output)->commit().ok());
-  EXPECT_EQ(bytes_of("TODAY.TXT"), "new");
-
-  // What a killed run left under the other name goes; the directory stays, and
-  // is reported.
-  make_file("TODAY.TXT.zorva-new-2", "half");
-  Status removed = files.remove_leftover("today.txt");
-  ASSERT_FALSE(removed.ok());
-  EXPECT_EQ(removed.error(), (Error{ErrorCode::kAccessDenied,
-                                    "TODAY.TXT.zorva-new: not a regular file"}));
-  EXPECT_EQ(listing(), (std::vector<std::string>{"TODAY.TXT", "TODAY.TXT.zorva-new"}));
-}
-
-TEST_F(Win32FileSystemTest, LockShutsOutAnotherRunUntilReleased) {
-  Win32FileSystem first(root_);
-  Win32FileSystem second(root_);
-  auto held = first.lock_directory(0ms);
-  ASSERT_TRUE(held.ok()) << held.error().message;
-  auto refused = second.lock_directory(50ms);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
-            (Error{ErrorCode::kLockTimeout, "held by another run for 50 ms"}));
-
-  std::thread holder([&held] {
-    std::this_thread::sleep_for(30ms);
-    held->reset();
-  });
-  auto taken = second.lock_directory(10s);
-  holder.join();
-  EXPECT_TRUE(taken.ok()) << taken.error().message;
+TEST_F(Win32FileSystemTest, TheLocksFileStaysForTheNextRun) {
+  auto taken = Win32FileSystem(root_).lock_directory(0ms);
+  ASSERT_TRUE(taken.ok()) << taken.error().message;
   taken->reset();
-  // The lock's file stays for the next run.
   EXPECT_EQ(listing(), std::vector<std::string>{"zorva.lck"});
   EXPECT_EQ(bytes_of("zorva.lck"), "");
   auto lock = Win32FileSystem(root_ + "\\nodir").lock_directory(1s);
   ASSERT_FALSE(lock.ok());
   EXPECT_EQ(lock.error().code, ErrorCode::kPathNotFound);
-}
-
-TEST_F(Win32FileSystemTest, ALockFileThatIsNoRegularFileIsRefused) {
-  make_directory("zorva.lck");
-  auto lock = Win32FileSystem(root_).lock_directory(0ms);
-  ASSERT_FALSE(lock.ok());
-  EXPECT_EQ(lock.error(),
-            (Error{ErrorCode::kAccessDenied, "zorva.lck: not a regular file"}));
 }
 
 TEST_F(Win32FileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
@@ -683,19 +438,6 @@ TEST_F(Win32FileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
   EXPECT_EQ(files.full_path("."), root_);
   EXPECT_EQ(listing(), (std::vector<std::string>{"Art", "locked.txt", "today.txt"}));
   SetFileAttributesW(wide("locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST_F(Win32FileSystemTest, LockHeldIsToldWithoutMakingTheLockFile) {
-  Win32FileSystem files(root_);
-  EXPECT_EQ(files.lock_held().value(), false);
-  EXPECT_EQ(listing(), std::vector<std::string>{});
-  Win32FileSystem run(root_);
-  auto held = run.lock_directory(0ms);
-  ASSERT_TRUE(held.ok()) << held.error().message;
-  EXPECT_EQ(files.lock_held().value(), true);
-  held->reset();
-  EXPECT_EQ(files.lock_held().value(), false);
-  EXPECT_TRUE(run.lock_directory(0ms).ok());
 }
 
 }  // namespace

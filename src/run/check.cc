@@ -285,16 +285,8 @@ void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) 
                       "a copy made by hand as plain text");
     }
   }
-  // The board's shorter DOOR.SYS, padded to 52 lines with empty ones.
-  bool rest_empty = true;
-  for (std::size_t line = 31; line < door.lines.size(); ++line)
-    rest_empty = rest_empty && door.lines[line].empty();
-  if (rest_empty) {
-    report_.problem("door information file: " + path +
-                    ": lines 32 to 52 are empty, as in a 31-line DOOR.SYS (no sysop's "
-                    "name, alias or time of call); set the board to write the 52-line "
-                    "DOOR.SYS");
-  }
+  if (std::optional<std::string> missing = missing_door_lines(door, config))
+    report_.note("door information file: " + path + ": " + *missing);
 }
 
 void Check::describe_caller() {

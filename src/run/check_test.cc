@@ -209,6 +209,7 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
     return wide;
   };
   std::string thirty_one = lines(std::vector<std::string>(31, "1"));
+  std::string thirty = lines(std::vector<std::string>(30, "1"));
   const struct {
     const char* what;
     std::function<void(MemoryFileSystem&)> prepare;
@@ -284,16 +285,20 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "node's last call (its name, time of call and number of calls are in no "
        "node's file)",
        ExitStatus::kStepFailed},
+      // Harms no run, which reads the missing lines as empty: the status stays 0.
       {"the board's 31-line DOOR.SYS, padded to 52",
        [](MemoryFileSystem& f) {
          std::map<int, std::string> blank;
          for (int line = 32; line <= 52; ++line) blank[line] = "";
          f.add_file("DOOR.SYS", door_of(blank));
        },
-       "problem: door information file: /home/bbs/zorva/DOOR.SYS: lines 32 to 52 are "
-       "empty, as in a 31-line DOOR.SYS (no sysop's name, alias or time of call); set "
-       "the board to write the 52-line DOOR.SYS",
-       ExitStatus::kStepFailed},
+       "note: door information file: /home/bbs/zorva/DOOR.SYS: lines 32 to 52 are "
+       "empty, as in a board's 31-line DOOR.SYS padded to 52: no sysop's name (line "
+       "35), so item 7 leaves no one out, and only items 9 to 11 can leave the sysop "
+       "out; no alias (line 36); no time of call (line 44), so the log's On column "
+       "stays blank, and a second run for a call is told by the name and the number "
+       "of calls alone; where the board offers the 52-line DOOR.SYS, it has them",
+       ExitStatus::kDone},
       {"a DOOR.SYS saved as UTF-16",
        [&](MemoryFileSystem& f) { f.add_file("DOOR.SYS", utf16(door_of())); },
        "problem: door information file: /home/bbs/zorva/DOOR.SYS: saved as UTF-16 "
@@ -302,8 +307,17 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        ExitStatus::kStepFailed},
       {"a 31-line DOOR.SYS",
        [&](MemoryFileSystem& f) { f.add_file("DOOR.SYS", thirty_one); },
-       "problem: door information file: DOOR.SYS: holds only 31 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS",
+       "note: door information file: /home/bbs/zorva/DOOR.SYS: lines 32 to 52 are "
+       "missing (the file holds 31 lines) and read as empty: no sysop's name (line "
+       "35), so item 7 leaves no one out, and only items 9 to 11 can leave the sysop "
+       "out; no alias (line 36); no time of call (line 44), so the log's On column "
+       "stays blank, and a second run for a call is told by the name and the number "
+       "of calls alone; where the board offers the 52-line DOOR.SYS, it has them",
+       ExitStatus::kDone},
+      {"a 30-line DOOR.SYS",
+       [&](MemoryFileSystem& f) { f.add_file("DOOR.SYS", thirty); },
+       "problem: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
+       "least, 52 the whole DOOR.SYS",
        ExitStatus::kUsage},
       {"no DOOR.SYS where the configuration says",
        [](MemoryFileSystem& f) {

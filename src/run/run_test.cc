@@ -17,6 +17,7 @@ namespace {
 
 using test_board::adding;
 using test_board::config_text;
+using test_board::config_with_last_callers;
 using test_board::door_of;
 using test_board::duplicate;
 using test_board::kBanner;
@@ -116,9 +117,9 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
        "zorva: cannot open door information file: DOOR.SYS: No such file or "
        "directory (looked for in /home/bbs/zorva)\n"},
       {"door information file short", "board.cfg", config_text("DOOR.SYS"),
-       door_text(51),
-       "zorva: door information file: DOOR.SYS: holds only 51 lines of the 52 "
-       "needed; set the board to write the 52-line DOOR.SYS\n"},
+       door_text(30),
+       "zorva: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
+       "least, 52 the whole DOOR.SYS\n"},
       {"door line 15 beyond single precision", "board.cfg", config_text("DOOR.SYS"),
        door_text(52, "1E39"),
        "zorva: door information file: DOOR.SYS: line 15 is not a number that fits: "
@@ -234,17 +235,19 @@ TEST_F(RunTest, CallsOfOneDayAreListedNewestFirst) {
 
 // What two days of a board show when its first call is by `name` from `city`.
 struct TwoDays {
-  std::string console;    // of the first call
-  std::string repeat;     // of the same call run again
-  std::string node_file;  // last2.dat after the first call
-  std::string today;      // today's bulletin after the first call
-  std::string yesterday;  // yesterday's bulletin after the next day's call
+  std::string console;       // of the first call
+  std::string repeat;        // of the same call run again
+  std::string node_file;     // last2.dat after the first call
+  std::string today;         // today's bulletin after the first call
+  std::string yesterday;     // yesterday's bulletin after the next day's call
+  std::string callers;       // callers.dat after the next day's call
+  std::string last_callers;  // the "Last Callers" bulletin then
 };
 
 TwoDays two_days(const std::string& name, const std::string& city) {
   MemoryFileSystem files;
   FixedClock clock(kJuly14);
-  files.add_file("board.cfg", config_text("DOOR.SYS"));
+  files.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
   auto call = [&](const std::string& door) {
     files.add_file("DOOR.SYS", door);
     CaptureTerminal terminal;
@@ -259,13 +262,16 @@ TwoDays two_days(const std::string& name, const std::string& city) {
   clock.time = kJuly15;
   call(door_of({{10, "MORNING DOVE"}, {4, "1"}}));
   days.yesterday = files.contents("YESTERDY.TXT").value_or("(missing)");
+  days.callers = files.contents("callers.dat").value_or("(missing)");
+  days.last_callers = files.contents("CALLERS.TXT").value_or("(missing)");
   return days;
 }
 
-// A caller's name and city reach both bulletins as text: each "@" and control
-// byte as "?", so that the two days show just what they show for a caller who
-// typed the "?"s. The screening, the node's file and the console take the door's
-// lines as they are (the console with its control bytes as "?").
+// A caller's name and city reach both bulletins and the last callers as text:
+// each "@", "|", "%" and control byte as "?", so that the two days show just what
+// they show for a caller who typed the "?"s, on a board of @-codes, pipe codes,
+// heart codes or %-codes alike. The screening, the node's file and the console
+// take the door's lines as they are (the console with its control bytes as "?").
 TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
   const struct {
     std::string name, city;              // door lines 10 and 11
@@ -281,6 +287,18 @@ TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
        "SEVENTEEN BYTES @ CUT"},
       {"\x1b]52;c;cm0gLXJm\x07", "LAKE\x7fSIDE\x01\x08\t", "?]52;c;cm0gLXJm?",
        "LAKE?SIDE???", "?]52;c;cm0gLXJm?"},
+      {"NIGHT OWL", "|00|16Hide, NV", "NIGHT OWL", "?00?16Hide, NV", "NIGHT OWL"},
+      {"|14OWL|10 |#3X", "LAKESIDE", "?14OWL?10 ?#3X", "LAKESIDE", "|14OWL|10 |#3X"},
+      {"\x03"
+       "4OWL",
+       "LAKE\x03"
+       "1SIDE",
+       "?4OWL", "LAKE?1SIDE", "?4OWL"},
+      {"%UN", "%IP %UE", "?UN", "?IP ?UE", "%UN"},
+      // The name's 17th byte and the city's first meet as "|07" and "%UN".
+      {"SIXTEEN BYTES OK|", "07LAKESIDE", "SIXTEEN BYTES OK?", "07LAKESIDE",
+       "SIXTEEN BYTES OK|"},
+      {"SIXTEEN BYTES OK%UN", "UN", "SIXTEEN BYTES OK?", "UN", "SIXTEEN BYTES OK%UN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name + " / " + c.city));
@@ -288,21 +306,71 @@ TEST_F(RunTest, CallerTextReachesBothBulletinsAsText) {
     const TwoDays plain = two_days(c.shown_name, c.shown_city);
     EXPECT_EQ(hostile.today, plain.today);
     EXPECT_EQ(hostile.yesterday, plain.yesterday);
+    EXPECT_EQ(hostile.callers, plain.callers);
+    EXPECT_EQ(hostile.last_callers, plain.last_callers);
     const std::string shown =
         c.shown_name + std::string(17 - c.shown_name.size(), ' ') + c.shown_city;
     EXPECT_NE(hostile.today.find("@X0B\r\n" + shown), std::string::npos)
         << hostile.today;
     EXPECT_NE(hostile.yesterday.find("@X0B\r\n" + shown), std::string::npos)
         << hostile.yesterday;
+    EXPECT_NE(hostile.callers.find("07-14-1995 " + shown), std::string::npos)
+        << hostile.callers;
+    EXPECT_NE(hostile.last_callers.find(shown), std::string::npos)
+        << hostile.last_callers;
 
     EXPECT_EQ(hostile.node_file, c.name + "\r\n14:02\r\n127\r\n");
     EXPECT_EQ(hostile.console, kBanner + kCreating + kCreating + kCopying + kCreating +
                                    kOutputting + kCreating + "Adding data for " +
                                    c.console_name.substr(0, 17) +
-                                   " to LASTCALL.DAT.\n");
+                                   " to LASTCALL.DAT.\n" + kCreating);
     EXPECT_EQ(hostile.repeat, kBanner + "Not outputting bulleting for " +
                                   c.console_name + ":  Duplicate.\n");
   }
+}
+
+// The first 31 lines of door_of(`changed`), with LF line ends, as a board that
+// writes the shorter DOOR.SYS writes them.
+std::string thirty_one_lines(const std::map<int, std::string>& changed = {}) {
+  std::string door = door_of(changed);
+  std::size_t end = 0;
+  for (int line = 0; line < 31; ++line) end = door.find("\r\n", end) + 2;
+  door.resize(end);
+  std::erase(door, '\r');
+  return door;
+}
+
+// A DOOR.SYS of 31 lines has no sysop's name, alias or time of call: the caller is
+// listed with the time of call blank, the sysop check (item 7 is on) leaves no
+// one out, and a repeat is told by the name and the number of calls.
+TEST_F(RunTest, AThirtyOneLineDoorFileListsItsCallerWithoutATimeOfCall) {
+  const std::string owl = log_line({.on = "", .off = "14:37"});
+  files_.add_file("DOOR.SYS", thirty_one_lines());
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kFirstRun);
+  EXPECT_EQ(terminal_.error, "");
+  EXPECT_EQ(file("lastcall.dat"), owl);
+  EXPECT_EQ(file("last2.dat"), "NIGHT OWL\r\n\r\n127\r\n");
+  EXPECT_NE(file("TODAY.TXT").find("@X0B\r\n" + owl.substr(0, owl.size() - 2) + "@X0F"),
+            std::string::npos);
+
+  // The same call run again, then the caller's next call at the same (missing)
+  // time of call.
+  files_.add_file("DOOR.SYS", thirty_one_lines());
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + duplicate("NIGHT OWL"));
+  files_.add_file("DOOR.SYS", thirty_one_lines({{16, "128"}}));
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + adding("NIGHT OWL"));
+
+  // No sysop's name: the caller whose name is the sysop's is listed.
+  files_.add_file("DOOR.SYS", thirty_one_lines({{10, "THE SYSOP"}}));
+  terminal_.out.clear();
+  EXPECT_EQ(run_with("board.cfg"), ExitStatus::kDone);
+  EXPECT_EQ(terminal_.out, kBanner + adding("THE SYSOP"));
+  EXPECT_TRUE(file("lastcall.dat").starts_with("THE SYSOP "));
 }
 
 TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {

@@ -24,11 +24,14 @@ bool saved_as_utf16(std::string_view first_bytes) {
 }
 
 Result<TextReader> open_skipping_byte_order_mark(FileSystem& files,
-                                                 std::string_view path) {
+                                                 std::string_view path,
+                                                 StrayCrs stray_crs) {
   Result<std::unique_ptr<InputFile>> file = files.open_input(path);
   if (!file) return file.error();
-  return TextReader::from_file(std::make_unique<FirstBytesInput>(
-      std::move(*file), kByteOrderMark.size(), kByteOrderMark));
+  return TextReader::from_file(
+      std::make_unique<FirstBytesInput>(std::move(*file), kByteOrderMark.size(),
+                                        kByteOrderMark),
+      stray_crs);
 }
 
 }  // namespace zorva

@@ -25,10 +25,11 @@ inline constexpr std::size_t kUtf16FirstBytes = 8;
 // followed by a NUL (little-endian) or each after one (big-endian).
 bool saved_as_utf16(std::string_view first_bytes);
 
-// Opens `path` for reading as TextReader::open does; when the file's first three
-// bytes are the byte-order mark, the reader starts after them. Fails as
+// Opens `path` for reading as TextReader::open does, a CR doing what `stray_crs`
+// says; when the file's first three bytes are the byte-order mark, the reader
+// starts after them (and they are not looked at for line ends). Fails as
 // TextReader::open does.
-Result<TextReader> open_skipping_byte_order_mark(FileSystem& files,
-                                                 std::string_view path);
+Result<TextReader> open_skipping_byte_order_mark(
+    FileSystem& files, std::string_view path, StrayCrs stray_crs = StrayCrs::kEndLines);
 
 }  // namespace zorva

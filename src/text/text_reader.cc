@@ -18,6 +18,9 @@ constexpr int kEnd = -1;
 // The give-back slot when it holds no byte.
 constexpr int kNoByte = -2;
 constexpr int kEndOfFileMark = 26;
+// What take() gives for a CR that is a byte of its line, not a line end, in a file
+// of LF lines (StrayCrs::kInLfLines); as a char it is the CR again.
+constexpr int kCrInLine = 0x100 | '\r';
 
 Error past_end() { return {ErrorCode::kPastEnd, "past end of file"}; }
 
@@ -140,13 +143,61 @@ class TextReader::Source {
   // Whether the block buffer could be had.
   bool has_buffer() const { return buffer_ != nullptr; }
 
-  // Looks through the file for more than `added_crs` CR bytes. When the first
+  // Looks through the file for more than `added_crs` CR bytes, or, for
+  // StrayCrs::kInLfLines, for what tells LF lines with stray CRs. When the first
   // block settles it, or holds the whole file, the reads go on from that block;
   // otherwise the file is moved back to its start.
-  Status detect_line_ends(std::size_t added_crs) {
-    Status detected = look_for_crs(added_crs);
+  Status detect_line_ends(std::size_t added_crs, StrayCrs stray_crs) {
+    Status detected = stray_crs == StrayCrs::kInLfLines ? look_for_stray_crs()
+                                                        : look_for_crs(added_crs);
     if (unix_line_ends_) plain_ = false;
     return detected;
+  }
+
+  // LF lines, their CRs bytes of their lines, in a file that holds no CR, or one
+  // that holds an LF, no CR directly before an LF (NUL bytes between them count as
+  // nothing) and no more CRs than LFs. Every byte of the file is looked at, those
+  // after a byte 26 too, but for the rest of the file once a CR LF is seen.
+  Status look_for_stray_crs() {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    bool after_cr = false;  // the last byte other than NUL was a CR
+    bool cr_lf = false;
+    auto settle = [&] {
+      unix_line_ends_ = !cr_lf && (crs == 0 || (lfs > 0 && crs <= lfs));
+      crs_in_lines_ = unix_line_ends_ && crs > 0;
+    };
+    for (int blocks = 0;; ++blocks) {
+      Result<std::size_t> got = file_->read({buffer_.get(), kBlockSize});
+      if (!got) return got.error();
+      if (*got == 0) {
+        settle();
+        if (blocks <= 1) return {};
+        break;
+      }
+      start_ = 0;
+      filled_ = *got;
+      for (char byte : std::string_view(buffer_.get(), *got)) {
+        if (byte == '\0') continue;
+        if (byte == '\n') {
+          ++lfs;
+          if (after_cr) {
+            cr_lf = true;
+            break;
+          }
+        } else if (byte == '\r') {
+          ++crs;
+        }
+        after_cr = byte == '\r';
+      }
+      if (cr_lf) {
+        settle();
+        if (blocks == 0) return {};
+        break;
+      }
+    }
+    start_ = filled_ = 0;
+    return file_->rewind();
   }
 
   Status look_for_crs(std::size_t added_crs) {
@@ -313,7 +364,8 @@ class TextReader::Source {
     const char* begin = buffer_.get() + start_;
     const char* end = buffer_.get() + filled_;
     const char* special = next_special(begin, end);
-    if (end - special < 2 + after || special[0] != '\r' || special[1] != '\n' ||
+    if (crs_in_lines_ || end - special < 2 + after || special[0] != '\r' ||
+        special[1] != '\n' ||
         static_cast<std::size_t>(special - begin) > kMaxTextLength)
       return false;
     line = {begin, static_cast<std::size_t>(special - begin)};
@@ -352,7 +404,8 @@ class TextReader::Source {
 
   // The next byte as the reads see it, or kEnd. In a file with Unix line ends
   // (no CR but those an appended line brought) each LF that follows no CR comes
-  // as CR, then LF.
+  // as CR, then LF; in LF lines with stray CRs each LF does, and each CR comes as
+  // kCrInLine.
   int take() {
     if (given_back_ != kNoByte) return std::exchange(given_back_, kNoByte);
     if (pending_lf_) {
@@ -360,6 +413,14 @@ class TextReader::Source {
       return '\n';
     }
     int c = take_data();
+    if (crs_in_lines_) {
+      if (c == '\r') return kCrInLine;
+      if (c == '\n') {
+        pending_lf_ = true;
+        return '\r';
+      }
+      return c;
+    }
     const bool after_cr = std::exchange(after_cr_data_, c == '\r');
     if (c == '\n' && unix_line_ends_ && !after_cr) {
       pending_lf_ = true;
@@ -443,6 +504,7 @@ class TextReader::Source {
   bool plain_ = true;             // every line read so far stood as its bytes and CR LF
   std::optional<Error> failure_;  // a refused read that no read has reported yet
   bool unix_line_ends_ = true;    // no CR but the added ones: LF reads as CR LF
+  bool crs_in_lines_ = false;     // LF lines whose CRs are bytes of their lines
   bool pending_lf_ = false;       // the LF of a CR LF made from an LF
   int given_back_ = kNoByte;
   std::string own_line_;  // the line read_line_view gives when not in the block
@@ -457,10 +519,20 @@ Result<TextReader> TextReader::open(FileSystem& files, std::string_view path,
 
 Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
                                          std::size_t added_crs) {
+  return from_file(std::move(file), added_crs, StrayCrs::kEndLines);
+}
+
+Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
+                                         StrayCrs stray_crs) {
+  return from_file(std::move(file), 0, stray_crs);
+}
+
+Result<TextReader> TextReader::from_file(std::unique_ptr<InputFile> file,
+                                         std::size_t added_crs, StrayCrs stray_crs) {
   if (!file) return not_open();
   auto source = std::make_unique<Source>(std::move(file));
   if (!source->has_buffer()) return out_of_memory();
-  if (Status status = source->detect_line_ends(added_crs); !status)
+  if (Status status = source->detect_line_ends(added_crs, stray_crs); !status)
     return status.error();
   return TextReader(std::move(source));
 }

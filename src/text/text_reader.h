@@ -22,13 +22,26 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 // bytes were CR LF, so files with Unix line ends read as their CR LF forms do.
 // A file that a CR LF line was just appended to can be read the same way: its
 // reader is told how many CR bytes the appended line brought, and those alone do
-// not count; an LF that directly follows a CR byte is then left as it is.
+// not count; an LF that directly follows a CR byte is then left as it is. A file
+// that a board writes, with bytes of its own in a line, may be read with its
+// stray CRs in LF lines as well (StrayCrs).
 //
 // A read that fails has still consumed the bytes it took. A read that meets the
 // end before its first byte fails with kPastEnd, and so does every read after it.
 // A line or item longer than kMaxTextLength is consumed to its end and fails
 // with kTooLong. When the file system refuses a read, the read that needed the
 // bytes fails with that error and the data counts as ended from then on.
+// What a CR does in a file that holds one.
+enum class StrayCrs {
+  // Ends a line: the file reads by CR line ends alone.
+  kEndLines,
+  // Is a byte of its line in a file of LF lines: one that holds an LF, no CR
+  // directly before an LF (NUL bytes between them count as nothing) and no more
+  // CR bytes than LF bytes, every byte of the file looked at. A file whose lines
+  // end in CR alone, or in CR LF, still reads by CR line ends.
+  kInLfLines,
+};
+
 class TextReader {
  public:
   // Opens `path` through `files` for reading at its first byte. The file reads
@@ -42,6 +55,10 @@ class TextReader {
   // the reader's block cannot be had.
   static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
                                       std::size_t added_crs = 0);
+
+  // from_file, a CR doing what `stray_crs` says.
+  static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
+                                      StrayCrs stray_crs);
 
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -92,6 +109,9 @@ class TextReader {
  private:
   class Source;
   explicit TextReader(std::unique_ptr<Source> source);
+
+  static Result<TextReader> from_file(std::unique_ptr<InputFile> file,
+                                      std::size_t added_crs, StrayCrs stray_crs);
 
   std::unique_ptr<Source> source_;
 };

@@ -58,9 +58,10 @@ class StringFile : public InputFile {
 constexpr std::size_t kChunkSizes[] = {1, 2, 3, 7, 8192, 100000};
 
 TextReader reader_for(std::string data, std::size_t chunk,
-                      std::optional<std::size_t> fail_after = std::nullopt) {
+                      std::optional<std::size_t> fail_after = std::nullopt,
+                      StrayCrs stray_crs = StrayCrs::kEndLines) {
   Result<TextReader> reader = TextReader::from_file(
-      std::make_unique<StringFile>(std::move(data), chunk, fail_after));
+      std::make_unique<StringFile>(std::move(data), chunk, fail_after), stray_crs);
   EXPECT_TRUE(reader.ok()) << reader.error().message;
   return std::move(reader).value();
 }
@@ -118,13 +119,13 @@ struct Case {
   std::vector<std::string> expected;
 };
 
-void expect_reads(const Case& c) {
+void expect_reads(const Case& c, StrayCrs stray_crs = StrayCrs::kEndLines) {
   // Lines read as views read alike.
   std::string as_views(c.ops);
   std::replace(as_views.begin(), as_views.end(), 'L', 'V');
   for (std::size_t chunk : kChunkSizes) {
     for (std::string_view ops : {c.ops, std::string_view(as_views)}) {
-      TextReader reader = reader_for(c.input, chunk);
+      TextReader reader = reader_for(c.input, chunk, std::nullopt, stray_crs);
       EXPECT_EQ(run(reader, ops), c.expected)
           << testing::PrintToString(c.input) << " read " << chunk
           << " bytes at a time, " << ops;
@@ -193,6 +194,47 @@ TEST(TextReaderTest, FileWithoutCrReadsLfAsCrLf) {
       {"a\n\x1a"s + "b\n", "LEL", {"a", "end", "!past end of file"}},
   };
   for (const Case& c : cases) expect_reads(c);
+}
+
+// A board that writes binary bytes into a line of its LF file (a password, a
+// count) may write a CR among them; such a CR is a byte of its line. A file of
+// CR LF lines, or of lines that end in CR alone, reads by the CRs as before.
+TEST(TextReaderTest, StrayCrsInLfLinesAreBytesOfTheirLines) {
+  const std::string far = std::string(600, 'x');  // beyond the first block
+  static const Case in_lf_lines[] = {
+      {"a\rb\nc\n", "LLEL", {"a\rb", "c", "end", "!past end of file"}},
+      // A password of binary bytes, then the low byte of the number of calls.
+      {"\r\xF0\xD7\x02\n20\n2\n", "LLLE", {"\r\xF0\xD7\x02", "20", "2", "end"}},
+      {"\r\xF0\r\xD7\n\n20\n", "LLLE", {"\r\xF0\r\xD7", "", "20", "end"}},
+      {"a\rb\n", "LE", {"a\rb", "end"}},  // as many CRs as LFs
+      {"a\r\0b\n"s, "LE", {"a\rb", "end"}},
+      {"a\n\rb", "LLE", {"a", "\rb", "end"}},
+      {"a\rb,c\n", "TTE", {"a\rb", "c", "end"}},
+      {"1\r2\n3\n", "NNE", {"12", "3", "end"}},  // by the number rule
+      {"a\rb\n\x1a"s + "c\n", "LEL", {"a\rb", "end", "!past end of file"}},
+      {far + "\r" + far + "\n" + far + "\n", "LLE", {far + "\r" + far, far, "end"}},
+  };
+  for (const Case& c : in_lf_lines) expect_reads(c, StrayCrs::kInLfLines);
+
+  static const Case by_crs[] = {
+      // A CR directly before an LF, a NUL between them or not, or beyond the
+      // first block.
+      {"a\r\nb\nc\rd\n", "LLLE", {"a", "b\nc", "d\n", "end"}},
+      {"a\rb\nc\r\0\nd\n"s, "LLLE", {"a", "b\nc", "d\n", "end"}},
+      {"a\rb\n" + far + "\r\n", "LLE", {"a", "b\n" + far, "end"}},
+      // More CRs than LFs: lines that end in CR alone, one LF among them; and
+      // past the end-of-file mark, the whole file looked at.
+      {"a\rb\rc\nd", "LLLE", {"a", "b", "c\nd", "end"}},
+      {"a\rb\n\x1a\r\r"s, "LLE", {"a", "b\n", "end"}},
+      // A password that ends in CR: a CR LF.
+      {"\r\xF0\r\n20\n", "LLLE", {"", "\xF0", "20\n", "end"}},
+      // No LF: one line to its CR.
+      {"a\r", "LE", {"a", "end"}},
+  };
+  for (const Case& c : by_crs) expect_reads(c, StrayCrs::kInLfLines);
+
+  // Every other file reads by its CRs.
+  expect_reads({"a\rb\nc\n", "LLE", {"a", "b\nc\n", "end"}});
 }
 
 TEST(TextReaderTest, ALineViewLastsThroughAtEnd) {
