@@ -101,21 +101,21 @@ class ViewInputFile : public InputFile {
 class ViewOutputFile : public OutputFile {
  public:
   // Commits to `resolved`; a replacement (`temporary` not empty) writes under
-  // `temporary`, where a real file stood when `over_leftover`, and an append keeps
+  // `temporary`, over what the view removed there when `over_gone`, and an append keeps
   // `overwritten`'s bytes beyond those it writes.
   ViewOutputFile(CheckFileSystem& view, std::string resolved,
                  std::shared_ptr<CheckFileSystem::Bytes> bytes, std::string temporary,
-                 bool over_leftover, std::string overwritten)
+                 bool over_gone, std::string overwritten)
       : view_(view),
         resolved_(std::move(resolved)),
         bytes_(std::move(bytes)),
         start_(bytes_->added.size()),
         temporary_(std::move(temporary)),
-        over_leftover_(over_leftover),
+        over_gone_(over_gone),
         overwritten_(std::move(overwritten)) {}
 
   ~ViewOutputFile() override {
-    if (!closed_ && !temporary_.empty()) view_.drop(temporary_, over_leftover_);
+    if (!closed_ && !temporary_.empty()) view_.drop(temporary_, over_gone_);
   }
 
   Status write(std::string_view bytes) override {
@@ -146,9 +146,7 @@ class ViewOutputFile : public OutputFile {
       }
     } else {
       file.id = view_.node(temporary_)->id;
-      view_.drop(temporary_, over_leftover_);
-      if (over_leftover_)
-        view_.changes_.push_back({ViewChange::Kind::kRemoved, temporary_, "", true});
+      view_.drop(temporary_, over_gone_);
     }
     view_.nodes_[resolved_] = std::move(file);
     view_.changes_.push_back({ViewChange::Kind::kWritten, resolved_, "", existed});
@@ -161,7 +159,7 @@ class ViewOutputFile : public OutputFile {
   std::shared_ptr<CheckFileSystem::Bytes> bytes_;
   std::size_t start_;  // where this file's bytes start in bytes_->added
   std::string temporary_;
-  bool over_leftover_;
+  bool over_gone_;
   std::string overwritten_;
   bool closed_ = false;
 };
@@ -297,8 +295,8 @@ CheckFileSystem::Node CheckFileSystem::file_node(const std::string& resolved) {
   return file;
 }
 
-void CheckFileSystem::drop(const std::string& resolved, bool real_entry) {
-  if (real_entry) {
+void CheckFileSystem::drop(const std::string& resolved, bool gone) {
+  if (gone) {
     nodes_[resolved] = Node{Node::Kind::kGone, nullptr, {}};
   } else {
     nodes_.erase(resolved);
@@ -343,25 +341,22 @@ Result<std::unique_ptr<OutputFile>> CheckFileSystem::open_writer(std::string_vie
   }
   auto bytes = std::make_shared<Bytes>();
   if (!append) {
-    // The temporary name: the first that is free or holds a regular file, among
-    // the names that fit in the directory.
-    for (auto name_of : {&replacement_path, &short_replacement_path}) {
-      for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
-        const std::string temporary = name_of(resolved, attempt);
-        Result<FilePlace> place = real_.locate(temporary);
-        if (!place && place.error().code != ErrorCode::kPathNotFound)
-          break;  // too long
-        const std::string at = resolve(temporary);
-        const Stands there = stands(at);
-        if (there != Stands::kNothing && there != Stands::kFile) continue;
-        const Node* over = node(at);
-        const bool leftover = there == Stands::kFile && !over;
-        nodes_[at] = Node{Node::Kind::kFile, bytes, new_id()};
-        return std::unique_ptr<OutputFile>(std::make_unique<ViewOutputFile>(
-            *this, resolved, std::move(bytes), at, leftover, ""));
-      }
-    }
-    return not_regular().within(replacement_path(resolved, kTemporaryNames));
+    // The temporary name, by the steps of every file system.
+    bool over_gone = false;  // the view had removed what stood under the name
+    std::string temporary;
+    Result<int> made = create_temporary_file(
+        [&](int attempt) -> Result<bool> {
+          temporary = resolve(temporary_name(resolved, attempt));
+          if (stands(temporary) != Stands::kNothing) return false;
+          over_gone = node(temporary) != nullptr;
+          nodes_[temporary] = Node{Node::Kind::kFile, bytes, new_id()};
+          return true;
+        },
+        [&](int attempt) { return remove_temporary(resolved, attempt); },
+        Error{ErrorCode::kAccessDenied, "File exists"});
+    if (!made) return made.error();
+    return std::unique_ptr<OutputFile>(std::make_unique<ViewOutputFile>(
+        *this, resolved, std::move(bytes), temporary, over_gone, ""));
   }
   std::string overwritten;
   if (standing == Stands::kFile) {
@@ -499,23 +494,40 @@ Status CheckFileSystem::remove_file(std::string_view path) {
   return {};
 }
 
+std::string CheckFileSystem::temporary_name(const std::string& resolved, int attempt) {
+  std::string name = replacement_path(resolved, attempt);
+  Result<FilePlace> place = real_.locate(on_real(name));
+  // A name too long for the directory.
+  if (!place && place.error().code != ErrorCode::kPathNotFound &&
+      place.error().code != ErrorCode::kNotFound)
+    return short_replacement_path(resolved, attempt);
+  return name;
+}
+
+Result<Leftover> CheckFileSystem::remove_temporary(const std::string& resolved,
+                                                   int attempt) {
+  const std::string name = resolve(temporary_name(resolved, attempt));
+  switch (stands(name)) {
+    case Stands::kNothing:
+      return Leftover::kNone;
+    case Stands::kFile:
+      break;
+    case Stands::kDirectory:
+    case Stands::kOther:
+      return Leftover::kOther;
+  }
+  if (Status checked = check_new_name(name); !checked) return checked.error();
+  nodes_[name] = Node{Node::Kind::kGone, nullptr, {}};
+  changes_.push_back({ViewChange::Kind::kRemoved, name, "", true});
+  return Leftover::kRemoved;
+}
+
 Status CheckFileSystem::remove_leftover(std::string_view path) {
   if (path.empty()) return empty_name();
-  std::optional<Error> refused;
-  for (auto name_of : {&replacement_path, &short_replacement_path}) {
-    for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
-      const std::string leftover = name_of(path, attempt);
-      const Stands standing = stands(resolve(leftover));
-      if (standing == Stands::kNothing) break;
-      if (standing != Stands::kFile) {
-        if (!refused) refused = not_regular().within(last_of(resolve(leftover)));
-        continue;
-      }
-      if (Status removed = remove_file(leftover); !removed) return removed;
-    }
-  }
-  if (refused) return *refused;
-  return {};
+  const std::string resolved = resolve(path);
+  return remove_leftovers(
+      [&](int attempt) { return remove_temporary(resolved, attempt); },
+      [&] { return last_of(resolve(temporary_name(resolved, 1))); });
 }
 
 Result<FilePlace> CheckFileSystem::locate(std::string_view path) {

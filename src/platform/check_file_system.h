@@ -127,10 +127,16 @@ class CheckFileSystem : public FileSystem {
   Status check_new_name(const std::string& resolved);
   // A new identity, for a file or directory that only the view holds.
   FileId new_id() { return FileId{~std::uint64_t{0}, next_id_++}; }
-  // Leaves the resolved `path` as it was before the view held anything there, or
-  // gone when a real entry stood there.
-  void drop(const std::string& resolved, bool real_entry);
+  // Takes what the view holds at the resolved `path` away: gone when `gone`
+  // (what stands there on the disk was removed in the view), as it was otherwise.
+  void drop(const std::string& resolved, bool gone);
   Result<std::unique_ptr<OutputFile>> open_writer(std::string_view path, bool append);
+  // The temporary name `attempt` of a replacement of the resolved `path`:
+  // replacement_path(), or short_replacement_path() for a name too long for it.
+  std::string temporary_name(const std::string& resolved, int attempt);
+  // Removes the regular file under that name, in the view, as remove_leftovers()
+  // and create_temporary_file() ask.
+  Result<Leftover> remove_temporary(const std::string& resolved, int attempt);
   Status move_file(std::string_view from, std::string_view to);
   Result<std::unique_ptr<InputFile>> open_reader(std::string_view path);
   Result<std::unique_ptr<InputFile>> open_bytes(const Bytes& bytes);
