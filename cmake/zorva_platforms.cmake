@@ -64,7 +64,9 @@ else()
   set(ZORVA_PLATFORM_TESTS
     src/platform/escaped_text_test.cc
     src/platform/posix_file_system_test.cc
+    src/platform/test_links.cc
     tests/after_call_test.cc
+    tests/sync_order_test.cc
     tests/sysop_messages_test.cc
     tests/test_system_posix.cc
     tests/zorva_binary_test.cc

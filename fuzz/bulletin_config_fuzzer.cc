@@ -2,9 +2,10 @@
 // it checks that a failure is named, and that a configuration read whole reads
 // back the same when written out again as quoted items, one to a line, with its
 // level numbers written out exactly: the items' values do not depend on how the
-// file lays them out (only the notes after item 24 go, as no item). (Where a value
-// holds an LF alone, the file written out has lines that end in CR LF and an LF alone,
-// and must be refused for it.)
+// file lays them out (only the notes after item 24 go, as no item, and what was
+// found of values out of range). (Where a value holds an LF alone, the file
+// written out has lines that end in CR LF and an LF alone, and must be refused
+// for it.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ std::string exact(float level) {
   return text;
 }
 
-// `config` as a file of quoted text items and exact numbers, items 25 to 27
+// `config` as a file of quoted text items and exact numbers, items 25 to 28
 // included; item 12 is empty.
 std::string written_out(const BulletinConfig& config) {
   std::string file;
@@ -44,6 +45,8 @@ std::string written_out(const BulletinConfig& config) {
   file += quoted(config.last_callers_path);
   file += std::to_string(config.last_callers_count) + "\r\n";
   file += std::to_string(config.history_days) + "\r\n";
+  file += std::string(config.copies.ansi ? "ANS " : "") +
+          (config.copies.html ? "HTM" : "") + "\r\n";
   return file;
 }
 
@@ -94,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ZORVA_FUZZ_CHECK(reread.ok(),
                    "written out again it fails: " + reread.error().message);
   // Notes after item 24 are no items: written out, their place holds items 25 to
-  // 27 as they were taken.
+  // 28 as they were taken, and in range.
   BulletinConfig items = *config;
   items.notes.reset();
+  items.findings.clear();
   ZORVA_FUZZ_CHECK(*reread == items, "written out again it reads otherwise");
   return 0;
 }

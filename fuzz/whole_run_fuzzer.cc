@@ -334,13 +334,17 @@ bool is_kept_call(std::string_view line) {
 LastCallers keep_last_callers(FuzzInput& in, MemoryFileSystem& files) {
   LastCallers last;
   if (!in.flag()) return last;
+  // An empty item 26 needs an item 27 written as a number, or the text after
+  // item 24 is notes.
   static const struct {
     const char* item;
     std::size_t count;
-  } kCounts[] = {{"10", 10}, {"3", 3}, {"1", 1}, {"", 10}, {"0", 10}, {"99", 99}};
+    const char* days = "";
+  } kCounts[] = {{"10", 10}, {"3", 3}, {"1", 1}, {"", 10, "0"}, {"0", 10}, {"99", 99}};
   const auto& count = kCounts[in.below(std::size(kCounts))];
   files.add_file("board.cfg",
-                 test_board::config_with_last_callers("DOOR.SYS", count.item));
+                 test_board::config_with_last_callers("DOOR.SYS", count.item) +
+                     (*count.days ? test_board::lines({count.days}) : ""));
   last.kept = true;
   last.count = count.count;
   switch (in.below(4)) {
@@ -638,6 +642,37 @@ void check_listed(const Outcome& run, const Caller& caller) {
                               "; expected a line ending in " + shown(expected));
 }
 
+// `date`, "mm-dd-yyyy", as "yyyymmdd", which sorts as the days do; nothing when it
+// is no date.
+std::optional<std::string> sortable_day(const std::optional<std::string>& date) {
+  if (!date || date->size() != 10 || (*date)[2] != '-' || (*date)[5] != '-')
+    return std::nullopt;
+  const std::string day = date->substr(6, 4) + date->substr(0, 2) + date->substr(3, 2);
+  if (!std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const std::string month = day.substr(4, 2);
+  const std::string of_month = day.substr(6, 2);
+  if (month < "01" || month > "12" || of_month < "01" || of_month > "31")
+    return std::nullopt;
+  return day;
+}
+
+// Whether the clock read a day before the one recorded in date.dat all through
+// the run: the clock went back.
+bool clock_behind(const Outcome& run) {
+  const auto recorded = sortable_day(first_item(file_in(run.before, "date.dat")));
+  return recorded && !run.dates.empty() &&
+         std::all_of(run.dates.begin(), run.dates.end(),
+                     [&](auto& date) { return sortable_day(date) < recorded; });
+}
+
+// The dates of the board's day that a run may give its call: the day recorded in
+// date.dat under a clock gone back, the clock's dates otherwise.
+std::set<std::string> board_dates(const Outcome& run) {
+  if (clock_behind(run)) return {*first_item(file_in(run.before, "date.dat"))};
+  return run.dates;
+}
+
 // callers.dat is as it was, or holds the run's call and then the calls it held,
 // as many as are kept; a run that listed its caller with exit status 0 put it
 // there. A board that keeps no Last Callers bulletin has neither file changed.
@@ -662,9 +697,10 @@ void check_last_callers(const Outcome& run, const Caller& caller,
   const auto lines = read_lines(callers);
   ZORVA_FUZZ_CHECK(lines && !lines->empty(), "callers.dat does not read back: " + what);
   std::string first = lines->front();
-  ZORVA_FUZZ_CHECK(
-      first.size() > 11 && run.dates.contains(first.substr(0, 10)) && first[10] == ' ',
-      "the new call has no date of the run: " + what);
+  ZORVA_FUZZ_CHECK(first.size() > 11 &&
+                       board_dates(run).contains(first.substr(0, 10)) &&
+                       first[10] == ' ',
+                   "the new call has no date of the board's day: " + what);
   first = first.substr(11);
   if (first.size() >= 49) first.replace(44, 5, 5, ' ');
   ZORVA_FUZZ_CHECK(first == caller.log_line(),
@@ -682,21 +718,6 @@ void check_last_callers(const Outcome& run, const Caller& caller,
       "callers.dat lost or changed a call: " + what);
 }
 
-// `date`, "mm-dd-yyyy", as "yyyymmdd", which sorts as the days do; nothing when it
-// is no date.
-std::optional<std::string> sortable_day(const std::optional<std::string>& date) {
-  if (!date || date->size() != 10 || (*date)[2] != '-' || (*date)[5] != '-')
-    return std::nullopt;
-  const std::string day = date->substr(6, 4) + date->substr(0, 2) + date->substr(3, 2);
-  if (!std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const std::string month = day.substr(4, 2);
-  const std::string of_month = day.substr(6, 2);
-  if (month < "01" || month > "12" || of_month < "01" || of_month > "31")
-    return std::nullopt;
-  return day;
-}
-
 // The stored day changes only with a rollover, which is recorded first: only a
 // run cut short in between leaves the new day without the rollover. A clock that
 // reads a day before the one recorded starts no new day.
@@ -708,12 +729,7 @@ void check_day(const Outcome& run, const Failures& failures) {
         holds(run.out, test_board::kCopying),
         "the day changed without a rollover: " + shown(old_day) + " to " + shown(day));
   }
-  const auto recorded = sortable_day(old_day);
-  const bool clock_behind =
-      recorded && std::all_of(run.dates.begin(), run.dates.end(), [&](auto& date) {
-        return sortable_day(date) < recorded;
-      });
-  if (clock_behind && !run.dates.empty()) {
+  if (clock_behind(run)) {
     ZORVA_FUZZ_CHECK(!holds(run.out, test_board::kCopying) && day == old_day,
                      "a clock gone back from " + *old_day + " started a new day");
   }

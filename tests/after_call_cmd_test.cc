@@ -134,8 +134,8 @@ TEST_F(AfterCallCmdTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
   config.replace(config.find("TODAY.TXT"), 9, "gone (old) & new\\TODAY.TXT");
   write_file(data_ / "node1.cfg", config);
   const std::string bulletin_failure =
-      "zorva: cannot open today's bulletin: gone (old) & new\\TODAY.TXT: " +
-      reason_missing_directory();
+      "zorva: cannot open today's bulletin: gone (old) & new\\TODAY.TXT: the folder " +
+      board_text(data_ / "gone (old) & new") + " does not exist";
 
   const struct {
     std::vector<std::string> arguments;
@@ -149,7 +149,8 @@ TEST_F(AfterCallCmdTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
        data_,
        1,
        "7",
-       "zorva: cannot open configuration file: node7.cfg: " + reason_missing_file()},
+       "zorva: cannot open configuration file: node7.cfg: " + reason_missing_file() +
+           " (looked for in " + board_text(data_) + ")"},
       {{}, data_, 1, "?", "after-call: usage: after-call.cmd NODE"},
       {{""}, data_, 1, "?", "after-call: usage: after-call.cmd NODE"},
       {{"..\\1"}, data_, 1, "?", "after-call: not a node number"},
@@ -185,7 +186,8 @@ TEST_F(AfterCallCmdTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
 TEST_F(AfterCallCmdTest, WhereTheDataDirectoryAndTheLogAre) {
   fs::copy_file(kScript, data_ / "after-call.cmd");
   const std::string failure =
-      "zorva: cannot open configuration file: node7.cfg: " + reason_missing_file();
+      "zorva: cannot open configuration file: node7.cfg: " + reason_missing_file() +
+      " (looked for in " + board_text(data_) + ")";
   const struct {
     std::string data_dir, log;  // the settings; empty when not set
     fs::path logged_to;

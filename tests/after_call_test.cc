@@ -253,7 +253,8 @@ TEST_F(AfterCallTest, TheConsoleLinesGoWhereTheSettingSays) {
   };
   new_board();
   const std::string failure =
-      "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file or directory";
+      "zorva: cannot open today's bulletin: gone/TODAY.TXT: the folder " +
+      (data_ / "gone").string() + " does not exist";
   const std::string adding = "Adding data for NIGHT OWL to LASTCALL.DAT.";
 
   Outcome screen = run_after_call({"1"}, data_, {"ZORVA_CONSOLE=screen"});
@@ -301,7 +302,8 @@ TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
   config.replace(config.find("TODAY.TXT"), 9, "gone/TODAY.TXT");
   write_file(data_ / "node1.cfg", config);
   const std::string bulletin_failure =
-      "zorva: cannot open today's bulletin: gone/TODAY.TXT: No such file or directory";
+      "zorva: cannot open today's bulletin: gone/TODAY.TXT: the folder " +
+      (data_ / "gone").string() + " does not exist";
 
   const struct {
     std::vector<std::string> arguments;
@@ -313,7 +315,9 @@ TEST_F(AfterCallTest, EveryFailureIsLoggedAndTheStatusIsZorvas) {
       {{"7"},
        data_,
        1,
-       "zorva: cannot open configuration file: node7.cfg: No such file or directory"},
+       "zorva: cannot open configuration file: node7.cfg: No such file or directory "
+       "(looked for in " +
+           data_.string() + ")"},
       {{}, data_, 1, "after-call: usage: after-call NODE"},
       {{"1", "2"}, data_, 1, "after-call: usage: after-call NODE"},
       {{"../1"}, data_, 1, "after-call: not a node number: ../1"},
@@ -357,7 +361,9 @@ TEST_F(AfterCallTest, RelativePathsAreTakenFromWhereTheScriptStarts) {
     Outcome outcome =
         run_child({"sh", kScript.string(), "7"}, top_, script_environment(settings));
     const std::string failure =
-        "zorva: cannot open configuration file: node7.cfg: No such file or directory";
+        "zorva: cannot open configuration file: node7.cfg: No such file or directory "
+        "(looked for in " +
+        data_.string() + ")";
     EXPECT_EQ(outcome.exit_status, 1) << c.log;
     EXPECT_EQ(outcome.err, failure + "\n") << c.log;
     const std::string log = read_file(c.log);

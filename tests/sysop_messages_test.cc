@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_board::kUsage;
+
+// A directory that every user may read and search and none may write, its owner
+// too: the board's user, whether that is another user or the one running the
+// tests.
+constexpr fs::perms kNoneMayWrite = fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
 
 // The example board's file `name` with its line `number` (from 1) set to `text`.
 std::string example_with(const char* name, int number, const std::string& text) {
@@ -80,7 +90,8 @@ TEST_F(SysopMessagesTest, HelpAndVersionAnswerOnlyTheirExactCommandLines) {
   EXPECT_EQ(more.out, kUsage);
   EXPECT_EQ(more.err,
             "zorva: cannot open configuration file: --help zorva.cfg: No such file or "
-            "directory\n");
+            "directory (looked for in " +
+                fs::canonical(board_).string() + ")\n");
   // Nothing was written beside the configuration and DOOR.SYS.
   EXPECT_EQ(board_entries(), 2);
 }
@@ -115,7 +126,7 @@ TEST_F(SysopMessagesTest, AConfigurationWithBothKindsOfLineEndIsRefused) {
   EXPECT_EQ(run.out, kUsage);
   EXPECT_EQ(run.err,
             "zorva: configuration file: zorva.cfg: mixes line ends: line 5 ends in LF "
-            "alone\n");
+            "alone, most lines in CR LF; save it with one kind of line end\n");
   EXPECT_EQ(board_entries(), 2);
 }
 
@@ -130,8 +141,8 @@ TEST_F(SysopMessagesTest, ARunWhoseOutputNobodyReadsDoesItsWorkAndReportsIt) {
   } cases[] = {
       {"a clean run", "TODAY.TXT", 0, ""},
       {"a run with a failure", "nodir/TODAY.TXT", 2,
-       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: No such file or "
-       "directory\n"},
+       "zorva: cannot open today's bulletin: nodir/TODAY.TXT: the folder " +
+           (board_ / "nodir").string() + " does not exist\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,9 +234,7 @@ TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
   fs::permissions(board_, fs::perms::all);
   ASSERT_EQ(run_child(run, board_).exit_status, 0);
   write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
-  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(board_, kNoneMayWrite);
   fs::permissions(board_ / "DOOR.SYS", fs::perms::all);
   ProcessOutcome second = run_child(run, board_);
   fs::permissions(board_, fs::perms::owner_all);
@@ -235,7 +244,8 @@ TEST_F(SysopMessagesTest, ADataDirectoryThatMayNotBeWrittenIsSaidOnce) {
   EXPECT_EQ(second.err, "zorva: cannot write in the data directory: " +
                             fs::canonical(board_).string() +
                             ": Permission denied; no file there can be created, "
-                            "replaced or renamed\n");
+                            "replaced or renamed; give the board's user write "
+                            "permission there\n");
   EXPECT_TRUE(second.out.ends_with("Adding data for EARLY BIRD to LASTCALL.DAT.\n"))
       << second.out;
   EXPECT_NE(read_file(board_ / "lastcall.dat").find("\r\nEARLY BIRD"),
@@ -269,11 +279,13 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
   } cases[] = {
       {"drive letters", config_with(1, "C:\\BBS\\DOOR.SYS"), door, false, 1,
        "problem: cannot open door information file: C:\\BBS\\DOOR.SYS: No such file "
-       "or directory (drive letters are not used on this system)"},
+       "or directory (drive letters are not used on this system: write BBS/DOOR.SYS "
+       "for a path relative to the data directory, or a full path from /)"},
       {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
        door, false, 2,
        "problem: cannot open today's bulletin: D:\\BBS\\TODAY.TXT: No such file or "
-       "directory (drive letters are not used on this system)"},
+       "directory (drive letters are not used on this system: write BBS/TODAY.TXT "
+       "for a path relative to the data directory, or a full path from /)"},
       {"a DOOR.SYS cut short", config_with(1, "DOOR.SYS"), first_lines(30), false, 1,
        "problem: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
        "least, 52 the whole DOOR.SYS"},
@@ -340,9 +352,7 @@ TEST_F(SysopMessagesTest, CheckTellsEachProblemOnce) {
 TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
   const std::vector<std::string> check = as_board_user({"--check", "zorva.cfg"});
   if (check.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
-  fs::permissions(board_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(board_, kNoneMayWrite);
   ProcessOutcome checked = run_child(check, board_);
   fs::permissions(board_, fs::perms::owner_all);
   EXPECT_EQ(checked.exit_status, 2);
@@ -358,7 +368,11 @@ TEST_F(SysopMessagesTest, CheckShowsADataDirectoryThatMayNotBeWritten) {
 
 TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   const std::string not_found = ": No such file or directory";
-  const std::string hint = " (drive letters are not used on this system)";
+  // What to write instead: the path without its drive letter.
+  const auto hint = [](const char* rest) {
+    return std::string(" (drive letters are not used on this system: write ") + rest +
+           " for a path relative to the data directory, or a full path from /)";
+  };
   // Where a door information file that is not there was looked for: zorva's data
   // directory, where it runs, for a path without a directory.
   const std::string looked = " (looked for in " + board_.string() + ")";
@@ -372,9 +386,10 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
   } cases[] = {
       {"DOS door path", 1, "C:\\BBS\\DOOR.SYS", "C", 1,
        "zorva: cannot open door information file: C:\\BBS\\DOOR.SYS" + not_found +
-           hint},
+           hint("BBS/DOOR.SYS")},
       {"DOS bulletin path", 2, "d:\\bbs\\TODAY.TXT", "C", 2,
-       "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found + hint},
+       "zorva: cannot open today's bulletin: d:\\bbs\\TODAY.TXT" + not_found +
+           hint("bbs/TODAY.TXT")},
       {"no drive letter", 1, "1:DOOR.SYS", "C", 1,
        "zorva: cannot open door information file: 1:DOOR.SYS" + not_found + looked},
       {"control sequence", 1, "\x1b]0;owned\x07\x1b[2J.SYS", "C", 1,
@@ -394,6 +409,164 @@ TEST_F(SysopMessagesTest, StandardErrorNamesFilesSafely) {
     EXPECT_EQ(run.exit_status, c.exit_status) << c.what;
     EXPECT_EQ(run.err, c.err + "\n") << c.what;
   }
+}
+
+TEST_F(SysopMessagesTest, ASetUpMistakeIsSaidWithWhatToDo) {
+  const std::string board = fs::canonical(board_).string();
+  // The example configuration as an editor that writes LF alone leaves it, with a
+  // note appended by one that writes CR LF.
+  std::string lf_config = read_file(kExampleBoard / "zorva.cfg");
+  std::erase(lf_config, '\r');
+  const std::string noted =
+      std::to_string(std::count(lf_config.begin(), lf_config.end(), '\n') + 1);
+  lf_config += "a note\r\n";
+  const struct {
+    const char* what;
+    std::string config;  // zorva.cfg
+    std::string path;    // of the configuration, on the command line
+    bool board_user;     // run as the board's user, in a directory it may not write
+    int exit_status;
+    std::string err;
+  } cases[] = {
+      {"a first run where the lock's file cannot be made",
+       read_file(kExampleBoard / "zorva.cfg"), "zorva.cfg", true, 2,
+       "zorva: cannot write in the data directory: " + board +
+           ": Permission denied; no file there can be created, replaced or renamed; "
+           "give the board's user write permission there; the call was not listed"},
+      {"an LF file with a CR LF line", lf_config, "zorva.cfg", false, 1,
+       "zorva: configuration file: zorva.cfg: mixes line ends: line " + noted +
+           " ends in CR LF, most lines in LF alone; save it with one kind of line end"},
+      {"a bulletin in a folder that is not there", config_with(2, "News\\TODAY.TXT"),
+       "zorva.cfg", false, 2,
+       "zorva: cannot open today's bulletin: News\\TODAY.TXT: the folder " + board +
+           "/News does not exist"},
+      {"a configuration that is not there", "", "node1.cfg", false, 1,
+       "zorva: cannot open configuration file: node1.cfg: No such file or directory "
+       "(looked for in " +
+           board + ")"},
+      {"a drive letter", config_with(3, "C:\\BBS\\YESTERDY.TXT"), "zorva.cfg", false, 2,
+       "zorva: cannot open yesterday's bulletin: C:\\BBS\\YESTERDY.TXT: No such file "
+       "or "
+       "directory (drive letters are not used on this system: write BBS/YESTERDY.TXT "
+       "for a path relative to the data directory, or a full path from /)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    if (!c.config.empty()) write_file(board_ / "zorva.cfg", c.config);
+    std::vector<std::string> command = zorva_command({c.path});
+    if (c.board_user) {
+      command = as_board_user({c.path});
+      if (command.empty()) {
+        std::printf("skipped: %s: zorva cannot be run as another user here\n", c.what);
+        continue;
+      }
+      fs::permissions(board_, kNoneMayWrite);
+    }
+    ProcessOutcome run = run_child(command, board_, {"LC_ALL=C"});
+    fs::permissions(board_, fs::perms::owner_all);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.err, c.err + "\n");
+  }
+}
+
+// The messages that the manual page's DIAGNOSTICS lists, as mandoc renders the
+// page for a terminal, each on one line.
+std::vector<std::string> manual_page_diagnostics() {
+  ProcessOutcome rendered = run_child(
+      {"mandoc", "-T", "ascii", "-O", "width=1000", ZORVA_SOURCE_DIR "/man/zorva.1"},
+      ".");
+  // Bold and underlined letters are struck over: "z\bz", "_\bz".
+  std::string text;
+  for (char c : rendered.out) {
+    if (c == '\b') {
+      if (!text.empty()) text.pop_back();
+      continue;
+    }
+    text += c;
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  std::vector<std::string> messages;
+  bool within = false;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != ' ') within = line == "DIAGNOSTICS";
+    // A tag of the list, where the text about it starts further in.
+    if (within && line.starts_with("     zorva:")) messages.push_back(line.substr(5));
+  }
+  return messages;
+}
+
+TEST_F(SysopMessagesTest, TheManualPagesDiagnosticsAreWhatZorvaSays) {
+  if (!on_path("mandoc"))
+    GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
+  const std::optional<std::vector<std::string>> clock =
+      fixed_clock("1970-01-01 12:00:00");
+  if (!clock) GTEST_SKIP() << "no libfaketime to set zorva's clock back";
+  const std::vector<std::string> board_user = as_board_user({"zorva.cfg"});
+  if (board_user.empty()) GTEST_SKIP() << "zorva cannot be run as another user here";
+
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  std::size_t end = 0;
+  for (int line = 0; line < 13; ++line) end = door.find("\r\n", end) + 2;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : read_file(kExampleBoard / "zorva.cfg")) utf16 += std::string{c, '\0'};
+  const auto all = fs::perms::all;
+  // Each message of the page, and how zorva comes to say it.
+  const struct {
+    const char* what;
+    std::function<void()> set_up;  // on the example board
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"a DOOR.SYS cut short",
+       [&] { write_file(board_ / "DOOR.SYS", door.substr(0, end)); },
+       zorva_command({"zorva.cfg"}),
+       {}},
+      {"no DOOR.SYS",
+       [&] { fs::remove(board_ / "DOOR.SYS"); },
+       zorva_command({"zorva.cfg"}),
+       {}},
+      {"a configuration saved as UTF-16",
+       [&] { write_file(board_ / "node1.cfg", utf16); },
+       zorva_command({"node1.cfg"}),
+       {}},
+      {"a data directory that may not be written",
+       [&] {
+         fs::permissions(board_, all);
+         run_child(board_user, board_);
+         // The next call, which is no repeat of the first.
+         write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
+         fs::permissions(board_, kNoneMayWrite);
+       },
+       board_user,
+       {}},
+      {"a clock gone back", [&] { write_file(board_ / "date.dat", "12-21-2026\r\n"); },
+       zorva_command({"zorva.cfg"}), *clock},
+  };
+  // The page's examples for what differs from board to board.
+  const std::string board = fs::canonical(board_).string();
+  std::vector<std::string> said;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
+    fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
+    fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
+    c.set_up();
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("LC_ALL=C");
+    ProcessOutcome run = run_child(c.command, board_, environment);
+    fs::permissions(board_, fs::perms::owner_all);
+    std::string line = run.err;
+    ASSERT_TRUE(line.ends_with('\n') && line.find('\n') == line.size() - 1) << run.err;
+    line.pop_back();
+    for (std::size_t at; (at = line.find(board)) != std::string::npos;)
+      line.replace(at, board.size(), "/home/bbs/zorva");
+    said.push_back(line);
+  }
+  EXPECT_EQ(manual_page_diagnostics(), said);
 }
 
 }  // namespace

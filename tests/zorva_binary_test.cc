@@ -346,6 +346,8 @@ TEST_F(ZorvaBinaryTest, ExampleBoardRunsToTheEnd) {
 TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
   copy_example_board();
   const auto before = board_listing();
+  // Where a configuration that is not there was looked for: where zorva runs.
+  const std::string looked = " (looked for in " + board_text(board_) + ")";
   const struct {
     std::vector<std::string> arguments;
     std::string cause;
@@ -353,11 +355,11 @@ TEST_F(ZorvaBinaryTest, UnusableSetupPrintsUsageAndWritesNothing) {
       {{}, "zorva: no configuration file named on the command line\n"},
       {{"missing.cfg"},
        "zorva: cannot open configuration file: missing.cfg: " + reason_missing_file() +
-           "\n"},
+           looked + "\n"},
       // Two words are one path, blank and all.
       {{"zorva.cfg", "extra"},
        "zorva: cannot open configuration file: zorva.cfg extra: " +
-           reason_missing_file() + "\n"},
+           reason_missing_file() + looked + "\n"},
       {{"."}, "zorva: cannot open configuration file: .: not a regular file\n"},
   };
   for (const auto& c : cases) {
@@ -749,6 +751,35 @@ TEST_F(ZorvaBinaryTest, DaysKeptInHistoryWithTheClockFixed) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// A clock far ahead for two nights keeps a day of the future in history; set
+// right again, with date.dat removed as the run asks, three more changes of day
+// keep three real days: the day ahead costs none of them.
+TEST_F(ZorvaBinaryTest, ADayKeptUnderAClockFarAheadCostsNoRealDay) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  write_file(board_ / "zorva.cfg", example_config_keeping(3));
+  int call = 0;
+  auto call_at = [&](const std::string& instant) {
+    set_door({.name = "CALLER " + std::to_string(++call), .node = "2", .on = "09:01"});
+    return run_zorva_at(*fixed_clock(instant)).exit_status;
+  };
+  EXPECT_EQ(call_at("1995-07-14 09:05:00"), 0);
+  EXPECT_EQ(call_at("2030-01-01 09:05:00"), 0);
+  EXPECT_EQ(call_at("2030-01-02 09:05:00"), 0);
+  // Back to the real day: no new day, until date.dat is removed; that day's log
+  // has no date to be kept by, which the run says.
+  EXPECT_EQ(call_at("1995-07-15 09:05:00"), 0);
+  fs::remove(board_ / "date.dat");
+  EXPECT_EQ(call_at("1995-07-15 10:05:00"), 2);
+  for (const char* day : {"16", "17", "18"})
+    EXPECT_EQ(call_at("1995-07-" + std::string(day) + " 09:05:00"), 0) << day;
+  EXPECT_EQ(history_listing(),
+            (std::vector<std::string>{"19950715.dat", "19950716.dat", "19950717.dat",
+                                      "20300101.dat"}));
+  const std::string kept = board_file("history/19950715.dat");
+  EXPECT_NE(kept.find("CALLER 5"), std::string::npos) << kept;
+}
+
 // What stands in the way of a kept day is reported; the day still turns.
 TEST_F(ZorvaBinaryTest, WhatStandsInTheWayOfAKeptDayIsReported) {
   if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
@@ -775,11 +806,27 @@ TEST_F(ZorvaBinaryTest, WhatStandsInTheWayOfAKeptDayIsReported) {
   set_door({.name = "EVENING OWL", .node = "2", .on = "20:01"});
   EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-16 20:05:00")),
             (Outcome{2, kBanner + kCopying + kOutputting + adding("EVENING OWL"),
-                     "zorva: cannot keep the day's log in history: "
+                     "zorva: the day's log goes under the next name in history: "
                      "history/19950715.dat: not a regular file\n"}));
   EXPECT_EQ(history_listing(),
             (std::vector<std::string>{"19950715.002", "19950715.dat"}));
   EXPECT_EQ(board_file("history/19950715.002"), second_day);
+
+  // Symbolic links under the day's names, one to today's log itself and one that
+  // leads nowhere: both passed by and said, the day kept under the next name.
+  const std::string third_day = board_file("lastcall.dat");
+  fs::create_symlink("../lastcall.dat", board_ / "history" / "19950716.dat");
+  fs::create_symlink("gone.dat", board_ / "history" / "19950716.002");
+  set_door({.name = "EARLY LARK", .node = "2", .on = "06:01"});
+  EXPECT_EQ(run_zorva_at(*fixed_clock("1995-07-17 06:05:00")),
+            (Outcome{2, kBanner + kCopying + kOutputting + adding("EARLY LARK"),
+                     "zorva: the day's log goes under the next name in history: "
+                     "history/19950716.dat: a symbolic link, not a regular file\n"
+                     "zorva: the day's log goes under the next name in history: "
+                     "history/19950716.002: a symbolic link, not a regular file\n"}));
+  EXPECT_EQ(board_file("history/19950716.003"), third_day);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(board_ / "history" / "19950716.dat")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(board_ / "history" / "19950716.002")));
 }
 
 // The example board keeping a "Last Callers" bulletin of three over four days, one
@@ -1029,7 +1076,8 @@ TEST_F(ZorvaBinaryTest, NewDayIsAnOptionOnlyBeforeTheConfiguration) {
     EXPECT_EQ(run_zorva(arguments),
               (Outcome{1, kUsage,
                        "zorva: cannot open configuration file: " + path + ": " +
-                           reason_missing_file() + "\n"}));
+                           reason_missing_file() + " (looked for in " +
+                           board_text(board_) + ")\n"}));
   }
 
   const std::time_t start = std::time(nullptr);
@@ -1168,10 +1216,11 @@ TEST_F(ZorvaBinaryTest, TodaysBulletinInAMissingDirectoryStillLogsTheCall) {
   write_file(board_ / "zorva.cfg", config);
 
   const std::time_t start = std::time(nullptr);
-  EXPECT_EQ(run_zorva({"zorva.cfg"}),
-            (Outcome{2, kFirstRun,
-                     "zorva: cannot open today's bulletin: gone/TODAY.TXT: " +
-                         reason_missing_directory() + "\n"}));
+  EXPECT_EQ(
+      run_zorva({"zorva.cfg"}),
+      (Outcome{2, kFirstRun,
+               "zorva: cannot open today's bulletin: gone/TODAY.TXT: the folder " +
+                   board_text(board_ / "gone") + " does not exist\n"}));
   const ClockWindow window(start, std::time(nullptr));
 
   expect_logged_alone(kNightOwl, window);

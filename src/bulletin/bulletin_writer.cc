@@ -204,6 +204,19 @@ void write_bulletin_foot(BulletinOutput& out) {
   out.line(kFootEnd);
 }
 
+// `error`, the failure to write the bulletin at `on_disk` (a path as the file
+// system takes it), said of its folder when that is missing: that is what the
+// sysop has to make or mend.
+Error said_of_the_folder(FileSystem& files, const std::string& on_disk, Error error) {
+  const std::size_t slash = on_disk.rfind('/');
+  if (error.code != ErrorCode::kPathNotFound || slash == std::string::npos)
+    return error;
+  const std::optional<std::string> folder =
+      files.full_path(on_disk.substr(0, slash == 0 ? 1 : slash));
+  if (!folder) return error;  // a drive letter where there are none, said as such
+  return {error.code, "the folder " + *folder + " does not exist"};
+}
+
 // Opens a replacement of the bulletin that the configuration names `path`, a
 // writer that path() names as the configuration does, unless it is `refused`; on
 // failure, a writer that is not open.
@@ -211,12 +224,18 @@ ColumnWriter open_bulletin(Env& env, std::string_view path, std::string_view whi
                            const std::optional<Error>& refused) {
   const std::string context =
       "cannot open " + std::string(which) + ": " + std::string(path);
+  const std::string on_disk = board_path(path);
   if (refused) {
-    env.failures.pass_over(refused->within(context));
+    env.failures.pass_over(
+        said_of_the_folder(env.files, on_disk, *refused).within(context));
     return ColumnWriter();
   }
-  auto file = env.files.open_output(board_path(path));
-  if (!env.succeeded(file, context)) return ColumnWriter();
+  auto file = env.files.open_output(on_disk);
+  if (!file) {
+    env.failures.pass_over(
+        said_of_the_folder(env.files, on_disk, file.error()).within(context));
+    return ColumnWriter();
+  }
   return ColumnWriter(std::move(*file), path);
 }
 

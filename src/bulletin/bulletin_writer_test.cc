@@ -533,7 +533,9 @@ TEST(BulletinWriterTest, BulletinThatCannotBeOpenedGetsNothing) {
     EXPECT_EQ(board.files.open_count(kLogFile), 1) << which;
     EXPECT_EQ(first_failures(board.failures),
               (std::vector<Error>{{ErrorCode::kPathNotFound,
-                                   "cannot open " + which + ": No such directory"}}))
+                                   "cannot open " + which +
+                                       ": the folder /home/bbs/zorva/BULL does not "
+                                       "exist"}}))
         << which;
     EXPECT_GT(board.failures.errors.size(), 1u) << which;  // the writes that followed
   }

@@ -25,77 +25,174 @@ Error item_error(const Error& error, int item) {
   return error.within(what);
 }
 
-// The value of a count item (26 or 27): a whole number, blanks around it allowed,
-// or nothing for an empty item; fails for any other text.
-Result<std::optional<long>> count_item(std::string_view text) {
+// What the text of item 26 or 27 is written as.
+enum class CountForm {
+  kEmpty,   // nothing, or blanks and tabs alone
+  kNumber,  // a whole number: ASCII digits, as many as written
+  kOther,   // anything else: a word, a sign, a fraction
+};
+
+// `text` without the blanks and tabs around it.
+std::string_view trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::optional<long>();
-  text = text.substr(start, text.find_last_not_of(" \t") - start + 1);
-  if (text.size() > 9 || !std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; })) {
-    return Error{ErrorCode::kRefused, "not a whole number"};
-  }
-  return std::optional<long>(std::stol(std::string(text)));
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
 
-// Reads item 28 into `config` when the file has one that names copies; text of
-// any other kind there is a note. Fails when the file cannot be read.
-Status read_copies(TextReader& reader, BulletinConfig& config) {
-  if (reader.at_end()) return {};
-  auto value = reader.read_text_item();
-  if (!value && value.error().code == ErrorCode::kTooLong) return {};
-  if (!value) return item_error(value.error(), 28);
-  if (auto copies = read_copies_item(*value)) config.copies = *copies;
-  return {};
+CountForm count_form(std::string_view text) {
+  const std::string_view digits = trimmed(text);
+  if (digits.empty()) return CountForm::kEmpty;
+  const bool whole = std::all_of(digits.begin(), digits.end(),
+                                 [](char c) { return c >= '0' && c <= '9'; });
+  return whole ? CountForm::kNumber : CountForm::kOther;
 }
 
-// Reads items 25 to 28 into `config`; leaves them at their defaults when what
-// follows item 24 is not such items but notes, and says why in its notes. Fails
-// when the file cannot be read.
-Status read_optional_items(TextReader& reader, BulletinConfig& config) {
-  std::string items[3];
-  int count = 0;
-  for (; count < 3 && !reader.at_end(); ++count) {
+// The value of the whole number `text` (count_form kNumber), or `most` + 1 when
+// it is larger than `most`, whatever its length.
+long count_value(std::string_view text, long most) {
+  std::string_view digits = trimmed(text);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  constexpr std::size_t kLongest = 9;  // digits that a long always holds
+  if (digits.size() > kLongest) return most + 1;
+  const long value = digits.empty() ? 0 : std::stol(std::string(digits));
+  return std::min(value, most + 1);
+}
+
+// The number `text` as a sysop is shown it: trimmed, cut when very long.
+std::string shown_number(std::string_view text) {
+  constexpr std::size_t kShown = 12;
+  const std::string_view digits = trimmed(text);
+  if (digits.size() <= kShown) return std::string(digits);
+  return std::string(digits.substr(0, kShown)) + "...";
+}
+
+// Whether `text` reads as a file's name, as a bulletin's path would: no blank or
+// tab, and a name that ends in a dot and one to three letters or digits
+// ("CALLERS.TXT", "art\\LAST.ANS"). Notes ("Sysop notes") and a level pushed
+// past item 24 ("110") do not.
+bool looks_like_file_name(std::string_view text) {
+  if (text.empty() || text.find_first_of(" \t") != std::string_view::npos) return false;
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || text.size() - dot - 1 < 1 ||
+      text.size() - dot - 1 > 3)
+    return false;
+  const std::string_view extension = text.substr(dot + 1);
+  return std::all_of(extension.begin(), extension.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// Whether item 28's text names copies to keep: the words of read_copies_item, at
+// least one.
+bool names_copies(std::string_view text) {
+  return read_copies_item(text) && !trimmed(text).empty();
+}
+
+// The text after item 24 as read: up to four items, or where one was too long.
+struct AfterItem24 {
+  std::string items[4];  // items 25 to 28 as read; empty past the file's end
+  int count = 0;         // how many the file holds
+  int too_long = 0;      // the item (25 to 28) longer than kMaxTextLength, or 0
+};
+
+// Reads up to items 25 to 28, stopping at one that is too long. Fails when the
+// file cannot be read.
+Result<AfterItem24> read_after_item_24(TextReader& reader) {
+  AfterItem24 after;
+  for (; after.count < 4 && !reader.at_end(); ++after.count) {
     auto value = reader.read_text_item();
     if (!value && value.error().code == ErrorCode::kTooLong) {
-      config.notes = ConfigNotes{
-          items[0], "item " + std::to_string(25 + count) + " is longer than " +
-                        std::to_string(kMaxTextLength) + " bytes"};
-      return {};
+      after.too_long = 25 + after.count;
+      break;
     }
-    if (!value) return item_error(value.error(), 25 + count);
-    items[count] = std::move(*value);
+    if (!value) return item_error(value.error(), 25 + after.count);
+    after.items[after.count] = std::move(*value);
   }
-  std::optional<long> numbers[2];
-  for (int i = 1; i < count; ++i) {
-    auto number = count_item(items[i]);
-    if (!number) {
-      config.notes = ConfigNotes{items[0], "item " + std::to_string(25 + i) + ", \"" +
-                                               items[i] + "\", is not a whole number"};
-      return {};
+  return after;
+}
+
+// Why the text after item 24 is notes, not items; nothing when it is items 25 to
+// 27: it shows that it was written as items.
+std::optional<std::string> why_notes(const AfterItem24& after) {
+  if (after.too_long >= 25 && after.too_long <= 27) {
+    return "item " + std::to_string(after.too_long) + " is longer than " +
+           std::to_string(kMaxTextLength) + " bytes";
+  }
+  for (int item = 26; item <= 27; ++item) {
+    const std::string& text = after.items[item - 25];
+    if (count_form(text) == CountForm::kOther)
+      return "item " + std::to_string(item) + ", \"" + text +
+             "\", is not a whole number";
+  }
+  const bool numbered = count_form(after.items[1]) == CountForm::kNumber ||
+                        count_form(after.items[2]) == CountForm::kNumber;
+  if (numbered || (after.count == 4 && names_copies(after.items[3])))
+    return std::nullopt;
+  return std::string("neither item 26 nor item 27 is written as a whole number");
+}
+
+// Takes the text after item 24 into `config`: items 25 to 27 when it was written
+// as items, and item 28 when it names copies; otherwise its notes, and the
+// finding of an item 25 that looks meant.
+void take_after_item_24(AfterItem24 after, BulletinConfig& config) {
+  if (std::optional<std::string> why = why_notes(after)) {
+    config.notes = ConfigNotes{after.too_long == 25 ? "" : after.items[0], *why};
+    if (after.too_long != 25 && looks_like_file_name(after.items[0])) {
+      const int item = count_form(after.items[1]) != CountForm::kOther &&
+                               count_form(after.items[2]) == CountForm::kOther
+                           ? 27
+                           : 26;
+      config.findings.push_back(
+          "item 25, \"" + after.items[0] +
+          "\", looks like a bulletin's file name, but the text after item 24 is "
+          "taken for notes: write item " +
+          std::to_string(item) + " as a whole number, such as " +
+          (item == 26 ? "10" : "30"));
     }
-    numbers[i - 1] = *number;
+    return;
   }
-  config.last_callers_path = std::move(items[0]);
-  if (numbers[0] && *numbers[0] >= 1 && *numbers[0] <= kMaxLastCallers)
-    config.last_callers_count = static_cast<int>(*numbers[0]);
-  if (numbers[1])
-    config.history_days =
-        static_cast<int>(std::min<long>(*numbers[1], kMaxHistoryDays));
-  if (count < 3) return {};
-  return read_copies(reader, config);
+  config.last_callers_path = std::move(after.items[0]);
+  if (count_form(after.items[1]) == CountForm::kNumber) {
+    const long count = count_value(after.items[1], kMaxLastCallers);
+    if (count >= 1 && count <= kMaxLastCallers) {
+      config.last_callers_count = static_cast<int>(count);
+    } else if (count > kMaxLastCallers) {
+      config.findings.push_back("item 26, " + shown_number(after.items[1]) +
+                                ", is more than " + std::to_string(kMaxLastCallers) +
+                                ": the \"Last Callers\" bulletin lists " +
+                                std::to_string(kDefaultLastCallers) + " callers");
+    }
+  }
+  if (count_form(after.items[2]) == CountForm::kNumber) {
+    const long days = count_value(after.items[2], kMaxHistoryDays);
+    config.history_days = static_cast<int>(std::min<long>(days, kMaxHistoryDays));
+    if (days > kMaxHistoryDays) {
+      config.findings.push_back("item 27, " + shown_number(after.items[2]) +
+                                ", is more than " + std::to_string(kMaxHistoryDays) +
+                                ": " + std::to_string(kMaxHistoryDays) +
+                                " days are kept in history");
+    }
+  }
+  if (after.count == 4 && names_copies(after.items[3]))
+    config.copies = *read_copies_item(after.items[3]);
 }
 
 // Refuses a file whose lines end in CR LF and in LF alone: TextReader would join
 // each line that ends in LF alone to the next, and every later item would be
 // read as the one after it. The whole file is looked at, the lines after item
-// 24 too, so that the file is refused or read as a whole.
+// 24 too, so that the file is refused or read as a whole. The line named is the
+// first of the fewer kind, most likely what another editor added.
 Status check_line_ends(InputFile& file) {
-  auto line = first_line_ending_in_lf_alone(file);
-  if (!line) return line.error();
-  if (!*line) return {};
+  auto fewer = fewer_line_end(file);
+  if (!fewer) return fewer.error();
+  if (!*fewer) return {};
+  const char* lf = "LF alone";
+  const char* cr_lf = "CR LF";
   return Error{ErrorCode::kRefused,
-               "mixes line ends: line " + std::to_string(**line) + " ends in LF alone"};
+               "mixes line ends: line " + std::to_string((*fewer)->line) + " ends in " +
+                   ((*fewer)->lf_alone ? lf : cr_lf) + ", most lines in " +
+                   ((*fewer)->lf_alone ? cr_lf : lf) +
+                   "; save it with one kind of line end"};
 }
 
 // Refuses a file saved as UTF-16: every item would read with bytes that are not
@@ -135,8 +232,8 @@ std::optional<BulletinCopies> read_copies_item(std::string_view text) {
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path) {
   auto opened = files.open_input(path);
   if (!opened) {
-    return opened.error().within("cannot open configuration file: " +
-                                 std::string(path));
+    return with_directory_looked_in(files, opened.error(), path)
+        .within("cannot open configuration file: " + std::string(path));
   }
   const std::string context = "configuration file: " + std::string(path);
   // One look at the first bytes tells UTF-16 text, and leaves out a UTF-8
@@ -189,8 +286,10 @@ Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view 
     if (!level) return item_error(level.error(), item).within(context);
     entry.level = *level;
   }
-  if (Status optional = read_optional_items(*reader, config); !optional)
-    return optional.error().within(context);
+  Result<AfterItem24> after = read_after_item_24(*reader);
+  if (!after) return after.error().within(context);
+  if (after->count > 0 || after->too_long != 0)
+    take_after_item_24(std::move(*after), config);
   return config;
 }
 

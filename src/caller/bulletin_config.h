@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/result.h"
@@ -29,7 +30,7 @@ struct LevelName {
   bool operator==(const LevelName&) const = default;
 };
 
-// What follows item 24 when it is taken for notes, not for items 25 to 27.
+// What follows item 24 when it is taken for notes, not for items 25 to 28.
 struct ConfigNotes {
   std::string first;   // its first item, as read; empty when that is too long
   std::string reason;  // why it is no items: "item 26, \"ten\", is not a whole number"
@@ -73,8 +74,12 @@ struct BulletinConfig {
   int history_days = 0;     // item 27: days of logs kept in "history"; 0: none
   BulletinCopies copies{};  // item 28: the copies kept beside each bulletin
   // What follows item 24, when it is notes; nothing when the file ends there or it
-  // is read as items 25 to 27.
+  // is read as items.
   std::optional<ConfigNotes> notes{};
+  // What a sysop is told of items 25 to 27 (zorva --check), one sentence each: a
+  // value out of range and the rule it took, an item 25 that looks meant in text
+  // taken for notes, with the fix.
+  std::vector<std::string> findings{};
   // Not an item: the configuration file itself, as the command line names it.
   std::string config_path{};
 
@@ -85,15 +90,18 @@ struct BulletinConfig {
 inline bool is_on(std::string_view flag) { return flag == "Y"; }
 
 // Reads the first 24 items of the configuration file at `path` (kept as
-// config_path), then up to four optional ones; whatever follows item 28, and an
-// item 28 that names no copies (read_copies_item), is not read as items. Fails when the
-// file cannot be opened, was saved as UTF-16 text (saved_as_utf16), has lines that end
-// in CR LF and lines that end in LF alone (anywhere in it), ends before item 24, or
-// holds a number item that does not fit a single-precision level; the error names the
-// file, and the item or the line. What follows item 24 counts as items 25 to 27
-// only when items 26 and 27, where the file has them, are whole numbers (or
-// empty) and none is too long: otherwise it is a note, as files written for
-// earlier versions keep there, and changes nothing but `notes`.
+// config_path), then what follows them. Fails when the file cannot be opened, was
+// saved as UTF-16 text (saved_as_utf16), has lines that end in CR LF and lines that
+// end in LF alone (anywhere in it), ends before item 24, or holds a number item that
+// does not fit a single-precision level; the error names the file, and the item or
+// the line. What follows item 24 is read as items only when it shows that it was
+// written as items: item 26 or item 27 is a whole number (ASCII digits, as many as
+// written, blanks and tabs around them left out), or item 28 names copies
+// (read_copies_item); and neither item 26 nor item 27 holds anything but a whole
+// number or nothing. Then items 25 to 27 count, a value out of range taking its
+// default (item 26) or its limit (item 27), and item 28 counts when it names copies;
+// what follows is not read. Otherwise all of it is notes, as files written for
+// earlier versions keep there, and changes nothing but `notes` and `findings`.
 Result<BulletinConfig> read_bulletin_config(FileSystem& files, std::string_view path);
 
 }  // namespace zorva

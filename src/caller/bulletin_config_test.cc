@@ -3,12 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/memory_file_system.h"
 
 namespace zorva {
+
+// Items 25 to 28 and what the reader found, for a failed comparison.
+void PrintTo(const BulletinConfig& config, std::ostream* os) {
+  *os << "{item 25 \"" << config.last_callers_path
+      << "\", 26: " << config.last_callers_count << ", 27: " << config.history_days
+      << ", 28: " << config.copies.ansi << config.copies.html << ", notes: ";
+  if (config.notes) {
+    *os << "\"" << config.notes->first << "\" (" << config.notes->reason << ")";
+  } else {
+    *os << "none";
+  }
+  for (const std::string& finding : config.findings) *os << ", \"" << finding << "\"";
+  *os << "}";
+}
+
 namespace {
 
 // The lines of a typical configuration, one item per line.
@@ -114,6 +130,14 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
   const std::string as_notes_why =
       "item 26, \"Items 1 to 3: the door information file and the two bulletins\", "
       "is not a whole number";
+  const std::string no_number =
+      "neither item 26 nor item 27 is written as a whole number";
+  auto meant = [](int item) {
+    return "item 25, \"CALLERS.TXT\", looks like a bulletin's file name, but the text "
+           "after item 24 is taken for notes: write item " +
+           std::to_string(item) + " as a whole number, such as " +
+           (item == 26 ? "10" : "30");
+  };
   const struct {
     const char* what;
     std::string after_24;
@@ -121,30 +145,88 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
     int count;
     int days;
     std::optional<ConfigNotes> notes;  // what the text after item 24 was taken for
+    std::vector<std::string> findings{};
   } cases[] = {
       {"none", "", "", 10, 0, std::nullopt},
-      {"a path alone", "CALLERS.TXT\r\n", "CALLERS.TXT", 10, 0, std::nullopt},
       {"all three", "CALLERS.TXT\r\n20\r\n30\r\n", "CALLERS.TXT", 20, 30, std::nullopt},
+      {"a path and a count", "CALLERS.TXT\r\n20\r\n", "CALLERS.TXT", 20, 0,
+       std::nullopt},
       {"on one line, blanks around the numbers", "CALLERS.TXT, 5 ,  7\r\n",
        "CALLERS.TXT", 5, 7, std::nullopt},
+      {"a tab after each number", "CALLERS.TXT\r\n10\t\r\n30\t\r\n", "CALLERS.TXT", 10,
+       30, std::nullopt},
+      {"blanks inside quotes", "CALLERS.TXT\r\n\"10 \"\r\n\" 30\"\r\n", "CALLERS.TXT",
+       10, 30, std::nullopt},
       {"notes after item 27 are not read", "CALLERS.TXT\r\n20\r\n30\r\n" + notes,
        "CALLERS.TXT", 20, 30, std::nullopt},
       {"an empty path keeps none", "\r\n20\r\n30\r\n", "", 20, 30, std::nullopt},
-      {"empty counts", "CALLERS.TXT\r\n\r\n\r\n", "CALLERS.TXT", 10, 0, std::nullopt},
+      {"days alone", "\r\n\r\n30\r\n", "", 10, 30, std::nullopt},
       {"no callers asked for", "CALLERS.TXT\r\n0\r\n0\r\n", "CALLERS.TXT", 10, 0,
        std::nullopt},
       {"the most of each", "CALLERS.TXT\r\n99\r\n3660\r\n", "CALLERS.TXT", 99, 3660,
        std::nullopt},
-      {"more than the most", "CALLERS.TXT\r\n100\r\n99999\r\n", "CALLERS.TXT", 10, 3660,
-       std::nullopt},
+      {"more than the most",
+       "CALLERS.TXT\r\n100\r\n5000\r\n",
+       "CALLERS.TXT",
+       10,
+       3660,
+       std::nullopt,
+       {"item 26, 100, is more than 99: the \"Last Callers\" bulletin lists 10 callers",
+        "item 27, 5000, is more than 3660: 3660 days are kept in history"}},
+      {"numbers of any length",
+       "CALLERS.TXT\r\n99999999999\r\n00000000000000030\r\n",
+       "CALLERS.TXT",
+       10,
+       30,
+       std::nullopt,
+       {"item 26, 99999999999, is more than 99: the \"Last Callers\" bulletin lists "
+        "10 callers"}},
+      {"days of many digits",
+       "CALLERS.TXT\r\n10\r\n" + std::string(40, '9') + "\r\n",
+       "CALLERS.TXT",
+       10,
+       3660,
+       std::nullopt,
+       {"item 27, 999999999999..., is more than 3660: 3660 days are kept in history"}},
       // What earlier versions invited sysops to write below item 24 is no item.
       {"notes", notes, "", 10, 0, ConfigNotes{as_notes_first, as_notes_why}},
-      {"a count that is a word", "CALLERS.TXT\r\nten\r\n30\r\n", "", 10, 0,
-       ConfigNotes{"CALLERS.TXT", "item 26, \"ten\", is not a whole number"}},
-      {"a count with a sign", "CALLERS.TXT\r\n-5\r\n", "", 10, 0,
-       ConfigNotes{"CALLERS.TXT", "item 26, \"-5\", is not a whole number"}},
-      {"a days count that is a word", "CALLERS.TXT\r\n10\r\nthirty\r\n", "", 10, 0,
-       ConfigNotes{"CALLERS.TXT", "item 27, \"thirty\", is not a whole number"}},
+      {"a single line of notes", "Sysop notes\r\n", "", 10, 0,
+       ConfigNotes{"Sysop notes", no_number}},
+      {"a path alone",
+       "CALLERS.TXT\r\n",
+       "",
+       10,
+       0,
+       ConfigNotes{"CALLERS.TXT", no_number},
+       {meant(26)}},
+      {"a path and empty counts",
+       "CALLERS.TXT\r\n\r\n\r\n",
+       "",
+       10,
+       0,
+       ConfigNotes{"CALLERS.TXT", no_number},
+       {meant(26)}},
+      {"a count that is a word",
+       "CALLERS.TXT\r\nten\r\n30\r\n",
+       "",
+       10,
+       0,
+       ConfigNotes{"CALLERS.TXT", "item 26, \"ten\", is not a whole number"},
+       {meant(26)}},
+      {"a count with a sign",
+       "CALLERS.TXT\r\n-5\r\n",
+       "",
+       10,
+       0,
+       ConfigNotes{"CALLERS.TXT", "item 26, \"-5\", is not a whole number"},
+       {meant(26)}},
+      {"a days count that is a word",
+       "CALLERS.TXT\r\n10\r\nthirty\r\n",
+       "",
+       10,
+       0,
+       ConfigNotes{"CALLERS.TXT", "item 27, \"thirty\", is not a whole number"},
+       {meant(27)}},
       {"a note too long to be an item", std::string(40000, 'x') + "\r\n", "", 10, 0,
        ConfigNotes{"", "item 25 is longer than 32767 bytes"}},
   };
@@ -156,6 +238,7 @@ TEST(BulletinConfigTest, OptionalItemsAfterTheTwentyFourthTakeTheirDefaults) {
     expected.last_callers_count = c.count;
     expected.history_days = c.days;
     expected.notes = c.notes;
+    expected.findings = c.findings;
     EXPECT_EQ(*config, expected) << c.what;
   }
 }
@@ -192,6 +275,11 @@ TEST(BulletinConfigTest, ItemTwentyEightNamesTheCopiesToKeep) {
   auto short_file = read_text(join(typical_lines()) + "CALLERS.TXT\r\nANS\r\n");
   ASSERT_TRUE(short_file.ok());
   EXPECT_EQ(short_file->copies, none);
+  // Copies alone show that the text was written as items.
+  auto copies_alone = read_text(join(typical_lines()) + "\r\n\r\n\r\nHTM\r\n");
+  ASSERT_TRUE(copies_alone.ok());
+  EXPECT_EQ(copies_alone->copies, html);
+  EXPECT_EQ(copies_alone->notes, std::nullopt);
 }
 
 TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
@@ -211,6 +299,12 @@ TEST(BulletinConfigTest, UnquotedCommaShiftsEveryLaterItem) {
   const std::array<LevelName, 6> shifted = {
       {{"any text", 0}, {"10", 0}, {"20", 0}, {"30", 0}, {"50", 0}, {"100", 0}}};
   EXPECT_EQ(config->level_names, shifted);
+  // The level pushed past item 24 is a note, never a bulletin's path.
+  EXPECT_EQ(config->last_callers_path, "");
+  EXPECT_EQ(config->notes, (ConfigNotes{"110",
+                                        "neither item 26 nor item 27 is written "
+                                        "as a whole number"}));
+  EXPECT_EQ(config->findings, std::vector<std::string>{});
 }
 
 TEST(BulletinConfigTest, QuotedItemKeepsItsComma) {
@@ -304,21 +398,26 @@ TEST(BulletinConfigTest, LinesEndingInCrLfAndInLfAloneAreRefused) {
   const struct {
     const char* what;
     std::string contents;
-    int line;
+    const char* named;  // the line of the fewer kind, and how the others end
   } cases[] = {
       // Without the check, Blue Fern would take the show_alias line along.
-      {"the board name's line", with_lf_after(5), 5},
-      {"the last item's line", with_lf_after(24), 24},
-      {"a line after the 24 items", crlf + "a later item\n", 25},
-      {"LF lines, one line pasted with CR LF", one_pasted, 2},
+      {"the board name's line", with_lf_after(5),
+       "line 5 ends in LF alone, most lines in CR LF"},
+      {"the last item's line", with_lf_after(24),
+       "line 24 ends in LF alone, most lines in CR LF"},
+      {"a line after the 24 items", crlf + "a later item\n",
+       "line 25 ends in LF alone, most lines in CR LF"},
+      // The line to mend, not the first line of the file.
+      {"LF lines, one line pasted with CR LF", one_pasted,
+       "line 1 ends in CR LF, most lines in LF alone"},
   };
   for (const auto& c : cases) {
     auto config = read_text(c.contents);
     ASSERT_FALSE(config.ok()) << c.what;
     EXPECT_EQ(config.error().code, ErrorCode::kRefused) << c.what;
     EXPECT_EQ(config.error().message,
-              "configuration file: board.cfg: mixes line ends: line " +
-                  std::to_string(c.line) + " ends in LF alone")
+              std::string("configuration file: board.cfg: mixes line ends: ") +
+                  c.named + "; save it with one kind of line end")
         << c.what;
   }
 }
@@ -357,13 +456,26 @@ TEST(BulletinConfigTest, AFileSavedAsUtf16IsRefusedWithWhatToDo) {
   EXPECT_EQ(*utf8, typical_config());
 }
 
-TEST(BulletinConfigTest, MissingFileIsNotFound) {
-  MemoryFileSystem files;
-  auto config = read_bulletin_config(files, "board.cfg");
-  ASSERT_FALSE(config.ok());
-  EXPECT_EQ(config.error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(config.error().message,
-            "cannot open configuration file: board.cfg: No such file or directory");
+TEST(BulletinConfigTest, AMissingFileSaysWhereItWasLookedFor) {
+  const struct {
+    std::string path;
+    std::string looked;
+  } cases[] = {
+      {"board.cfg", "/home/bbs/zorva"},
+      {"nodes/board.cfg", "/home/bbs/zorva/nodes"},
+      {"/board.cfg", "/"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    ASSERT_TRUE(files.create_directory("nodes").ok());
+    auto config = read_bulletin_config(files, c.path);
+    ASSERT_FALSE(config.ok()) << c.path;
+    EXPECT_EQ(config.error().code, ErrorCode::kNotFound) << c.path;
+    EXPECT_EQ(config.error().message,
+              "cannot open configuration file: " + c.path +
+                  ": No such file or directory (looked for in " + c.looked + ")")
+        << c.path;
+  }
 }
 
 }  // namespace

@@ -13,25 +13,6 @@ namespace zorva {
 
 namespace {
 
-// `error`, the failure to open the door information file at `path`, with where it
-// was looked for when it is not there: the board may write it elsewhere, or zorva
-// may run in another directory than the sysop thinks.
-Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path) {
-  if (error.code != ErrorCode::kNotFound && error.code != ErrorCode::kPathNotFound)
-    return error;
-  const std::string file = board_path(path);
-  const std::size_t slash = file.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : file.substr(0, slash);
-  if (std::optional<std::string> full = files.full_path(directory)) {
-    error.message +=
-        " (looked for in " + *full +
-        (error.code == ErrorCode::kPathNotFound ? ", which does not exist)" : ")");
-  }
-  return error;
-}
-
 // "line N" or "lines N to 52".
 std::string lines_from(int first) {
   return first == kDoorLineCount ? "line 52"
@@ -46,7 +27,9 @@ Result<DoorInfo> read_door_info(FileSystem& files, std::string_view path) {
   auto reader =
       open_skipping_byte_order_mark(files, board_path(path), StrayCrs::kInLfLines);
   if (!reader) {
-    return with_directory_looked_in(files, reader.error(), path)
+    // The board may write it elsewhere, or zorva may run in another directory
+    // than the sysop thinks.
+    return with_directory_looked_in(files, reader.error(), board_path(path))
         .within("cannot open door information file: " + std::string(path));
   }
   const std::string context = "door information file: " + std::string(path);

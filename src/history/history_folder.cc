@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
-#include <queue>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -31,12 +31,16 @@ int number(std::string_view digits) {
   return value;
 }
 
-// Whether `yyyymmdd` is eight digits that name a day of the calendar.
+// Whether `yyyymmdd` is eight digits that name a day of the calendar: "20010229"
+// and "20261131" do not.
 bool is_date(std::string_view yyyymmdd) {
   if (yyyymmdd.size() != 8 || !all_digits(yyyymmdd)) return false;
   return is_calendar_day({number(yyyymmdd.substr(0, 4)), number(yyyymmdd.substr(4, 2)),
                           number(yyyymmdd.substr(6, 2))});
 }
+
+// The eight digits of a kept day's name: its date, in the order that sorts days.
+std::string_view date_of(std::string_view name) { return name.substr(0, 8); }
 
 std::string history_path(std::string_view name) {
   return std::string(kHistoryPath) + "/" + std::string(name);
@@ -44,6 +48,12 @@ std::string history_path(std::string_view name) {
 
 std::string keep_context(std::string_view path) {
   return "cannot keep the day's log in history: " + std::string(path);
+}
+
+// The context of what a name of the day holds that is not the day's log, which
+// then goes under the next name.
+std::string passed_context(std::string_view path) {
+  return "the day's log goes under the next name in history: " + std::string(path);
 }
 
 // Whether `name` is what a copy into the history folder that was cut short left:
@@ -76,14 +86,14 @@ Comparison compare_with_log(Env& env, const std::string& path) {
   if (!env.succeeded(log, keep_context(kTodayLogPath)))
     return Comparison::kLogUnreadable;
   auto kept = env.files.open_input(path);
-  if (!env.succeeded(kept, keep_context(path))) return Comparison::kDifferent;
+  if (!env.succeeded(kept, passed_context(path))) return Comparison::kDifferent;
   while (true) {
     Result<std::size_t> log_count = read_at_least(**log, log_block, log_block.size());
     if (!env.succeeded(log_count, keep_context(kTodayLogPath)))
       return Comparison::kLogUnreadable;
     Result<std::size_t> kept_count =
         read_at_least(**kept, kept_block, kept_block.size());
-    if (!env.succeeded(kept_count, keep_context(path))) return Comparison::kDifferent;
+    if (!env.succeeded(kept_count, passed_context(path))) return Comparison::kDifferent;
     if (*log_count != *kept_count ||
         !std::equal(log_block.begin(), log_block.begin() + *log_count,
                     kept_block.begin())) {
@@ -93,8 +103,20 @@ Comparison compare_with_log(Env& env, const std::string& path) {
   }
 }
 
+// Whether the name `path` of the history folder holds a file of its own, not a
+// symbolic link that leads elsewhere: where it leads is that name of the folder.
+Result<bool> holds_own_file(FileSystem& files, const std::string& path) {
+  Result<FilePlace> folder = files.locate(kHistoryPath);
+  if (!folder) return folder.error();
+  Result<FilePlace> place = files.locate(path);
+  if (!place) return place.error();
+  return place->directory == folder->itself &&
+         equal_ignoring_ascii_case(place->name, path.substr(path.rfind('/') + 1));
+}
+
 // Gives today's log the first of the names of the day `date` that is free or
-// holds its bytes already, and gives that name; nothing when the log was not kept.
+// holds its bytes already, in a regular file, and gives that name; nothing when
+// the log was not kept. What is not a regular file is passed over and said.
 std::optional<std::string> keep_log(Env& env, std::string_view date) {
   bool folder_made = false;
   for (int attempt = 1; attempt <= kKeptDayNames; ++attempt) {
@@ -116,6 +138,10 @@ std::optional<std::string> keep_log(Env& env, std::string_view date) {
       return std::nullopt;
     }
     if (*added != NewName::kTaken) return name;
+    Result<bool> own = holds_own_file(env.files, path);
+    if (own && !*own)
+      own = Error{ErrorCode::kRefused, "a symbolic link, not a regular file"};
+    if (!env.succeeded(own, passed_context(path))) continue;
     switch (compare_with_log(env, path)) {
       case Comparison::kSame:
         return name;
@@ -132,33 +158,50 @@ std::optional<std::string> keep_log(Env& env, std::string_view date) {
   return std::nullopt;
 }
 
-// Removes the days kept in the history folder beyond the newest `days` by name,
-// except `kept`, the day this rollover kept, and what a copy cut short left there.
-// The folder is listed once, holding no more than `days` + 1 names.
+// Removes the days kept in the history folder, dated up to the day `kept` names
+// (the one this rollover kept), beyond the newest `days` of them: every regular
+// file under a name of such a day. Days dated after it (kept under a clock that
+// ran ahead) neither count nor go, nor does anything that is no regular file; what
+// a copy cut short left there goes. The folder is listed once, holding the names
+// of no more than `days` + 1 days.
 void remove_oldest_days(Env& env, int days, std::string_view kept) {
   using Name = std::array<char, kNameLength>;
-  // The newest names seen so far, the oldest of them on top.
-  std::vector<Name> storage;
-  storage.reserve(static_cast<std::size_t>(days) + 1);
-  std::priority_queue<Name, std::vector<Name>, std::greater<>> newest(
-      std::greater<>{}, std::move(storage));
+  auto view = [](const Name& name) {
+    return std::string_view(name.data(), name.size());
+  };
+  // The names of the newest days seen so far, and how many days they are.
+  std::set<Name> newest;
+  int dates = 0;
   auto remove = [&env](std::string_view name) {
     const std::string path = history_path(name);
     env.succeeded(env.files.remove_file(path),
                   "cannot remove an old day from history: " + path);
   };
-  const Status listed =
-      env.files.list_directory(kHistoryPath, [&](std::string_view name) {
+  // Whether the name at `at` in `newest` is the only one of its day there.
+  auto only_of_its_day = [&](std::set<Name>::iterator at) {
+    const std::string_view date = date_of(view(*at));
+    const auto next = std::next(at);
+    return (at == newest.begin() || date_of(view(*std::prev(at))) != date) &&
+           (next == newest.end() || date_of(view(*next)) != date);
+  };
+  const Status listed = env.files.list_directory_kinds(
+      kHistoryPath, [&](std::string_view name, EntryKind kind) {
+        if (kind == EntryKind::kOther) return;
         if (is_leftover(name)) return remove(name);
-        if (!is_kept_day_name(name)) return;
+        if (!is_kept_day_name(name) || date_of(name) > date_of(kept)) return;
         Name entry;
         std::copy(name.begin(), name.end(), entry.begin());
-        newest.push(entry);
-        if (newest.size() <= static_cast<std::size_t>(days)) return;
-        const Name oldest = newest.top();
-        newest.pop();
-        const std::string_view oldest_name(oldest.data(), oldest.size());
-        if (oldest_name != kept) remove(oldest_name);
+        const auto [at, added] = newest.insert(entry);
+        if (!added || !only_of_its_day(at) || ++dates <= days) return;
+        // One day too many: the oldest goes, all its names.
+        const Name oldest = *newest.begin();
+        while (!newest.empty() &&
+               date_of(view(*newest.begin())) == date_of(view(oldest))) {
+          const Name gone = *newest.begin();
+          newest.erase(newest.begin());
+          if (date_of(view(gone)) != date_of(kept)) remove(view(gone));
+        }
+        --dates;
       });
   env.succeeded(listed,
                 "cannot list the days kept in history: " + std::string(kHistoryPath));
@@ -186,6 +229,21 @@ bool is_kept_day_name(std::string_view name) {
   if (!all_digits(extension)) return false;
   const int attempt = number(extension);
   return attempt >= 2 && attempt <= kKeptDayNames;
+}
+
+std::vector<std::string> days_kept_after(FileSystem& files, std::string_view date) {
+  std::vector<std::string> later;
+  const std::optional<std::string> day = kept_day_name(date);
+  if (!day) return later;
+  const Status listed = files.list_directory_kinds(
+      kHistoryPath, [&](std::string_view name, EntryKind kind) {
+        if (kind != EntryKind::kOther && is_kept_day_name(name) &&
+            date_of(name) > date_of(*day))
+          later.emplace_back(name);
+      });
+  if (!listed) later.clear();
+  std::sort(later.begin(), later.end());
+  return later;
 }
 
 void keep_day(Env& env, std::string_view date, int days) {

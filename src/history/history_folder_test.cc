@@ -39,6 +39,13 @@ TEST(KeptDayNameTest, NamesSortByDateAndFitEightDotThree) {
       {"02-29-2026", 1, std::nullopt},
       {"07-14-199x", 1, std::nullopt},
       {"07-14-1995 ", 1, std::nullopt},
+      // Only days of the calendar.
+      {"02-29-2000", 1, "20000229.dat"},
+      {"02-29-2001", 1, std::nullopt},
+      {"02-29-1900", 1, std::nullopt},
+      {"02-30-2001", 1, std::nullopt},
+      {"11-31-2026", 1, std::nullopt},
+      {"12-31-2026", 1, "20261231.dat"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kept_day_name(c.date, c.attempt), c.name) << c.date << " #" << c.attempt;
@@ -69,6 +76,12 @@ TEST(KeptDayNameTest, OnlyZorvasOwnNamesCount) {
       {"notes.txt", false},
       {"19950714.dat.zorva-new", false},
       {"", false},
+      // Names of no real date are the sysop's.
+      {"20000229.dat", true},
+      {"20010229.dat", false},
+      {"20010230.dat", false},
+      {"20261131.dat", false},
+      {"20261131.002", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_kept_day_name(c.name), c.kept) << c.name;
 }
@@ -137,9 +150,76 @@ TEST_F(KeepDayTest, TheOldestDaysBeyondTheKeptAreRemovedByName) {
 
   keep_day(env, "07-14-1995", 3);
   EXPECT_EQ(kept(), (std::vector<std::string>{
-                        "1995.dat", "19950700.dat", "19950701.txt", "19950712.dat",
-                        "19950713.dat", "19950714.dat", "notes.txt"}));
+                        "1995.dat", "19950700.dat", "19950701.txt", "19950712.002",
+                        "19950712.dat", "19950713.dat", "19950714.dat", "notes.txt"}));
   EXPECT_EQ(failures.errors, std::vector<Error>{});
+}
+
+TEST_F(KeepDayTest, OnlyRealDaysUpToTheDayKeptCountAndGo) {
+  const struct {
+    const char* what;
+    std::vector<std::string> before;  // in history, each holding its own name
+    int days;
+    std::vector<std::string> after;  // with 19950714.dat, kept now
+  } cases[] = {
+      {"the names of one date are one day",
+       {"19950711.dat", "19950712.002", "19950712.dat", "19950713.dat"},
+       3,
+       {"19950712.002", "19950712.dat", "19950713.dat"}},
+      {"names of no real date are the sysop's",
+       {"20010229.dat", "20010230.dat", "20261131.dat", "19950713.dat"},
+       1,
+       {"20010229.dat", "20010230.dat", "20261131.dat"}},
+      {"a day dated after the day kept",
+       {"19950712.dat", "19950713.dat", "20300101.dat", "20300102.002"},
+       2,
+       {"19950713.dat", "20300101.dat", "20300102.002"}},
+      {"a folder under a day's name",
+       {"19950712.dat", "19950713.dat/a sysop's file"},
+       2,
+       {"19950712.dat", "19950713.dat/a sysop's file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = MemoryFileSystem();
+    files.add_file("lastcall.dat", kLog);
+    for (const std::string& name : c.before) files.add_file("history/" + name, name);
+    keep_day(env, "07-14-1995", c.days);
+    std::vector<std::string> expected = c.after;
+    expected.push_back("19950714.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept(), expected);
+    EXPECT_EQ(failures.errors, std::vector<Error>{});
+  }
+}
+
+// A clock far ahead for one rollover keeps a day in the future; it neither counts
+// nor goes, and the real days after it are kept as many as item 27 says.
+TEST_F(KeepDayTest, ADayFarAheadCostsNoRealDay) {
+  for (const char* date : {"07-10-1995", "07-11-1995", "07-12-1995", "01-01-2030",
+                           "07-13-1995", "07-14-1995", "07-15-1995"}) {
+    files.add_file("lastcall.dat", std::string(date) + "\r\n");
+    keep_day(env, date, 3);
+  }
+  EXPECT_EQ(kept(), (std::vector<std::string>{"19950713.dat", "19950714.dat",
+                                              "19950715.dat", "20300101.dat"}));
+  EXPECT_EQ(failures.errors, std::vector<Error>{});
+  EXPECT_EQ(days_kept_after(files, "07-15-1995"),
+            std::vector<std::string>{"20300101.dat"});
+}
+
+TEST_F(KeepDayTest, DaysKeptAfterADayAreThoseAClockAheadLeft) {
+  EXPECT_EQ(days_kept_after(files, "07-14-1995"), std::vector<std::string>{})
+      << "no folder";
+  for (const char* name :
+       {"19950713.dat", "19950714.dat", "20300101.dat", "20300101.002", "20300102.DAT",
+        "20010229.dat", "20300103.dat/inside", "notes.txt"})
+    files.add_file("history/" + std::string(name), name);
+  EXPECT_EQ(days_kept_after(files, "07-14-1995"),
+            (std::vector<std::string>{"20300101.002", "20300101.dat", "20300102.DAT"}));
+  EXPECT_EQ(days_kept_after(files, "01-01-2030"),
+            std::vector<std::string>{"20300102.DAT"});
+  EXPECT_EQ(days_kept_after(files, "no date"), std::vector<std::string>{});
 }
 
 TEST_F(KeepDayTest, TheDayJustKeptStaysThoughItsNameIsTheOldest) {
@@ -179,8 +259,9 @@ TEST_F(KeepDayTest, ANameTakenByAnotherFileIsNeverReplaced) {
   EXPECT_EQ(files.contents("history/19950714.002"), kLog + "and one more\r\n");
   EXPECT_EQ(files.contents("history/19950714.004"), kLog);
   EXPECT_EQ(messages(),
-            std::vector<std::string>{"cannot keep the day's log in history: "
-                                     "history/19950714.003: not a regular file"});
+            std::vector<std::string>{"the day's log goes under the next name in "
+                                     "history: history/19950714.003: not a regular "
+                                     "file"});
 }
 
 TEST_F(KeepDayTest, FailuresArePassedOverAndNothingIsRemovedAfterThem) {

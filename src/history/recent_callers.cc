@@ -92,11 +92,11 @@ std::optional<RecentCall> read_recent_call(std::string_view text) {
 }
 
 void add_to_recent_callers(Env& env, const BulletinConfig& config,
-                           const CallerEntry& entry) {
+                           const CallerEntry& entry, std::string_view date) {
   if (config.last_callers_path.empty()) return;
   const auto most = static_cast<std::size_t>(
       std::clamp(config.last_callers_count, 1, kMaxLastCallers));
-  std::vector<RecentCall> calls = {recent_call(entry, date_text(env.clock.now()))};
+  std::vector<RecentCall> calls = {recent_call(entry, date)};
   if (!read_recent_calls(env, most, calls) || !write_recent_calls(env, calls)) return;
   write_last_callers_bulletin(env, config, calls);
 }

@@ -29,12 +29,13 @@ std::string recent_call_text(const RecentCall& call);
 // (two digits, "-", two digits, "-", four digits) and a blank.
 std::optional<RecentCall> read_recent_call(std::string_view text);
 
-// Puts the listed call of `entry` first among the last callers, when item 25 of
-// the configuration names their bulletin (otherwise nothing is read or written):
-// reads the calls of callers.dat, replaces it, synced, with this call and the
-// newest of them, last_callers_count in all, and then replaces the bulletin with
-// them. When callers.dat cannot be read or replaced, both files stay as they are.
+// Puts the listed call of `entry` on `date` ("mm-dd-yyyy", the board's day) first
+// among the last callers, when item 25 of the configuration names their bulletin
+// (otherwise nothing is read or written): reads the calls of callers.dat, replaces
+// it, synced, with this call and the newest of them, last_callers_count in all,
+// and then replaces the bulletin with them. When callers.dat cannot be read or
+// replaced, both files stay as they are.
 void add_to_recent_callers(Env& env, const BulletinConfig& config,
-                           const CallerEntry& entry);
+                           const CallerEntry& entry, std::string_view date);
 
 }  // namespace zorva

@@ -50,7 +50,7 @@ struct Board : InMemoryRun {
   Board() { clock.time = local_time(1995, 7, 14, 14, 37); }
 
   void add(const std::string& name, int count = 10) {
-    add_to_recent_callers(env, keeping(count), caller(name));
+    add_to_recent_callers(env, keeping(count), caller(name), "07-14-1995");
   }
 
   // The record lines of the Last Callers bulletin, without their colour codes.
@@ -198,7 +198,7 @@ TEST(AddToRecentCallersTest, NothingIsReadOrWrittenWithoutTheBulletin) {
   board.files.add_file(kCallers, line_of("OLDER"));
   BulletinConfig config = keeping(10);
   config.last_callers_path = "";
-  add_to_recent_callers(board.env, config, caller("NEW"));
+  add_to_recent_callers(board.env, config, caller("NEW"), "07-14-1995");
   EXPECT_EQ(board.files.open_count(kCallers), 0);
   EXPECT_EQ(board.files.contents(kCallers), line_of("OLDER"));
   EXPECT_EQ(board.files.paths(), std::vector<std::string>{kCallers});

@@ -436,6 +436,14 @@ Status CheckFileSystem::move_file(std::string_view from, std::string_view to) {
 }
 
 Result<NewName> CheckFileSystem::add_name(std::string_view from, std::string_view to) {
+  Result<NewName> named = name_again(from, to);
+  if (!named && named.error().code != ErrorCode::kNotFound && !to.empty())
+    refused_.push_back(resolve(to));
+  return named;
+}
+
+Result<NewName> CheckFileSystem::name_again(std::string_view from,
+                                            std::string_view to) {
   if (from.empty() || to.empty()) return empty_name();
   const std::string source = resolve(from);
   const std::string target = resolve(to);
@@ -451,6 +459,12 @@ Result<NewName> CheckFileSystem::add_name(std::string_view from, std::string_vie
 }
 
 Status CheckFileSystem::create_directory(std::string_view path) {
+  Status made = make_directory(path);
+  if (!made && !path.empty()) refused_.push_back(resolve(path));
+  return made;
+}
+
+Status CheckFileSystem::make_directory(std::string_view path) {
   if (path.empty()) return empty_name();
   const std::string resolved = resolve(path);
   const Stands standing = stands(resolved);
@@ -465,20 +479,40 @@ Status CheckFileSystem::create_directory(std::string_view path) {
 
 Status CheckFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
+  return list_directory_kinds(
+      path, [&each](std::string_view name, EntryKind) { each(name); });
+}
+
+Status CheckFileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
   if (path.empty()) return empty_name();
   const std::string resolved = resolve(path);
   const Stands standing = stands(resolved);
   if (standing == Stands::kNothing) return kMissing;
   if (standing != Stands::kDirectory) return not_directory();
-  const Node* made = node(resolved);
-  if (!made) {
-    if (Status listed =
-            real_.list_directory(on_real(resolved), [](std::string_view) {});
-        !listed)
-      return listed;
+  // What the disk's listing tells of its entries; the view's own are told here.
+  std::map<std::string, EntryKind> kinds;
+  if (!node(resolved)) {
+    Status listed = real_.list_directory_kinds(
+        on_real(resolved), [&kinds](std::string_view name, EntryKind kind) {
+          kinds[std::string(name)] = kind;
+        });
+    if (!listed) return listed;
   }
   // Taken whole first: `each` may remove the entry it is given.
-  for (const std::string& name : names_in(resolved)) each(name);
+  std::vector<std::pair<std::string, EntryKind>> entries;
+  for (const std::string& name : names_in(resolved)) {
+    EntryKind kind = EntryKind::kUnknown;
+    if (const Node* over = node(joined(resolved, name))) {
+      kind =
+          over->kind == Node::Kind::kFile ? EntryKind::kRegularFile : EntryKind::kOther;
+    } else if (const auto found = kinds.find(name); found != kinds.end()) {
+      kind = found->second;
+    }
+    entries.emplace_back(name, kind);
+  }
+  for (const auto& [name, kind] : entries) each(name, kind);
   return {};
 }
 

@@ -62,8 +62,9 @@ class CheckFileSystem : public FileSystem {
   // Whether lock_directory was granted (with or without a new zorva.lck).
   bool locked() const { return locked_; }
 
-  // The files that the view could not open, for reading or writing, or rename
-  // onto, but for a file that is not there, as changes() names them.
+  // The files that the view could not open, for reading or writing, rename onto
+  // or give as a second name, and the folders it could not make, but for a file
+  // that is not there, as changes() names them.
   const std::vector<std::string>& refused() const { return refused_; }
 
   Result<std::unique_ptr<InputFile>> open_input(std::string_view path) override;
@@ -75,6 +76,11 @@ class CheckFileSystem : public FileSystem {
   Status create_directory(std::string_view path) override;
   Status list_directory(std::string_view path,
                         const std::function<void(std::string_view)>& each) override;
+  // A file the view holds is a regular file, a folder it made is another kind;
+  // the disk's listing tells of the rest.
+  Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each) override;
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
   Result<FilePlace> locate(std::string_view path) override;
@@ -138,6 +144,8 @@ class CheckFileSystem : public FileSystem {
   // and create_temporary_file() ask.
   Result<Leftover> remove_temporary(const std::string& resolved, int attempt);
   Status move_file(std::string_view from, std::string_view to);
+  Result<NewName> name_again(std::string_view from, std::string_view to);
+  Status make_directory(std::string_view path);
   Result<std::unique_ptr<InputFile>> open_reader(std::string_view path);
   Result<std::unique_ptr<InputFile>> open_bytes(const Bytes& bytes);
 

@@ -101,6 +101,19 @@ TEST(CheckFileSystemTest, EveryChangeStaysInTheViewInTheOrderItWasMade) {
             (std::vector<std::string>{"TODAY.TXT", "history", "lastcall.dat",
                                       "yestcall.dat", "zorva.lck"}));
   EXPECT_EQ(listed(view, "history"), std::vector<std::string>{"19950714.dat"});
+  std::map<std::string, EntryKind> kinds;
+  ASSERT_TRUE(view.list_directory_kinds(".",
+                                        [&](std::string_view name, EntryKind kind) {
+                                          kinds[std::string(name)] = kind;
+                                        })
+                  .ok());
+  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{
+                       {"TODAY.TXT", EntryKind::kRegularFile},
+                       {"history", EntryKind::kOther},
+                       {"lastcall.dat", EntryKind::kRegularFile},
+                       {"yestcall.dat", EntryKind::kRegularFile},
+                       {"zorva.lck", EntryKind::kRegularFile},
+                   }));
   EXPECT_EQ(view.changes(),
             (std::vector<ViewChange>{
                 {Kind::kRemoved, "today.txt.zorva-new", "", true},

@@ -92,6 +92,13 @@ bool same_place(const FilePlace& a, const FilePlace& b) {
   return a.directory == b.directory && equal_ignoring_ascii_case(a.name, b.name);
 }
 
+Status FileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
+  return list_directory(
+      path, [&each](std::string_view name) { each(name, EntryKind::kUnknown); });
+}
+
 std::string normal_path(std::string_view absolute) {
   std::vector<std::string_view> components;
   for (std::size_t start = 0; start <= absolute.size();) {
@@ -237,5 +244,24 @@ Error empty_name() { return {ErrorCode::kBadName, "empty file name"}; }
 Error file_shrank() { return {ErrorCode::kIoError, "file shrank while read"}; }
 
 Error not_open() { return {ErrorCode::kNotOpen, "the file is closed"}; }
+
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path) {
+  if (error.code != ErrorCode::kNotFound && error.code != ErrorCode::kPathNotFound)
+    return error;
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  const std::string directory = slash == std::string_view::npos ? "."
+                                : slash == 0 ? std::string(path.substr(0, 1))
+                                             : std::string(path.substr(0, slash));
+  if (std::optional<std::string> full = files.full_path(directory)) {
+    error.message +=
+        " (looked for in " + *full +
+        (error.code == ErrorCode::kPathNotFound ? ", which does not exist)" : ")");
+  }
+  return error;
+}
 
 }  // namespace zorva

@@ -126,6 +126,13 @@ enum class NewName {
   kTaken,   // something stands under the new name already, and was left as it is
 };
 
+// What stands under a name of a directory, as its listing tells it.
+enum class EntryKind {
+  kRegularFile,  // a regular file itself, not a symbolic link to one
+  kOther,        // a directory, a symbolic link, a FIFO, a socket or a device
+  kUnknown,      // the listing does not tell
+};
+
 // Which file or directory an entry of a file system is: the device and inode on
 // POSIX, the volume serial number and file index on Windows.
 struct FileId {
@@ -222,6 +229,13 @@ class FileSystem {
   // such directory, and kAccessDenied "not a directory" when a file stands there.
   virtual Status list_directory(std::string_view path,
                                 const std::function<void(std::string_view)>& each) = 0;
+
+  // Lists as list_directory does, and gives with each name what stands there as
+  // the listing itself tells it, a symbolic link not followed: kUnknown for every
+  // name unless the file system says more.
+  virtual Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each);
 
   // Removes the regular file `path`, whatever its permission bits; a symbolic link
   // is not followed. Anything else there is left alone and refused as not a
@@ -374,6 +388,14 @@ Error lock_timeout(std::chrono::milliseconds wait);
 // The failure of a lock_directory() on a file system that takes no locks, for the
 // system's `reason`: kIoError, "the file system refused the lock: <reason>".
 Error lock_refused(std::string_view reason);
+
+// `error`, the failure to open the file at `path` (as the file system takes
+// paths), with where it was looked for when it is not there: " (looked for in
+// <full path of its directory>)", and ", which does not exist" inside the
+// parentheses when that directory is missing too. Other failures are kept as
+// they are, and so is a path whose directory has no full path (a drive letter
+// where there are none).
+Error with_directory_looked_in(FileSystem& files, Error error, std::string_view path);
 
 // The failures that every file system gives in the same words.
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1021,6 +1022,17 @@ TEST_P(FileSystemContract, DirectoriesAreMadeOnceAndListed) {
               ErrorCode::kPathNotFound);
   }
   EXPECT_EQ(names_in("HIST"), (std::vector<std::string>{"a", "sub"}));
+  // The listing tells a regular file from a directory.
+  std::map<std::string, EntryKind> kinds;
+  ASSERT_TRUE(
+      files()
+          .list_directory_kinds("hist",
+                                [&kinds](std::string_view name, EntryKind kind) {
+                                  kinds[std::string(name)] = kind;
+                                })
+          .ok());
+  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"a", EntryKind::kRegularFile},
+                                                     {"sub", EntryKind::kOther}}));
   EXPECT_EQ(names_in("new"), std::vector<std::string>{"deeper"});
   EXPECT_EQ(names_in("new/deeper"), std::vector<std::string>{});
   auto nothing = [](std::string_view) {};
@@ -1085,6 +1097,22 @@ TEST_P(FileSystemContract, LocateTellsPathsOfOneFileApart) {
 }
 
 // Symbolic links are followed as a replacement follows them.
+TEST_P(FileSystemContract, AListingTellsASymbolicLinkFromTheFileItLeadsTo) {
+  if (!can_.symbolic_links) GTEST_SKIP() << "no symbolic links";
+  make_tree("hist/\nhist/a: a\nhist/to-a -> a\nhist/gone -> nothing\n");
+  std::map<std::string, EntryKind> kinds;
+  ASSERT_TRUE(
+      files()
+          .list_directory_kinds("hist",
+                                [&kinds](std::string_view name, EntryKind kind) {
+                                  kinds[std::string(name)] = kind;
+                                })
+          .ok());
+  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"a", EntryKind::kRegularFile},
+                                                     {"gone", EntryKind::kOther},
+                                                     {"to-a", EntryKind::kOther}}));
+}
+
 TEST_P(FileSystemContract, LocateFollowsSymbolicLinks) {
   if (!can_.symbolic_links) GTEST_SKIP() << "no symbolic links";
   make_tree(

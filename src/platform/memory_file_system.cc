@@ -369,6 +369,13 @@ Status MemoryFileSystem::create_directory(std::string_view path) {
 
 Status MemoryFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
+  return list_directory_kinds(
+      path, [&each](std::string_view name, EntryKind) { each(name); });
+}
+
+Status MemoryFileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
   if (path.empty()) return empty_name();
   const std::string directory = path == "." ? std::string() : resolve_directory(path);
   if (stop_after_ && changes_ >= *stop_after_) return kStopped;
@@ -376,20 +383,23 @@ Status MemoryFileSystem::list_directory(
   if (const auto& error = entry(directory).open_error) return *error;
   if (contents(directory)) return not_directory();
   if (!directory_exists(directory)) return kMissing;
-  std::set<std::string> names;
+  // A name is a file's unless it is a directory: made, or with a path below it.
+  std::map<std::string, EntryKind> names;
+  auto add = [&names](const std::string& rest, bool made_directory) {
+    const std::size_t slash = rest.find('/');
+    EntryKind& kind =
+        names.try_emplace(rest.substr(0, slash), EntryKind::kRegularFile).first->second;
+    if (made_directory || slash != std::string::npos) kind = EntryKind::kOther;
+  };
   const std::string prefix = directory.empty() ? "" : directory + "/";
   for (const auto& [name, named] : files_) {
-    if (!named.file || !name.starts_with(prefix)) continue;
-    const std::string rest = name.substr(prefix.size());
-    names.insert(rest.substr(0, rest.find('/')));
+    if (named.file && name.starts_with(prefix)) add(name.substr(prefix.size()), false);
   }
   for (const auto& name : directories_) {
-    if (name.starts_with(prefix) && name.size() > prefix.size()) {
-      const std::string rest = name.substr(prefix.size());
-      names.insert(rest.substr(0, rest.find('/')));
-    }
+    if (name.starts_with(prefix) && name.size() > prefix.size())
+      add(name.substr(prefix.size()), true);
   }
-  for (const std::string& name : names) each(name);
+  for (const auto& [name, kind] : names) each(name, kind);
   return {};
 }
 

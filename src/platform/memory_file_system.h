@@ -125,6 +125,10 @@ class MemoryFileSystem : public FileSystem {
   Status create_directory(std::string_view path) override;
   Status list_directory(std::string_view path,
                         const std::function<void(std::string_view)>& each) override;
+  // A directory is kOther, a file kRegularFile.
+  Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each) override;
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
   Result<std::unique_ptr<DirectoryLock>> lock_directory(

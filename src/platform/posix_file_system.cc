@@ -152,13 +152,20 @@ bool begins_with_drive_letter(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// `error` for `path`, with a hint when the name is missing and begins with a
-// drive letter.
+// `error` for `path`, with what to write instead when the name is missing and
+// begins with a drive letter: the path without it, relative to the data
+// directory, or a full path.
 Error with_drive_letter_hint(Error error, std::string_view path) {
   const bool missing_name =
       error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPathNotFound;
   if (missing_name && begins_with_drive_letter(path)) {
-    error.message += " (drive letters are not used on this system)";
+    std::string_view rest = path.substr(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
+      rest.remove_prefix(1);
+    error.message += " (drive letters are not used on this system: write " +
+                     (rest.empty() ? std::string(".") : std::string(rest)) +
+                     " for a path relative to the data directory, or a full path "
+                     "from /)";
   }
   return error;
 }
@@ -850,6 +857,13 @@ Status PosixFileSystem::create_directory(std::string_view path) {
 
 Status PosixFileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
+  return list_directory_kinds(
+      path, [&each](std::string_view name, EntryKind) { each(name); });
+}
+
+Status PosixFileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
   if (path.empty()) return empty_name();
   const std::string directory = on_disk_path(resolve(path));
   DIR* listing = opendir(directory.c_str());
@@ -857,6 +871,13 @@ Status PosixFileSystem::list_directory(
     if (errno == ENOTDIR) return not_directory();
     return open_error(errno, directory);
   }
+  // What lstat() finds under `name` in the directory.
+  auto looked_at = [&directory](std::string_view name) {
+    struct stat status {};
+    const std::string at = directory + "/" + std::string(name);
+    if (lstat(at.c_str(), &status) != 0) return EntryKind::kUnknown;
+    return S_ISREG(status.st_mode) ? EntryKind::kRegularFile : EntryKind::kOther;
+  };
   Status listed;
   while (true) {
     errno = 0;
@@ -866,7 +887,17 @@ Status PosixFileSystem::list_directory(
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") each(name);
+    if (name == "." || name == "..") continue;
+    switch (entry->d_type) {
+      case DT_REG:
+        each(name, EntryKind::kRegularFile);
+        break;
+      case DT_UNKNOWN:
+        each(name, looked_at(name));
+        break;
+      default:
+        each(name, EntryKind::kOther);
+    }
   }
   closedir(listing);
   return listed;

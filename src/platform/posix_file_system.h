@@ -32,6 +32,10 @@ class PosixFileSystem : public FileSystem {
   Status create_directory(std::string_view path) override;
   Status list_directory(std::string_view path,
                         const std::function<void(std::string_view)>& each) override;
+  // The kind from readdir(), or from lstat() where readdir() does not tell it.
+  Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each) override;
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/test_blocks.h"
+#include "platform/test_links.h"
 #include "tests/test_system.h"
 
 namespace zorva {
@@ -926,60 +927,75 @@ TEST_F(PosixFileSystemTest, ARenameOfALinkedFileOntoAnotherFileSystemFails) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "calls");
 }
 
-// A file on another file system than the root's, where no link can reach it: in
-// a temporary directory of /dev/shm, removed with the test.
+// The inode of the file at `path` under the root, 0 when there is none.
+ino_t inode_of(const std::string& root, const std::string& path) {
+  struct stat status {};
+  if (stat((root + "/" + path).c_str(), &status) != 0) return 0;
+  return status.st_ino;
+}
+
+// A file system that refuses links, as one without them (EPERM, ENOTSUP), a file
+// that has all the links it can have (EMLINK), or a link to another file system
+// (EXDEV) refuses them.
 class PosixCopyTest : public PosixFileSystemTest {
  protected:
   void SetUp() override {
     PosixFileSystemTest::SetUp();
-    std::string pattern = "/dev/shm/zorva-fs-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm here";
-    elsewhere_ = pattern;
-    struct stat here {
-    }, there{};
-    if (stat(root_.c_str(), &here) != 0 || stat(elsewhere_.c_str(), &there) != 0 ||
-        here.st_dev == there.st_dev)
-      GTEST_SKIP() << "/dev/shm is on the file system of " << root_;
+    if (!test_links::available())
+      GTEST_SKIP() << "this test program cannot refuse links on this system";
+    test_links::refuse(EXDEV);
   }
   void TearDown() override {
-    std::error_code ignored;
-    if (!elsewhere_.empty()) std::filesystem::remove_all(elsewhere_, ignored);
+    test_links::refuse(0);
     PosixFileSystemTest::TearDown();
   }
-
-  std::string elsewhere_;
 };
 
 TEST_F(PosixCopyTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
-  const std::string log = elsewhere_ + "/log";
-  std::ofstream(log, std::ios::binary) << std::string(300000, 'x') << "end";
-  ASSERT_EQ(chmod(log.c_str(), 0640), 0);
-  make_tree("kept/\nkept/taken: other\n");
-  PosixFileSystem file_system(root_);
+  for (int error_number : {EXDEV, EPERM, EMLINK, ENOTSUP}) {
+    SCOPED_TRACE(std::strerror(error_number));
+    test_links::refuse(error_number);
+    clear();
+    make_tree("kept/\nkept/taken: other\n");
+    make_file("log", std::string(300000, 'x') + "end");
+    set_mode("log", 0640);
+    PosixFileSystem file_system(root_);
 
-  Result<NewName> added = file_system.add_name(log, "kept/day");
-  ASSERT_TRUE(added.ok()) << added.error().message;
-  EXPECT_EQ(*added, NewName::kCopied);
-  EXPECT_EQ(bytes_of("kept/day"), std::string(300000, 'x') + "end");
-  EXPECT_EQ(mode_of("kept/day"), 0640u);
-  // Taken, as before the copy and after it.
-  EXPECT_EQ(*file_system.add_name(log, "kept/day"), NewName::kTaken);
-  EXPECT_EQ(*file_system.add_name(log, "kept/taken"), NewName::kTaken);
-  EXPECT_EQ(bytes_of("kept/taken"), "other");
-  EXPECT_EQ(tree().find(".zorva-new"), std::string::npos) << tree();
+    Result<NewName> added = file_system.add_name("log", "kept/day");
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    EXPECT_EQ(*added, NewName::kCopied);
+    EXPECT_EQ(bytes_of("kept/day"), std::string(300000, 'x') + "end");
+    EXPECT_EQ(mode_of("kept/day"), 0640u);
+    // A file of its own, which a later append to the log leaves as it is.
+    EXPECT_NE(inode_of(root_, "log"), inode_of(root_, "kept/day"));
+    // Taken, as before the copy and after it.
+    EXPECT_EQ(*file_system.add_name("log", "kept/day"), NewName::kTaken);
+    EXPECT_EQ(*file_system.add_name("log", "kept/taken"), NewName::kTaken);
+    EXPECT_EQ(bytes_of("kept/taken"), "other");
+    EXPECT_EQ(tree().find(".zorva-new"), std::string::npos) << tree();
+  }
+  // Any other refusal is a failure, and no copy is made.
+  test_links::refuse(EIO);
+  clear();
+  make_tree("kept/\nlog: calls\n");
+  Result<NewName> failed = PosixFileSystem(root_).add_name("log", "kept/day");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(tree(), "kept/\nlog: calls\n");
 }
 
 TEST_F(PosixCopyTest, ACopyThatDoesNotFitLeavesNothing) {
-  const std::string log = elsewhere_ + "/log";
-  std::ofstream(log, std::ios::binary) << std::string(100000, 'x');
   make_tree("kept/\n");
+  make_file("log", std::string(100000, 'x'));
   PosixFileSystem file_system(root_);
   Result<NewName> added = [&] {
     FileSizeLimit limit(4096);
-    return file_system.add_name(log, "kept/day");
+    return file_system.add_name("log", "kept/day");
   }();
   ASSERT_FALSE(added.ok());
-  EXPECT_EQ(tree(), "kept/\n");
+  // The copy's own failure, not the refused link's.
+  EXPECT_NE(added.error().message.find(std::strerror(EFBIG)), std::string::npos)
+      << added.error().message;
+  EXPECT_EQ(tree(), "kept/\nlog: " + std::string(100000, 'x') + "\n");
 }
 
 TEST_F(PosixFileSystemTest, LockOnMissingDirectoryIsPathNotFound) {
@@ -1130,7 +1146,9 @@ TEST_F(PosixFileSystemTest, WhatAWriteWouldMeetIsToldWithoutWriting) {
       {"d:/bbs/TODAY.TXT",
        Error{ErrorCode::kPathNotFound, std::string(std::strerror(ENOENT)) +
                                            " (drive letters are not used on this "
-                                           "system)"}},
+                                           "system: write bbs/TODAY.TXT for a path "
+                                           "relative to the data directory, or a "
+                                           "full path from /)"}},
   };
   PosixFileSystem files(root_);
   for (const auto& c : cases) {

@@ -797,6 +797,13 @@ Status Win32FileSystem::create_directory(std::string_view path) {
 
 Status Win32FileSystem::list_directory(
     std::string_view path, const std::function<void(std::string_view)>& each) {
+  return list_directory_kinds(
+      path, [&each](std::string_view name, EntryKind) { each(name); });
+}
+
+Status Win32FileSystem::list_directory_kinds(
+    std::string_view path,
+    const std::function<void(std::string_view, EntryKind)>& each) {
   if (path.empty()) return empty_name();
   std::string directory = on_disk_path(resolve(path));
   const DWORD attributes = GetFileAttributesW(wide_from_board(directory).c_str());
@@ -815,7 +822,11 @@ Status Win32FileSystem::list_directory(
     bool exact = false;
     const std::string name = board_from_wide(entry.cFileName, &exact);
     // A name that code page 437 cannot spell is none of zorva's.
-    if (exact && name != "." && name != "..") each(name);
+    // A directory, or a link or junction (a reparse point), is no regular file.
+    const bool other = entry.dwFileAttributes &
+                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    if (exact && name != "." && name != "..")
+      each(name, other ? EntryKind::kOther : EntryKind::kRegularFile);
     if (!FindNextFileW(listing, &entry)) code = GetLastError();
   }
   FindClose(listing);

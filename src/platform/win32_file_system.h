@@ -46,6 +46,10 @@ class Win32FileSystem : public FileSystem {
   Status create_directory(std::string_view path) override;
   Status list_directory(std::string_view path,
                         const std::function<void(std::string_view)>& each) override;
+  // The kind from the attributes that the listing gives.
+  Status list_directory_kinds(
+      std::string_view path,
+      const std::function<void(std::string_view, EntryKind)>& each) override;
   // A file with the read-only attribute is removed as well.
   Status remove_file(std::string_view path) override;
   Status remove_leftover(std::string_view path) override;

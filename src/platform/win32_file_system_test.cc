@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -373,38 +374,106 @@ TEST_F(Win32FileSystemTest, AddNameMakesAHardLinkThatWindowsTakesForTheSameFile)
   EXPECT_EQ(files.locate("history\\19950714.dat")->itself->index, *index);
 }
 
-// Under Wine, Z: is the whole of the Linux file system, and /dev/shm is another
-// file system than the one the temporary directory is on: no link reaches there.
-TEST_F(Win32FileSystemTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
-  const std::string elsewhere = "Z:\\dev\\shm";
-  const DWORD attributes = GetFileAttributesW(wide_from_board(elsewhere).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    GTEST_SKIP() << "no other file system at " << elsewhere;
-  const std::string log =
-      elsewhere + "\\zorva-fs-" + std::to_string(GetCurrentProcessId()) + ".log";
-  const std::string calls = std::string(300000, 'x') + "end";
-  {
-    HANDLE file = CreateFileW(wide_from_board(log).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, calls.data(), static_cast<DWORD>(calls.size()), &written, nullptr);
-    CloseHandle(file);
+// CreateHardLinkW as this program calls it, zorva's code among it: through the
+// slot of the program's import table, which `LinkRefusal` fills with a function
+// that refuses every link, as a file system without links, or a link to another
+// volume, refuses it.
+class LinkRefusal {
+ public:
+  explicit LinkRefusal(DWORD code) {
+    refused_code = code;
+    slot_ = import_slot("CreateHardLinkW");
+    if (slot_ != nullptr) swap(reinterpret_cast<ULONG_PTR>(&refuse));
   }
-  make_directory("history");
-  Win32FileSystem files(root_);
-  Result<NewName> added = files.add_name(log, "history\\19950714.dat");
-  DeleteFileW(wide_from_board(log).c_str());
-  ASSERT_TRUE(added.ok()) << added.error().message;
-  EXPECT_EQ(*added, NewName::kCopied);
-  EXPECT_EQ(bytes_of("history\\19950714.dat"), calls);
-  std::vector<std::string> names;
-  ASSERT_TRUE(
-      files
-          .list_directory("history",
-                          [&names](std::string_view name) { names.emplace_back(name); })
-          .ok());
-  EXPECT_EQ(names, std::vector<std::string>{"19950714.dat"});
+  ~LinkRefusal() {
+    if (slot_ != nullptr) swap(old_);
+  }
+  LinkRefusal(const LinkRefusal&) = delete;
+  LinkRefusal& operator=(const LinkRefusal&) = delete;
+
+  // Whether the program's calls are refused.
+  bool in_force() const { return slot_ != nullptr; }
+
+ private:
+  static BOOL WINAPI refuse(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES) {
+    SetLastError(refused_code);
+    return FALSE;
+  }
+
+  // The slot of the program's import table through which it calls `name`.
+  static ULONG_PTR* import_slot(const char* name) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return nullptr;
+    for (auto* library =
+             reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+      const DWORD named = library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk
+                                                           : library->FirstThunk;
+      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + named);
+      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
+            base + names->u1.AddressOfData);
+        if (std::string_view(reinterpret_cast<const char*>(by_name->Name)) == name)
+          return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
+      }
+    }
+    return nullptr;
+  }
+
+  void swap(ULONG_PTR function) {
+    DWORD protection = 0;
+    if (!VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection)) {
+      slot_ = nullptr;
+      return;
+    }
+    const ULONG_PTR before = *slot_;
+    *slot_ = function;
+    if (old_ == 0) old_ = before;
+    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+  }
+
+  static inline DWORD refused_code = 0;
+  ULONG_PTR* slot_ = nullptr;
+  ULONG_PTR old_ = 0;
+};
+
+TEST_F(Win32FileSystemTest, WhereNoLinkCanBeMadeTheNewNameIsACopy) {
+  const std::string calls = std::string(300000, 'x') + "end";
+  for (DWORD code : {ERROR_NOT_SAME_DEVICE, ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED,
+                     ERROR_TOO_MANY_LINKS}) {
+    SCOPED_TRACE(code);
+    const std::string day = "history" + std::to_string(code);
+    make_directory(day);
+    make_file("lastcall.dat", calls, FILE_ATTRIBUTE_ARCHIVE);
+    Win32FileSystem files(root_);
+    Result<NewName> added = [&] {
+      LinkRefusal refusal(code);
+      EXPECT_TRUE(refusal.in_force()) << "no CreateHardLinkW in the import table";
+      return files.add_name("lastcall.dat", day + "\\19950714.dat");
+    }();
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    EXPECT_EQ(*added, NewName::kCopied);
+    EXPECT_EQ(bytes_of(day + "\\19950714.dat"), calls);
+    // A file of its own, which a later append to the log leaves as it is.
+    EXPECT_NE(file_index(wide(day + "\\19950714.dat")),
+              file_index(wide("LASTCALL.DAT")));
+    std::vector<std::string> names;
+    ASSERT_TRUE(
+        files
+            .list_directory(
+                day, [&names](std::string_view name) { names.emplace_back(name); })
+            .ok());
+    EXPECT_EQ(names, std::vector<std::string>{"19950714.dat"});
+    // Once links are made again, the next name is a link.
+    EXPECT_EQ(*files.add_name("lastcall.dat", day + "\\19950715.dat"),
+              NewName::kLinked);
+  }
 }
 
 TEST_F(Win32FileSystemTest, TheLocksFileStaysForTheNextRun) {

@@ -15,6 +15,7 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
+#include "history/history_folder.h"
 #include "history/recent_callers.h"
 #include "platform/check_file_system.h"
 #include "platform/clock.h"
@@ -159,6 +160,7 @@ class Check {
   void describe_day();
   void describe_changes();
   void check_other_writes();
+  void check_history();
   std::string what_is(const std::string& path);
 
   FileSystem& files_;
@@ -198,6 +200,31 @@ void Check::all_of(std::string_view config_path) {
                     status == ExitStatus::kUsage);
   }
   check_other_writes();
+  check_history();
+}
+
+// The folder of the days kept: whether it takes new names, when the run met it
+// not, and the days in it dated after the board's day.
+void Check::check_history() {
+  if (!record_.config || record_.config->history_days <= 0 || !exists(kHistoryPath))
+    return;
+  const std::string folder = where(kHistoryPath);
+  bool met = false;
+  for (const std::string& path : view_.refused())
+    met = met || where(path).starts_with(folder);
+  if (const Status checked = files_.check_directory(kHistoryPath); !checked && !met)
+    report_.problem("the days kept in history: " + folder + ": " +
+                    checked.error().message);
+  const std::string stored = record_.day ? record_.day->stored_date : "";
+  const std::string day = kept_day_name(stored) ? stored : date_text(instant_.now());
+  if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
+    report_.note("history holds " + std::to_string(ahead.size()) +
+                 " day(s) dated after the board's day, " + day + ", from " +
+                 ahead.front() +
+                 " on, which no new day counts or removes (a clock "
+                 "that ran ahead kept them): remove them by hand if they are no "
+                 "real days");
+  }
 }
 
 // The files that this run did not write but others do, on another call or day:
@@ -272,6 +299,7 @@ void Check::describe_config(const BulletinConfig& config) {
                  config.notes->reason +
                  ": no \"Last Callers\" bulletin is kept, and no days in history");
   }
+  for (const std::string& finding : config.findings) report_.note(finding);
 }
 
 void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) {

@@ -239,8 +239,8 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
          f.add_file("board.cfg", config_with(3, "art\\YESTERDY.TXT"));
          f.fail_create("art/YESTERDY.TXT", missing_directory);
        },
-       "problem: cannot open yesterday's bulletin: art\\YESTERDY.TXT: No such file or "
-       "directory",
+       "problem: cannot open yesterday's bulletin: art\\YESTERDY.TXT: the folder "
+       "/home/bbs/zorva/art does not exist",
        ExitStatus::kStepFailed},
       {"a read-only log",
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
@@ -334,6 +334,17 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "text (ASCII or code page 437, \"ANSI\" in Notepad)",
        ExitStatus::kUsage},
       // Harms no run: the status stays 0.
+      {"days kept under a clock that ran ahead",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_text("DOOR.SYS") + lines({"", "", "30"}));
+         f.add_file("date.dat", "07-14-1995\r\n");
+         for (const char* name : {"19950713.dat", "20300101.dat", "20300102.dat"})
+           f.add_file("history/" + std::string(name), "a day's log\r\n");
+       },
+       "note: history holds 2 day(s) dated after the board's day, 07-14-1995, from "
+       "20300101.dat on, which no new day counts or removes (a clock that ran ahead "
+       "kept them): remove them by hand if they are no real days",
+       ExitStatus::kDone},
       {"notes after item 24",
        [](MemoryFileSystem& f) {
          f.add_file("board.cfg",
@@ -342,6 +353,21 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        "note: the text after item 24, from \"CALLERS.TXT\" on, is taken for notes, "
        "not for items 25 to 27, since item 26, \"ten\", is not a whole number: no "
        "\"Last Callers\" bulletin is kept, and no days in history",
+       ExitStatus::kDone},
+      {"notes whose item 25 looks meant",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_text("DOOR.SYS") + lines({"CALLERS.TXT"}));
+       },
+       "note: item 25, \"CALLERS.TXT\", looks like a bulletin's file name, but the "
+       "text after item 24 is taken for notes: write item 26 as a whole number, such "
+       "as 10",
+       ExitStatus::kDone},
+      {"a count out of range",
+       [](MemoryFileSystem& f) {
+         f.add_file("board.cfg",
+                    config_text("DOOR.SYS") + lines({"CALLERS.TXT", "100", "5000"}));
+       },
+       "note: item 27, 5000, is more than 3660: 3660 days are kept in history",
        ExitStatus::kDone},
   };
   for (const auto& c : cases) {

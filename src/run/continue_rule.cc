@@ -24,13 +24,18 @@ void ContinueRule::pass_over(const Error& error) {
   }
 }
 
-std::string ContinueRule::data_directory_refusal(const Error& error) {
-  const Status checked = files_.check_directory(".");
-  if (checked.ok()) return error.message;
-  const std::optional<std::string> where = files_.full_path(".");
+std::optional<std::string> data_directory_refusal(FileSystem& files) {
+  const Status checked = files.check_directory(".");
+  if (checked.ok()) return std::nullopt;
+  const std::optional<std::string> where = files.full_path(".");
   return "cannot write in the data directory: " + where.value_or(".") + ": " +
          checked.error().message +
-         "; no file there can be created, replaced or renamed";
+         "; no file there can be created, replaced or renamed; give the board's "
+         "user write permission there";
+}
+
+std::string ContinueRule::data_directory_refusal(const Error& error) {
+  return zorva::data_directory_refusal(files_).value_or(error.message);
 }
 
 }  // namespace zorva

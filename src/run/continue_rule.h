@@ -2,6 +2,7 @@
 // one place that decides what a failed step means.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
@@ -10,6 +11,11 @@
 #include "platform/result.h"
 
 namespace zorva {
+
+// The one line that stands for every refusal of the data directory `files` is
+// rooted at, with its full path, the reason it gives and what to do, when it
+// takes no new file; nothing when it does.
+std::optional<std::string> data_directory_refusal(FileSystem& files);
 
 // A failing step is passed over and the run goes on. A missing file shows the
 // one console line for it. A read past the end of a file's data is no failure,

@@ -57,11 +57,13 @@ TEST(ContinueRuleTest, ADataDirectoryThatRefusesFilesIsSaidOnce) {
                   "denied"});
   rule.pass_over({ErrorCode::kDataDirectoryDenied,
                   "cannot record the node's last call: last2.dat: Permission denied"});
-  EXPECT_EQ(terminal.error,
-            "zorva: cannot write in the data directory: /home/bbs/zorva: Permission "
-            "denied; no file there can be created, replaced or renamed\n"
-            "zorva: cannot open yesterday's bulletin: art/YESTERDY.TXT: Permission "
-            "denied\n");
+  EXPECT_EQ(
+      terminal.error,
+      "zorva: cannot write in the data directory: /home/bbs/zorva: Permission "
+      "denied; no file there can be created, replaced or renamed; give the board's "
+      "user write permission there\n"
+      "zorva: cannot open yesterday's bulletin: art/YESTERDY.TXT: Permission "
+      "denied\n");
   EXPECT_EQ(terminal.out, "");
   EXPECT_TRUE(rule.failed());
 }

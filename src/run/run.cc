@@ -47,7 +47,17 @@ std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
                                                std::string_view left_undone) {
   auto lock = files.lock_directory(kLockWait);
   if (lock) return std::move(*lock);
-  Error error = lock.error().within("cannot lock the data directory: .");
+  Error error = lock.error();
+  // A first run where the lock file cannot be made: said as every refusal of
+  // the data directory is.
+  std::optional<std::string> refusal;
+  if (error.code != ErrorCode::kLockTimeout) refusal = data_directory_refusal(files);
+  if (refusal) {
+    error = {ErrorCode::kAccessDenied, *refusal};
+  } else {
+    error = error.within("cannot lock the data directory: " +
+                         files.full_path(".").value_or("."));
+  }
   error.message += "; " + std::string(left_undone);
   failures.pass_over(error);
   return nullptr;
@@ -104,10 +114,13 @@ CallerEntry list_caller(Env& env, const BulletinConfig& config, const DoorInfo& 
                         DayState& day) {
   if (!day.unsettled && !day.clock_behind) record_date(env, day);
   CallerEntry entry = make_caller_entry(door, config, env.clock);
-  // Under a clock gone back the log is still the recorded day's, and so is its
-  // bulletin: that day's date heads it, as it will head yesterday's bulletin.
-  TodayBulletin bulletin(
-      env, config, day.clock_behind ? day.stored_date.substr(0, 5) : entry.call_date);
+  // Under a clock gone back the log is still the recorded day's, and so is every
+  // date of the call: that day's heads today's bulletin, as it will head
+  // yesterday's, and dates the call among the last callers. Times stay the clock's.
+  const std::string date =
+      day.clock_behind ? day.stored_date : date_text(env.clock.now());
+  entry.call_date = date.substr(0, entry.call_date.size());
+  TodayBulletin bulletin(env, config, entry.call_date);
   // The log's read-back hands its lines to the bulletin, so that the log is read
   // once; only lines that do not stand make the bulletin copy them from the log.
   const AddedCall added = add_call(env, entry, &bulletin);
@@ -116,7 +129,7 @@ CallerEntry list_caller(Env& env, const BulletinConfig& config, const DoorInfo& 
   if (added.in_log) {
     // Before the node's last call: a run cut short between the two is listed
     // again by the board's next run for the call, rather than lost from the list.
-    add_to_recent_callers(env, config, entry);
+    add_to_recent_callers(env, config, entry, date);
     record_call(env, door);
   }
   bulletin.end();

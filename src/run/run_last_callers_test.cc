@@ -139,6 +139,26 @@ TEST_F(RunLastCallersTest, CallersTextIsKeptAsTheLogShowsIt) {
   EXPECT_EQ(file(kBulletin).find("@CLS@\x1b"), std::string::npos);
 }
 
+TEST_F(RunLastCallersTest, UnderAClockBehindTheRecordedDayEveryDateIsThatDays) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  // The clock goes back to the evening before the recorded day.
+  clock_.time = local_time(1995, 7, 13, 22, 30);
+  ASSERT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kDone);
+  const std::vector<std::string> expected = {
+      kept("07-14-1995", "EARLY BIRD", "22:30", "1"),
+      kept("07-14-1995", "NIGHT OWL"),
+  };
+  EXPECT_EQ(file(kCallers), expected[0] + expected[1]);
+  EXPECT_EQ(records(),
+            (std::vector<std::string>{record_of(expected[0]), record_of(expected[1])}));
+  // The log keeps the clock's time of leaving, and today's bulletin the day's date.
+  EXPECT_EQ(file("lastcall.dat"),
+            test_board::log_line({.name = "EARLY BIRD", .off = "22:30", .node = "1"}) +
+                test_board::log_line({.name = "NIGHT OWL", .off = "14:37"}));
+  EXPECT_NE(file("TODAY.TXT").find("for @X0F07-14\r\n"), std::string::npos);
+  EXPECT_EQ(file("TODAY.TXT").find("07-13"), std::string::npos);
+}
+
 TEST_F(RunLastCallersTest, ARunThatListsNobodyLeavesThemAsTheyAre) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string callers = file(kCallers);
@@ -200,6 +220,7 @@ TEST_F(RunLastCallersTest, Item26SaysHowManyAreKept) {
     std::string item_26;
     std::size_t kept;
     std::string title;
+    std::string item_27 = "";  // none when empty
   } cases[] = {
       {"3", 3, "The Last 3 Callers"},
       {"1", 1, "The Last Caller"},
@@ -207,11 +228,13 @@ TEST_F(RunLastCallersTest, Item26SaysHowManyAreKept) {
       // Out of range or empty: the default.
       {"0", 10, "The Last 10 Callers"},
       {"100", 10, "The Last 10 Callers"},
-      {"", 10, "The Last 10 Callers"},
+      // An empty item 26 after a path alone would make them notes.
+      {"", 10, "The Last 10 Callers", "0"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem files;
-    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS", c.item_26));
+    files.add_file("board.cfg", config_with_last_callers("DOOR.SYS", c.item_26) +
+                                    (c.item_27.empty() ? "" : lines({c.item_27})));
     files.add_file("DOOR.SYS", door_of());
     files.add_file(kCallers, twelve);
     CaptureTerminal terminal;

@@ -110,7 +110,8 @@ TEST_F(RunTest, EveryFailureBeforeTheBannerGivesTheUsageMessage) {
       {"no argument", "", config_text("DOOR.SYS"), door_text(),
        "zorva: no configuration file named on the command line\n"},
       {"configuration file missing", "board.cfg", "", door_text(),
-       "zorva: cannot open configuration file: board.cfg: No such file or directory\n"},
+       "zorva: cannot open configuration file: board.cfg: No such file or directory "
+       "(looked for in /home/bbs/zorva)\n"},
       {"an item missing", "board.cfg", lines({"DOOR.SYS", "TODAY.TXT"}), door_text(),
        "zorva: configuration file: board.cfg: item 3 missing\n"},
       {"door information file missing", "board.cfg", config_text("DOOR.SYS"), "",
@@ -391,6 +392,34 @@ TEST_F(RunTest, TheFirstCallOfANewDayRollsTheDayOver) {
   EXPECT_NE(file("TODAY.TXT").find("for @X0F07-15\r\n"), std::string::npos);
 }
 
+TEST_F(RunTest, ACallWhoseRewriteFailedStaysAtTheLogsEndIntoYesterday) {
+  ASSERT_EQ(call(), ExitStatus::kDone);
+  // The disk fills for a moment: the append's line fits, the rewrite does not.
+  clock_.time = local_time(1995, 7, 14, 14, 50, 0, 0);
+  files_.fail_write("lastcall.dat", 100,
+                    {ErrorCode::kDiskFull, "No space left on device"});
+  EXPECT_EQ(call({{10, "EARLY BIRD"}, {4, "1"}}), ExitStatus::kStepFailed);
+  files_.restart();
+  clock_.time = local_time(1995, 7, 14, 15, 10, 0, 0);
+  ASSERT_EQ(call({{10, "LATE FOX"}, {4, "3"}}), ExitStatus::kDone);
+
+  // Newest first, but for the call whose rewrite failed: at the end, after older
+  // calls, in the log, today's bulletin and, after the rollover, yesterday's.
+  auto in_order = [](const std::string& text) {
+    const std::size_t fox = text.find("LATE FOX");
+    const std::size_t owl = text.find("NIGHT OWL");
+    const std::size_t bird = text.find("EARLY BIRD");
+    return fox != std::string::npos && fox < owl && owl != std::string::npos &&
+           owl < bird && bird != std::string::npos;
+  };
+  EXPECT_TRUE(in_order(file("lastcall.dat"))) << file("lastcall.dat");
+  EXPECT_TRUE(in_order(file("TODAY.TXT"))) << file("TODAY.TXT");
+  clock_.time = kJuly15;
+  ASSERT_EQ(call({{10, "MORNING DOVE"}}), ExitStatus::kDone);
+  EXPECT_TRUE(in_order(file("yestcall.dat"))) << file("yestcall.dat");
+  EXPECT_TRUE(in_order(file("YESTERDY.TXT"))) << file("YESTERDY.TXT");
+}
+
 TEST_F(RunTest, AScreenedOutFirstCallOfANewDayRollsTheDayOverOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string first_day = file("lastcall.dat");
@@ -545,8 +574,9 @@ TEST_F(RunTest, ARunWithoutTheLockWritesNothing) {
 
     EXPECT_EQ(run_with("board.cfg"), ExitStatus::kStepFailed);
     EXPECT_EQ(terminal_.out, kBanner);
-    EXPECT_EQ(terminal_.error, "zorva: cannot lock the data directory: .: " + c.reason +
-                                   "; the call was not listed\n");
+    EXPECT_EQ(terminal_.error,
+              "zorva: cannot lock the data directory: /home/bbs/zorva: " + c.reason +
+                  "; the call was not listed\n");
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -809,7 +839,8 @@ TEST_F(RunTest, ANewDayRunFollowsTheRulesOfEveryRun) {
          f.fail_lock({ErrorCode::kLockTimeout, "held by another run for 30 seconds"});
        },
        ExitStatus::kStepFailed, kBanner,
-       "zorva: cannot lock the data directory: .: held by another run for 30 "
+       "zorva: cannot lock the data directory: /home/bbs/zorva: held by another run "
+       "for 30 "
        "seconds; no new day was started\n",
        false},
       {"a date that cannot be recorded", config_text("DOOR.SYS"), kDate,
@@ -988,7 +1019,8 @@ TEST_F(RunTest, ADataDirectoryThatTakesNoNewFileIsSaidOnce) {
   ASSERT_EQ(call(), ExitStatus::kDone);
   const std::string said_once =
       "zorva: cannot write in the data directory: /home/bbs/zorva: Permission "
-      "denied; no file there can be created, replaced or renamed\n";
+      "denied; no file there can be created, replaced or renamed; give the board's "
+      "user write permission there\n";
   const struct {
     const char* what;
     std::string today;  // item 2

@@ -11,14 +11,15 @@ constexpr char kEndOfFileMark = 26;
 
 }  // namespace
 
-Result<std::optional<std::uint64_t>> first_line_ending_in_lf_alone(InputFile& file) {
+Result<std::optional<FewerLineEnd>> fewer_line_end(InputFile& file) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
   if (!buffer) return out_of_memory();
   std::uint64_t line = 1;
-  std::optional<std::uint64_t> lf_alone;
-  bool cr_lf = false;
+  // Of each kind, LF alone and CR LF: the lines that end so, and the first.
+  std::uint64_t count[2] = {0, 0};
+  std::uint64_t first[2] = {0, 0};
   bool after_cr = false;  // the last byte other than NUL was a CR
-  for (bool ended = false; !ended && !(lf_alone && cr_lf);) {
+  for (bool ended = false; !ended;) {
     Result<std::size_t> got = file.read({buffer.get(), kBlockSize});
     if (!got) return got.error();
     if (*got == 0) break;
@@ -29,19 +30,17 @@ Result<std::optional<std::uint64_t>> first_line_ending_in_lf_alone(InputFile& fi
       }
       if (byte == '\0') continue;
       if (byte == '\n') {
-        if (after_cr) {
-          cr_lf = true;
-        } else if (!lf_alone) {
-          lf_alone = line;
-        }
+        const int kind = after_cr ? 1 : 0;
+        if (count[kind]++ == 0) first[kind] = line;
         ++line;
       }
       after_cr = byte == '\r';
     }
   }
   if (Status rewound = file.rewind(); !rewound) return rewound.error();
-  if (lf_alone && cr_lf) return lf_alone;
-  return std::optional<std::uint64_t>();
+  if (count[0] == 0 || count[1] == 0) return std::optional<FewerLineEnd>();
+  const bool lf_alone = count[0] <= count[1];
+  return std::optional<FewerLineEnd>(FewerLineEnd{first[lf_alone ? 0 : 1], lf_alone});
 }
 
 }  // namespace zorva
