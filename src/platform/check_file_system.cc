@@ -245,7 +245,10 @@ CheckFileSystem::Stands CheckFileSystem::stands(const std::string& resolved) {
     if (!place || !place->itself || place->name != last_of(resolved))
       return Stands::kNothing;
   }
-  if (real_.open_input(resolved)) return Stands::kFile;
+  const Result<std::unique_ptr<InputFile>> opened = real_.open_input(resolved);
+  if (opened) return Stands::kFile;
+  // A symbolic link that leads nowhere yet: a write makes the file it leads to.
+  if (opened.error().code == ErrorCode::kNotFound) return Stands::kNothing;
   if (real_.check_directory(resolved) || real_.list_directory(resolved, [](auto) {}))
     return Stands::kDirectory;
   return Stands::kOther;

@@ -246,10 +246,11 @@ TEST(CheckFileSystemTest, OnTheDiskAWriteMeetsWhatTheDisksOwnWriteMeets) {
   ASSERT_EQ(chmod((root / "read-only.txt").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0666), 0);
   ASSERT_EQ(chmod((root / "shut").c_str(), 0555), 0);
+  std::filesystem::create_symlink("made.txt", root / "dangling");
   const std::string long_name(300, 'n');
-  const char* paths[] = {"new.txt",   "LOG.DAT",      "read-only.txt",
-                         "fifo",      "folder",       "missing/new.txt",
-                         "log.dat/x", "shut/new.txt", "shut/in.txt"};
+  const char* paths[] = {
+      "new.txt",         "LOG.DAT",   "read-only.txt", "fifo",        "folder",
+      "missing/new.txt", "log.dat/x", "shut/new.txt",  "shut/in.txt", "dangling"};
   std::vector<std::string> all(std::begin(paths), std::end(paths));
   all.push_back(long_name);
 
