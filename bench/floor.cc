@@ -2,7 +2,7 @@
 // file work a run must do on the benchmark's board, without reading a line or
 // laying one out. Run in the board's directory:
 //
-//   zorva_floor listed|screened|copy|listed-kept|new-day-kept sync|nosync
+//   zorva_floor listed|screened|copy|listed-kept|new-day-kept|copies|start sync|nosync
 //
 //   listed    what a listed call must do: read the configuration, the door
 //             information file, the node's last-call file and date.dat; lock
@@ -38,6 +38,14 @@
 //             synced), renamed onto yestcall.dat (the directory synced),
 //             yesterday's bulletin written from it, and the history folder listed
 //             again and its oldest day removed.
+//   copies    what item 28 adds to a listed call, once its bulletin is written: the
+//             look for the copies' unfinished files, and for each copy of today's
+//             bulletin a look at where it lies and where each of zorva's own files
+//             and the bulletins do, then the copy's bytes, rendered before the
+//             clock started (rendered.ANS, rendered.HTM), read and written to a
+//             temporary file renamed over TODAY.ANS or TODAY.HTM.
+//   start     nothing: what starting a floor costs, which the copies' floor does
+//             not add to a listed call.
 //
 // With "sync", the log's new bytes reach the disk before they are renamed into
 // place and the directory is synced after each such rename, as zorva does when it
@@ -358,13 +366,39 @@ void copy() {
   copy_over("TODAY.TXT", false);
 }
 
+void copies() {
+  for (const char* name : {"TODAY.ANS.zorva-new", "TODAY.HTM.zorva-new"}) {
+    struct stat status {};
+    if (lstat(name, &status) == 0) unlink(name);
+  }
+  const char* const forms[][2] = {{"rendered.ANS", "TODAY.ANS"},
+                                  {"rendered.HTM", "TODAY.HTM"}};
+  for (const auto& form : forms) {
+    struct stat status {};
+    stat(form[1], &status);
+    look_at_own_files();
+    stat("TODAY.ANS", &status);
+    stat("TODAY.HTM", &status);
+    int from = open_regular(form[0]);
+    Replacement copy(form[1]);
+    ssize_t got;
+    while ((got = read(from, block, kBlock)) > 0) {
+      copy.write(block, static_cast<std::size_t>(got));
+    }
+    if (got < 0) fail("cannot read", form[0]);
+    close(from);
+    copy.commit(false);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: zorva_floor "
-                 "listed|screened|copy|listed-kept|new-day-kept sync|nosync\n");
+                 "listed|screened|copy|listed-kept|new-day-kept|copies|start "
+                 "sync|nosync\n");
     return 2;
   }
   syncs = std::strcmp(argv[2], "sync") == 0;
@@ -378,6 +412,9 @@ int main(int argc, char** argv) {
     listed_kept();
   } else if (std::strcmp(argv[1], "new-day-kept") == 0) {
     new_day_kept();
+  } else if (std::strcmp(argv[1], "copies") == 0) {
+    copies();
+  } else if (std::strcmp(argv[1], "start") == 0) {
   } else {
     std::fprintf(stderr, "zorva_floor: no floor named %s\n", argv[1]);
     return 2;

@@ -14,7 +14,10 @@
 // oldest removed). Beside them it times the floors of bench/floor.cc on the same
 // board: the file work of a listed call, of a screened-out call, of the two calls
 // on the board that keeps days, and the atomic copy of the log and of a bulletin of
-// its size.
+// its size. A listed call on the plain board with item 28 at "ANS HTM" (today's
+// bulletin's ANSI and HTML copies written beside it) is set against the same call
+// without copies plus a floor that writes the same copy bytes, rendered once before
+// the clock starts (less what starting that floor costs, timed too).
 //
 // Every run starts from a fresh copy of the same board, made before the clock
 // starts, with the file system synced after it, so that no run pays for the
@@ -171,16 +174,28 @@ enum class Case {
   kFloorScreened,
   kFloorCopy,
   kFloorListedKept,
-  kFloorNewDayKept
+  kFloorNewDayKept,
+  kListedCopies,
+  kFloorCopies,
+  kFloorStart
 };
 
-const Case kZorvaCases[] = {Case::kListed,     Case::kDuplicate,  Case::kNewDay,
-                            Case::kListedUnix, Case::kListedKept, Case::kNewDayKept};
+const Case kZorvaCases[] = {Case::kListed,      Case::kDuplicate,  Case::kNewDay,
+                            Case::kListedUnix,  Case::kListedKept, Case::kNewDayKept,
+                            Case::kListedCopies};
 
-const Case kCases[] = {Case::kListed,          Case::kDuplicate,      Case::kNewDay,
-                       Case::kListedUnix,      Case::kListedKept,     Case::kNewDayKept,
-                       Case::kFloorListed,     Case::kFloorScreened,  Case::kFloorCopy,
-                       Case::kFloorListedKept, Case::kFloorNewDayKept};
+const Case kCases[] = {
+    Case::kListed,          Case::kDuplicate,       Case::kNewDay,
+    Case::kListedUnix,      Case::kListedKept,      Case::kNewDayKept,
+    Case::kFloorListed,     Case::kFloorScreened,   Case::kFloorCopy,
+    Case::kFloorListedKept, Case::kFloorNewDayKept, Case::kListedCopies,
+    Case::kFloorCopies,     Case::kFloorStart};
+
+// Item 28 of the board with copies: both copies of each bulletin.
+const std::vector<std::string> kCopyItems = {"", "", "", "ANS HTM"};
+
+// Whether case `c` runs on a board whose today's bulletin has copies beside it.
+bool has_copies(Case c) { return c == Case::kListedCopies || c == Case::kFloorCopies; }
 
 bool is_zorva(Case c) {
   return std::find(std::begin(kZorvaCases), std::end(kZorvaCases), c) !=
@@ -258,6 +273,19 @@ void prepare(const Master& master, const fs::path& work, Case c,
     config.insert(config.end(), kKeepingItems.begin(), kKeepingItems.end());
     write_file(work / "callers.dat", last_callers());
     write_file(work / "CALLERS.TXT", std::string(1900, 'x'));
+  }
+  if (c == Case::kListedCopies) {
+    config.insert(config.end(), kCopyItems.begin(), kCopyItems.end());
+  }
+  if (has_copies(c)) {
+    fs::create_hard_link(master.dir / "bulletin", work / "TODAY.ANS");
+    fs::create_hard_link(master.dir / "bulletin", work / "TODAY.HTM");
+  }
+  if (c == Case::kFloorCopies) {
+    for (const char* rendered : {"rendered.ANS", "rendered.HTM"}) {
+      if (!fs::exists(master.dir / rendered)) die("no copy rendered for the floor");
+      fs::create_hard_link(master.dir / rendered, work / rendered);
+    }
   }
   write_file(work / "zorva.cfg", crlf_lines(config));
   write_file(work / "DOOR.SYS", door_file());
@@ -339,6 +367,10 @@ std::vector<std::string> command(const Options& options, Case c, bool sync) {
       return {options.floor, "listed-kept", floor_sync};
     case Case::kFloorNewDayKept:
       return {options.floor, "new-day-kept", floor_sync};
+    case Case::kFloorCopies:
+      return {options.floor, "copies", floor_sync};
+    case Case::kFloorStart:
+      return {options.floor, "start", floor_sync};
     default:
       return {options.zorva, "zorva.cfg"};
   }
@@ -350,6 +382,7 @@ const char* expected_output(Case c) {
     case Case::kListed:
     case Case::kListedUnix:
     case Case::kListedKept:
+    case Case::kListedCopies:
       return "Adding data for NEW CALLER";
     case Case::kDuplicate:
       return "Duplicate.";
@@ -400,6 +433,16 @@ Measured measure(const Options& options, const Master& master, int rounds, bool 
     }
     if (c == Case::kNewDayKept && !kept_yesterday(work / "history", kept_names))
       die("zorva's first call of a new day did not keep the day and remove the oldest");
+    // The copies it wrote are the bytes that the copies' floor writes.
+    if (c == Case::kListedCopies) {
+      for (const char* form : {"ANS", "HTM"}) {
+        const fs::path copy = work / (std::string("TODAY.") + form);
+        if (read_file(copy) == read_file(master.dir / "bulletin"))
+          die("zorva did not write " + copy.filename().string());
+        fs::remove(master.dir / (std::string("rendered.") + form));
+        fs::copy_file(copy, master.dir / (std::string("rendered.") + form));
+      }
+    }
   }
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
@@ -423,6 +466,26 @@ constexpr long kLongLog = 100000;
 std::size_t index_of(Case c) {
   return static_cast<std::size_t>(std::find(std::begin(kCases), std::end(kCases), c) -
                                   std::begin(kCases));
+}
+
+// Prints the row of the listed call with copies, set against the listed call
+// without them plus the copies' floor less its start; says whether it holds.
+bool copies_row(const Options& options, long lines, const Measured& m) {
+  const double base = m.median_ms[index_of(Case::kListed)] +
+                      m.median_ms[index_of(Case::kFloorCopies)] -
+                      m.median_ms[index_of(Case::kFloorStart)];
+  const double ratio = m.median_ms[index_of(Case::kListedCopies)] / base;
+  std::string target = "-";
+  bool holds = true;
+  if (!options.quick) {
+    holds = ratio <= kTimeTarget;
+    target = holds ? "holds" : "missed";
+  }
+  std::printf("| %-13s | %9ld | %8.3f | %8ld | %-14s | %8.3f | %8ld | %5.2f | %-6s |\n",
+              "with copies", lines, m.median_ms[index_of(Case::kListedCopies)],
+              m.peak_kib[index_of(Case::kListedCopies)], "listed+copies", base,
+              m.peak_kib[index_of(Case::kFloorCopies)], ratio, target.c_str());
+  return holds;
 }
 
 // Prints one row of the table, and says whether its target holds when it has one.
@@ -536,6 +599,7 @@ int main(int argc, char** argv) {
                     "listed, kept", Case::kFloorListedKept, true);
     all_hold &= row(options, "new day, kept", lines, m, Case::kNewDayKept,
                     "new day, kept", Case::kFloorNewDayKept, true);
+    all_hold &= copies_row(options, lines, m);
     for (Case c : {Case::kListedKept, Case::kNewDayKept})
       kept_peak = std::max(kept_peak, m.peak_kib[index_of(c)]);
     if (lines >= 1000000) {

@@ -6,6 +6,13 @@ rem writes to standard error to a log, with the date, the time and the node, so
 rem that no failure is lost when the board throws the output away. Its exit
 rem status is zorva's.
 rem
+rem It makes no copies of the bulletins: for a board that shows ANSI files or
+rem web pages rather than @X codes, set item 28 of each node's configuration
+rem to ANS, HTM or both, and zorva.exe keeps TODAY.ANS and TODAY.HTM beside
+rem TODAY.TXT (and so for each bulletin), rewritten whenever the bulletin is,
+rem by zorva --new-day too. Copies with the board's own values of its macros
+rem are not made on Windows.
+rem
 rem Usage: after-call.cmd NODE [ANYTHING]
 rem
 rem   NODE is the board's node number; the node's configuration is nodeNODE.cfg

@@ -667,9 +667,11 @@ bool clock_behind(const Outcome& run) {
 }
 
 // The dates of the board's day that a run may give its call: the day recorded in
-// date.dat under a clock gone back, the clock's dates otherwise.
+// date.dat under a clock gone back, the clock's dates otherwise, and also when the
+// run could not read date.dat, since it then cannot know the day recorded there.
 std::set<std::string> board_dates(const Outcome& run) {
-  if (clock_behind(run)) return {*first_item(file_in(run.before, "date.dat"))};
+  if (clock_behind(run) && !holds(run.error, "cannot read the date of the last call"))
+    return {*first_item(file_in(run.before, "date.dat"))};
   return run.dates;
 }
 

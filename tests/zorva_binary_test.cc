@@ -489,6 +489,133 @@ TEST_F(ZorvaBinaryTest, EightNodesAtOnceListEveryCallOnce) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// The example board's configuration for the door information file `door`, keeping
+// a Last Callers bulletin of 10 and, by item 28, the ANSI and HTML copies of each
+// bulletin.
+std::string config_with_copies(const std::string& door = "DOOR.SYS") {
+  const std::string config = read_file(kExampleBoard / "zorva.cfg");
+  std::size_t items_end = config.find("\r\n") + 2;
+  const std::size_t first_end = items_end;
+  for (int item = 1; item < 24; ++item) items_end = config.find("\r\n", items_end) + 2;
+  return door + "\r\n" + config.substr(first_end, items_end - first_end) +
+         lines({"CALLERS.TXT", "10", "", "ANS HTM"});
+}
+
+// The SAUCE record's date, "CCYYMMDD", lies this many bytes before the end of an
+// ANSI file that ends with one.
+constexpr std::size_t kSauceDateFromEnd = 46;
+
+// Checks that each copy of each bulletin on the board holds what zorva-view
+// writes for the bulletin beside it: `zorva-view --ans --sauce --missing=
+// --no-blink` for the ANSI copy (dated as the run that wrote it was: its date is
+// no part of what is compared), `zorva-view --html --missing=` for the HTML copy.
+void expect_copies_match_the_viewer(const fs::path& board, const std::string& what) {
+  const struct {
+    const char* extension;
+    std::vector<std::string> options;
+  } forms[] = {{".ANS", {"--ans", "--sauce", "--missing=", "--no-blink"}},
+               {".HTM", {"--html", "--missing="}}};
+  for (const char* bulletin : {"TODAY.TXT", "YESTERDY.TXT", "CALLERS.TXT"}) {
+    ASSERT_TRUE(fs::exists(board / bulletin)) << what << ": " << bulletin;
+    for (const auto& form : forms) {
+      const fs::path copy = fs::path(bulletin).replace_extension(form.extension);
+      SCOPED_TRACE(what + ": " + copy.string());
+      ASSERT_TRUE(fs::exists(board / copy));
+      std::vector<std::string> command = emulator_words();
+      command.push_back(fs::absolute(ZORVA_VIEW_BINARY).string());
+      command.insert(command.end(), form.options.begin(), form.options.end());
+      command.push_back(bulletin);
+      ProcessOutcome viewed = run_child(command, board);
+      ASSERT_EQ(viewed.exit_status, 0) << viewed.err;
+      const std::string kept = read_file(board / copy);
+      if (std::string(form.extension) == ".ANS" && kept.size() >= kSauceDateFromEnd &&
+          viewed.out.size() >= kSauceDateFromEnd) {
+        viewed.out.replace(viewed.out.size() - kSauceDateFromEnd, 8,
+                           kept.substr(kept.size() - kSauceDateFromEnd, 8));
+      }
+      EXPECT_EQ(kept, viewed.out);
+    }
+  }
+}
+
+// After each kind of run that writes bulletins, the copies beside them are the
+// viewer's rendering of those bulletins. A date.dat of 1995 makes the run's day a
+// new one, whatever the clock says.
+TEST_F(ZorvaBinaryTest, CopiesAreWhatTheViewerMakesOfTheBulletinBesideThem) {
+  const struct {
+    const char* what;
+    bool new_day;        // the day recorded is 07-14-1995
+    std::string caller;  // of the run's call; empty for `--new-day`
+  } cases[] = {
+      {"a listed call, with the Last Callers update", false, "EARLY BIRD"},
+      {"a listed first call of a new day", true, "MORNING DOVE"},
+      {"a screened first call of a new day", true, "TEST CALLER"},
+      {"--new-day", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(board_);
+    fs::create_directory(board_);
+    write_file(board_ / "zorva.cfg", config_with_copies());
+    set_door(kNightOwl);
+    ASSERT_EQ(run_zorva({"zorva.cfg"}).exit_status, 0);
+    const std::string first_copy = board_file("TODAY.ANS");
+    if (c.new_day) write_file(board_ / "date.dat", "07-14-1995\r\n");
+    Outcome outcome;
+    if (c.caller.empty()) {
+      outcome = run_zorva({"--new-day", "zorva.cfg"});
+    } else {
+      set_door({.name = c.caller, .node = "1", .on = "14:39"});
+      outcome = run_zorva({"zorva.cfg"});
+    }
+    // The console says nothing of copies.
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out.find("ANS"), std::string::npos) << outcome.out;
+    EXPECT_NE(board_file("TODAY.ANS"), first_copy);
+    expect_copies_match_the_viewer(board_, c.what);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  }
+}
+
+// Sixteen nodes finish at the same moment, round after round, one round starting
+// a new day: the copies that the last runs leave are those of the bulletins beside
+// them, never an older bulletin's.
+TEST_F(ZorvaBinaryTest, SixteenNodesAtOnceLeaveNoStaleCopy) {
+  constexpr int kNodes = 16;
+  constexpr int kRounds = 3;
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string n = std::to_string(node);
+    fs::create_directory(board_ / ("node" + n));
+    write_file(board_ / ("node" + n + ".cfg"),
+               config_with_copies("node" + n + "/DOOR.SYS"));
+  }
+  for (int round = 1; round <= kRounds; ++round) {
+    if (round == kRounds) write_file(board_ / "date.dat", "07-14-1995\r\n");
+    std::vector<Child> children;
+    for (int node = 1; node <= kNodes; ++node) {
+      const std::string n = std::to_string(node);
+      char on[8];
+      std::snprintf(on, sizeof on, "%02d:%02d", round, node);
+      set_door(
+          {.name = "CALLER " + n + "-" + std::to_string(round), .node = n, .on = on},
+          "node" + n + "/DOOR.SYS");
+    }
+    for (int node = 1; node <= kNodes; ++node) {
+      const std::string n = std::to_string(node);
+      children.push_back(start(zorva_command({"node" + n + ".cfg"}), "node" + n));
+    }
+    for (const Child& child : children) {
+      const Outcome outcome = finish(child);
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, "");
+    }
+  }
+  expect_copies_match_the_viewer(board_, "after the last round");
+  EXPECT_NE(board_file("CALLERS.TXT").find("-3"), std::string::npos);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 // The seed of the killed-nodes test: ZORVA_KILL_SEED when set, to repeat a run
 // that failed, otherwise a new one.
 unsigned kill_seed() {

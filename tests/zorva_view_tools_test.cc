@@ -397,6 +397,84 @@ TEST_F(ViewToolsTest, ChromiumShowsTheWebPage) {
   EXPECT_EQ(png_size(shot), std::make_pair(800u, 400u));
 }
 
+// The example board's zorva-history.cfg, which keeps the ANSI and HTML copies of
+// each bulletin (item 28), after calls on two days.
+class ViewToolsCopiesTest : public ViewToolsTest {
+ protected:
+  void SetUp() override {
+    ViewToolsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::copy_file(kExampleBoard / "zorva-history.cfg", dir_ / "zorva-history.cfg");
+    write_door("EARLY BIRD", "21:40");
+    ASSERT_EQ(run_zorva("zorva-history.cfg", "2026-12-21 21:52:00"), 0);
+    write_door("MORNING DOVE", "08:05");
+    ASSERT_EQ(run_zorva("zorva-history.cfg", "2026-12-22 08:31:00"), 0);
+  }
+
+  static constexpr const char* kBulletins[] = {"TODAY", "YESTERDY", "CALLERS"};
+};
+
+// ansilove draws each ANSI copy that the run keeps as 80 columns of 8 by 16
+// pixels, one row of characters for each line up to the last one drawn on; the
+// SAUCE record is no part of the picture.
+TEST_F(ViewToolsCopiesTest, AnsiloveDrawsTheAnsiCopies) {
+  NEED_PROGRAM("ansilove");
+  for (const std::string name : kBulletins) {
+    const std::string ans = read_file(dir_ / (name + ".ANS"));
+    const std::size_t data = ans.find('\x1a');
+    ASSERT_NE(data, std::string::npos) << name << ": no SAUCE record";
+    std::size_t lines = 0, drawn = 0;
+    for (std::size_t start = 0, end;
+         (end = ans.find("\r\n", start)) != std::string::npos && end < data;
+         start = end + 2) {
+      ++lines;
+      if (!without_escapes(ans.substr(start, end - start)).empty()) drawn = lines;
+    }
+    ASSERT_GE(drawn, 12u) << name;
+    ASSERT_EQ(run("cd " + shell_quoted(dir_.string()) + " && ansilove -o " + name +
+                  ".png " + name + ".ANS >/dev/null")
+                  .exit_status,
+              0)
+        << name;
+    EXPECT_EQ(png_size(dir_ / (name + ".png")),
+              std::make_pair(640u, 16u * static_cast<unsigned>(drawn)))
+        << name;
+  }
+}
+
+// Headless Chromium loads each web copy that the run keeps: the text it holds is
+// the bulletin's text with the board's macros left out.
+TEST_F(ViewToolsCopiesTest, ChromiumShowsTheWebCopies) {
+  NEED_PROGRAM("chromium");
+  const std::string chromium =
+      "timeout 300 chromium --headless --disable-gpu --no-first-run "
+      "--disable-background-networking --disable-component-update "
+      "--disable-sync --user-data-dir=" +
+      shell_quoted((dir_ / "chromium-profile").string()) +
+      (geteuid() == 0 ? " --no-sandbox" : "");
+  for (const std::string name : kBulletins) {
+    const std::string page = "file://" + (dir_ / (name + ".HTM")).string();
+    ProcessOutcome dom = run(chromium + " --dump-dom " + shell_quoted(page));
+    ASSERT_EQ(dom.exit_status, 0) << name;
+    std::size_t start = dom.out.find("<pre>");
+    std::size_t end = dom.out.find("</pre>");
+    ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << dom.out;
+    EXPECT_EQ(element_text(dom.out.substr(start, end - start)),
+              view("--text --missing= " + name + ".TXT").out)
+        << name;
+    EXPECT_NE(dom.out.find("<span class=\"f1 b0 blink\">ZORVA</span>"),
+              std::string::npos)
+        << name;
+  }
+  const fs::path shot = dir_ / "today-copy.png";
+  ASSERT_EQ(run(chromium + " --hide-scrollbars --window-size=800,400 --screenshot=" +
+                shell_quoted(shot.string()) + " " +
+                shell_quoted("file://" + (dir_ / "TODAY.HTM").string()))
+                .exit_status,
+            0);
+  EXPECT_EQ(png_size(shot), std::make_pair(800u, 400u));
+}
+
 // The program itself: a file it cannot read, or output it cannot write, is one
 // line on standard error and exit status 1.
 TEST(ViewBinaryTest, FailuresAreOneLineAndStatusOne) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "bulletin/bulletin_copies.h"
 #include "bulletin/own_files.h"
 #include "platform/names.h"
 #include "text/text_reader.h"
@@ -266,6 +267,7 @@ std::string last_callers_record(const RecentCall& call) {
 TodayBulletin::TodayBulletin(Env& env, const BulletinConfig& config,
                              std::string_view call_date)
     : env_(env),
+      config_(config),
       path_(config.today_bulletin_path),
       board_name_(config.board_name),
       pause_at_end_(is_on(config.pause_at_end)),
@@ -308,6 +310,8 @@ void TodayBulletin::end() {
   BulletinOutput out(env_, bulletin_, context_);
   if (pause_at_end_) out.line(kPause);
   out.close();
+  if (bulletin_.committed())
+    write_bulletin_copies(env_, config_, Bulletin::kToday, false);
 }
 
 void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
@@ -327,6 +331,8 @@ void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
   // power cut must not leave an empty bulletin until the next day.
   out.sync();
   out.close();
+  if (bulletin.committed())
+    write_bulletin_copies(env, config, Bulletin::kYesterday, true);
 }
 
 void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
@@ -345,6 +351,9 @@ void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
   for (const RecentCall& call : calls) records.take(last_callers_record(call));
   write_bulletin_foot(out);
   out.close();
+  if (bulletin.committed()) {
+    write_bulletin_copies(env, config, Bulletin::kLastCallers, false);
+  }
 }
 
 }  // namespace zorva

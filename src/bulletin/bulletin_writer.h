@@ -54,7 +54,8 @@ class TodayBulletin : public LineSink {
   void write_foot();
 
   // Writes "@PAUSE@" when pause_at_end is on, then closes the bulletin, whose new
-  // contents take the old ones' place.
+  // contents take the old ones' place, and, once they have, writes its copies
+  // (write_bulletin_copies).
   void end();
 
  private:
@@ -62,7 +63,8 @@ class TodayBulletin : public LineSink {
   void begin();
 
   Env& env_;
-  std::string path_;  // as the configuration names it
+  BulletinConfig config_;  // for the copies, written once the bulletin is
+  std::string path_;       // as the configuration names it
   std::string board_name_;
   bool pause_at_end_;
   std::string call_date_;
@@ -75,8 +77,8 @@ class TodayBulletin : public LineSink {
 // Announces and writes yesterday's bulletin whole, from the log at `log_path`,
 // dated with the first five bytes of `stored_date`, and closes it, synced: it
 // takes the old one's place on the disk, which today's bulletin, rebuilt on every
-// call, need not. A path that names one of zorva's own files, or the other
-// bulletin, is not opened.
+// call, need not; then its copies, synced as well. A path that names one of
+// zorva's own files, or the other bulletin, is not opened.
 void write_yesterday_bulletin(Env& env, const BulletinConfig& config,
                               std::string_view stored_date, std::string_view log_path);
 
@@ -92,7 +94,8 @@ struct RecentCall {
 // `calls` in their order, the newest first: the head of today's bulletin with its
 // own title and no counts, a record for each call, the foot. A record is the
 // call's line with its date's "mm-dd" in columns 45 to 49, where the log shows
-// the time the caller left. Not synced: callers.dat can always make it again.
+// the time the caller left. Not synced: callers.dat can always make it again. Its
+// copies follow it.
 void write_last_callers_bulletin(Env& env, const BulletinConfig& config,
                                  const std::vector<RecentCall>& calls);
 

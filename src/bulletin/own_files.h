@@ -31,6 +31,26 @@ inline constexpr std::string_view kNodeFileSuffix = ".dat";
 // The bulletins that the configuration names: items 2, 3 and 25.
 enum class Bulletin { kToday, kYesterday, kLastCallers };
 
+// The path of the bulletin `which` as the configuration names it; empty for a
+// Last Callers bulletin that it does not name.
+const std::string& bulletin_path(const BulletinConfig& config, Bulletin which);
+
+// The copies of each bulletin that item 28 may ask zorva to keep beside it.
+enum class CopyForm {
+  kAnsi,  // ".ANS": the ANSI form, with a SAUCE record
+  kHtml,  // ".HTM": a web page of its own
+};
+
+// The copies that `copies` asks for, in the order a run writes them.
+std::vector<CopyForm> copy_forms(const BulletinCopies& copies);
+
+// The path of the `form` copy of the bulletin at `bulletin_path`, both as the
+// configuration writes paths: the bulletin's, with the extension of the file's own
+// name (what follows its last dot, a dot in first place not counting) replaced by
+// ".ANS" or ".HTM", or that added where the name has none. "TODAY.TXT" gives
+// "TODAY.ANS", "art\today" gives "art\today.ANS", ".today" gives ".today.ANS".
+std::string copy_path(std::string_view bulletin_path, CopyForm form);
+
 // Why the bulletin `which` may not be written where the configuration names it,
 // or nothing when it may. A bulletin is refused as kRefused "names one of zorva's
 // own files" when its path leads to the place (FileSystem::locate: by the name
@@ -44,6 +64,15 @@ enum class Bulletin { kToday, kYesterday, kLastCallers };
 std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& config,
                                       Bulletin which);
 
+// Why the `form` copy of the bulletin `which` may not be written at its copy_path,
+// or nothing when it may: as kRefused "names one of zorva's own files" as for a
+// bulletin, "names a bulletin" when it leads to the place of one of the
+// configuration's bulletins (its own among them), and "names another copy as
+// well" when another copy that item 28 asks for leads to the same place; and the
+// failures of bulletin_refusal.
+std::optional<Error> copy_refusal(FileSystem& files, const BulletinConfig& config,
+                                  Bulletin which, CopyForm form);
+
 // A file that runs write, and what it is, for a sysop: "today's log".
 struct WrittenFile {
   std::string path;  // as the configuration or zorva names it
@@ -54,8 +83,9 @@ struct WrittenFile {
 
 // The files that the runs of `config` write on one day or another, the node's
 // last-call file `node_file` among them when there is one: the bulletins of
-// items 2, 3 and 25, the two logs, date.dat, and callers.dat with item 25. The
-// lock's file and the history folder are not among them.
+// items 2, 3 and 25 and the copies of each that item 28 asks for, the two logs,
+// date.dat, and callers.dat with item 25. The lock's file and the history folder
+// are not among them.
 std::vector<WrittenFile> files_runs_write(const BulletinConfig& config,
                                           const std::optional<std::string>& node_file);
 

@@ -144,3 +144,102 @@ TEST(BulletinRefusalTest, ABulletinThatCannotBeComparedIsRefused) {
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+TEST(CopyPathTest, TheBulletinsNameWithItsExtensionReplaced) {
+  const struct {
+    std::string bulletin;
+    std::string ansi;
+    std::string html;
+  } cases[] = {
+      {"TODAY.TXT", "TODAY.ANS", "TODAY.HTM"},
+      {"today.txt", "today.ANS", "today.HTM"},
+      {"TODAY", "TODAY.ANS", "TODAY.HTM"},
+      {"TODAY.", "TODAY.ANS", "TODAY.HTM"},
+      {"today.bulletin.txt", "today.bulletin.ANS", "today.bulletin.HTM"},
+      // A dot in first place begins a name, not an extension.
+      {".today", ".today.ANS", ".today.HTM"},
+      {"art/.today", "art/.today.ANS", "art/.today.HTM"},
+      // Only the file's own name has an extension, whichever slash ends the folder.
+      {"art.d/today", "art.d/today.ANS", "art.d/today.HTM"},
+      {"ART.D\\TODAY", "ART.D\\TODAY.ANS", "ART.D\\TODAY.HTM"},
+      {"C:\\BBS\\TODAY.TXT", "C:\\BBS\\TODAY.ANS", "C:\\BBS\\TODAY.HTM"},
+      {"/home/bbs/art/today.asc", "/home/bbs/art/today.ANS", "/home/bbs/art/today.HTM"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(copy_path(c.bulletin, CopyForm::kAnsi), c.ansi) << c.bulletin;
+    EXPECT_EQ(copy_path(c.bulletin, CopyForm::kHtml), c.html) << c.bulletin;
+  }
+}
+
+const std::optional<std::string> kBulletin = "names a bulletin";
+const std::optional<std::string> kOtherCopy = "names another copy as well";
+
+TEST(CopyRefusalTest, ACopyNeverTakesThePlaceOfZorvasFilesABulletinOrAnotherCopy) {
+  const struct {
+    std::string today;  // today's bulletin
+    std::string yesterday;
+    std::string last_callers;
+    BulletinCopies copies;
+    CopyForm form;  // of today's copy, the one asked about
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"TODAY.TXT", "YESTERDY.TXT", "", {true, true}, CopyForm::kAnsi, kAllowed},
+      {"TODAY.TXT", "YESTERDY.TXT", "", {true, true}, CopyForm::kHtml, kAllowed},
+      // Named as zorva's files are but for the extension, a copy is none of them;
+      // in the folder history, it is.
+      {"date.txt", "YESTERDY.TXT", "", {true, false}, CopyForm::kAnsi, kAllowed},
+      {"callers.txt", "YESTERDY.TXT", "", {false, true}, CopyForm::kHtml, kAllowed},
+      {"history/today.txt", "YESTERDY.TXT", "", {true, false}, CopyForm::kAnsi, kOwn},
+      {"LAST1.TXT", "YESTERDY.TXT", "", {true, false}, CopyForm::kAnsi, kAllowed},
+      {"last1.TXT", "YESTERDY.TXT", "", {true, false}, CopyForm::kAnsi, kAllowed},
+      {"lastweek.dat.txt",
+       "YESTERDY.TXT",
+       "",
+       {true, false},
+       CopyForm::kAnsi,
+       kAllowed},
+      // A bulletin already named as a copy would be: its own copy, or another's.
+      {"TODAY.ANS", "YESTERDY.TXT", "", {true, false}, CopyForm::kAnsi, kBulletin},
+      {"today.htm", "YESTERDY.TXT", "", {true, true}, CopyForm::kHtml, kBulletin},
+      {"TODAY.TXT", "today.ans", "", {true, false}, CopyForm::kAnsi, kBulletin},
+      {"TODAY.TXT",
+       "YESTERDY.TXT",
+       "TODAY.HTM",
+       {false, true},
+       CopyForm::kHtml,
+       kBulletin},
+      // The Last Callers bulletin TODAY.HTM has an ANSI copy too: TODAY.ANS.
+      {"TODAY.TXT",
+       "YESTERDY.TXT",
+       "TODAY.HTM",
+       {true, false},
+       CopyForm::kAnsi,
+       kOtherCopy},
+      // Two bulletins of one name but for their extensions share their copies.
+      {"TODAY.TXT", "TODAY.DOC", "", {true, false}, CopyForm::kAnsi, kOtherCopy},
+      {"TODAY.TXT",
+       "YESTERDY.TXT",
+       "./today",
+       {false, true},
+       CopyForm::kHtml,
+       kOtherCopy},
+      {"TODAY.TXT", "YESTERDY.TXT", "today", {true, false}, CopyForm::kHtml, kAllowed},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem files = board_files();
+    BulletinConfig config = config_of(c.today, c.yesterday, c.last_callers);
+    config.copies = c.copies;
+    const std::string what = c.today + " " + c.yesterday + " " + c.last_callers + " " +
+                             copy_path(c.today, c.form);
+    const std::optional<Error> refusal =
+        copy_refusal(files, config, Bulletin::kToday, c.form);
+    EXPECT_EQ(refusal ? std::optional(refusal->message) : std::nullopt, c.refusal)
+        << what;
+  }
+}
+
+}  // namespace
+}  // namespace zorva

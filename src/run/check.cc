@@ -445,6 +445,14 @@ std::string Check::what_is(const std::string& path) {
         node_file && same_file(path, *node_file))
       return "node " + node + "'s last call";
   }
+  // The bulletins' copies, and whatever else runs write.
+  if (record_.config) {
+    std::optional<std::string> node_file;
+    if (record_.door) node_file = node_file_path(record_.door->line(DoorLine::kNode));
+    for (const WrittenFile& file : files_runs_write(*record_.config, node_file)) {
+      if (!file.path.empty() && same_file(path, file.path)) return file.what;
+    }
+  }
   return "";
 }
 

@@ -63,10 +63,10 @@ std::unique_ptr<DirectoryLock> lock_data_files(FileSystem& files,
   return nullptr;
 }
 
-// Removes what a killed run may have left beside the files this run writes: the
-// node's file too, for the call of `door` when there is one. A bulletin path that
-// can name no file is passed over: opening the bulletin reports it, in a run that
-// writes the bulletin.
+// Removes what a killed run may have left beside the files this run writes (the
+// bulletins' copies among them): the node's file too, for the call of `door` when there
+// is one. A bulletin path that can name no file is passed over: opening the bulletin
+// reports it, in a run that writes the bulletin.
 void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo* door) {
   std::vector<std::string> written = {board_path(config.today_bulletin_path),
                                       board_path(config.yesterday_bulletin_path),
@@ -79,6 +79,13 @@ void remove_leftovers(Env& env, const BulletinConfig& config, const DoorInfo* do
   if (!config.last_callers_path.empty()) {
     written.push_back(std::string(kLastCallersStatePath));
     written.push_back(board_path(config.last_callers_path));
+  }
+  for (Bulletin bulletin :
+       {Bulletin::kToday, Bulletin::kYesterday, Bulletin::kLastCallers}) {
+    const std::string& path = bulletin_path(config, bulletin);
+    if (path.empty()) continue;
+    for (CopyForm form : copy_forms(config.copies))
+      written.push_back(board_path(copy_path(path, form)));
   }
   for (const std::string& path : written) {
     if (path.empty() || path.ends_with('/')) continue;

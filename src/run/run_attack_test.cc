@@ -15,6 +15,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/test_blocks.h"
 #include "platform/test_platform.h"
+#include "render/rendering.h"
 #include "run/run.h"
 #include "run/test_board.h"
 
@@ -60,7 +61,32 @@ struct Scenario {
   int history_days = 0;  // item 27: days kept in "history"
   bool links = true;     // the file system has links (else it copies)
   bool new_day = false;  // the attacked run is `zorva --new-day`, for no call
+  bool copies = false;   // item 28 keeps the ANSI and HTML copies of each bulletin
 };
+
+// The copies of each bulletin, and what stands in them before the attacked run.
+const struct {
+  const char* bulletin;
+  const char* before;  // what the bulletin holds before the attacked run
+  const char* ansi;
+  const char* html;
+} kCopies[] = {
+    {"TODAY.TXT", "today's bulletin\r\n", "TODAY.ANS", "TODAY.HTM"},
+    {"YESTERDY.TXT", "yesterday's bulletin\r\n", "YESTERDY.ANS", "YESTERDY.HTM"},
+    {"CALLERS.TXT", "last callers' bulletin\r\n", "CALLERS.ANS", "CALLERS.HTM"}};
+const std::string kOldCopy = "an old copy\r\n";
+
+// The copy of `bulletin` that zorva-view makes: the ANSI form with the macros left
+// out, blinking steady and a SAUCE record dated `day`, or the web page.
+std::string rendered(const std::string& name, const std::string& bulletin, bool ansi,
+                     const LocalTime& day) {
+  std::string out;
+  Rendering rendering(ansi ? ansi_copy_options(name, day) : html_copy_options(name),
+                      out);
+  rendering.feed(bulletin);
+  rendering.finish();
+  return out;
+}
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
 
@@ -90,6 +116,21 @@ void fill_board(MemoryFileSystem& files, const Scenario& scenario) {
   files.add_file("yestcall.dat", kYesterdaysLog);
   files.add_file("TODAY.TXT", "today's bulletin\r\n");
   files.add_file("YESTERDY.TXT", "yesterday's bulletin\r\n");
+  if (scenario.copies) {
+    if (scenario.history_days == 0) {
+      config += test_board::lines(scenario.last_callers
+                                      ? std::vector<std::string>{""}
+                                      : std::vector<std::string>{"", "", ""});
+    }
+    config += test_board::lines({"ANS HTM"});
+    files.add_file("board.cfg", config);
+    for (const auto& copy : kCopies) {
+      if (!scenario.last_callers && copy.bulletin == std::string("CALLERS.TXT"))
+        continue;
+      files.add_file(copy.ansi, kOldCopy);
+      files.add_file(copy.html, kOldCopy);
+    }
+  }
 }
 
 // How many lines of `log` are calls by `name` on `node`.
@@ -171,6 +212,60 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
       }
     }
     expect_last_callers_in_order(files, finished, power_cut);
+    expect_copies_in_order(files, finished, power_cut, failed);
+  }
+
+  // Each copy is its old self or whole, yesterday's even after a power cut (they
+  // are synced), and its old self beside a bulletin that was not written; once the
+  // attacked run has finished untroubled, each copy of a bulletin it wrote is what
+  // zorva-view makes of that bulletin. A board without copies has none.
+  void expect_copies_in_order(const MemoryFileSystem& files, bool finished,
+                              bool power_cut, bool failed) {
+    const Scenario& s = GetParam();
+    for (const auto& copy : kCopies) {
+      const bool yesterday = copy.bulletin == std::string("YESTERDY.TXT");
+      const std::optional<std::string> bulletin = files.contents(copy.bulletin);
+      for (bool ansi : {true, false}) {
+        const char* path = ansi ? copy.ansi : copy.html;
+        const std::optional<std::string> kept = files.contents(path);
+        if (!s.copies) {
+          EXPECT_EQ(kept, std::nullopt) << path;
+          continue;
+        }
+        if (!bulletin) continue;
+        ASSERT_TRUE(kept.has_value()) << path;
+        if (power_cut && !yesterday) continue;
+        if (*bulletin == copy.before) {
+          EXPECT_EQ(*kept, kOldCopy) << path;
+        } else if (*kept != kOldCopy) {
+          EXPECT_TRUE(ansi ? kept->starts_with("\x1b[2J\x1b[H") &&
+                                 kept->ends_with("IBM VGA" + std::string(15, '\0'))
+                           : kept->starts_with("<!DOCTYPE html>") &&
+                                 kept->ends_with("</html>\n"))
+              << path << ": " << *kept;
+        }
+        if (finished && !failed && !power_cut && *bulletin != copy.before) {
+          EXPECT_EQ(kept, rendered(copy.bulletin, *bulletin, ansi, s.day)) << path;
+        }
+      }
+    }
+  }
+
+  // After the next run, untroubled: today's copies and those of the Last Callers
+  // bulletin are what zorva-view makes of the bulletins beside them.
+  void expect_copies_current(const MemoryFileSystem& files, const std::string& what) {
+    if (!GetParam().copies) return;
+    for (const auto& copy : kCopies) {
+      if (copy.bulletin == std::string("YESTERDY.TXT")) continue;
+      const std::optional<std::string> bulletin = files.contents(copy.bulletin);
+      if (!bulletin || *bulletin == copy.before) continue;
+      EXPECT_EQ(files.contents(copy.ansi),
+                rendered(copy.bulletin, *bulletin, true, GetParam().day))
+          << what << ": " << copy.ansi;
+      EXPECT_EQ(files.contents(copy.html),
+                rendered(copy.bulletin, *bulletin, false, GetParam().day))
+          << what << ": " << copy.html;
+    }
   }
 
   // The attacked run's call as callers.dat keeps it, and the next run's.
@@ -267,6 +362,7 @@ class RunAttackTest : public testing::TestWithParam<Scenario> {
         files.contents("lastcall.dat").value_or("").starts_with(log_line("NEXT", "3")))
         << what;
     EXPECT_EQ(files.contents("date.dat"), date_text(GetParam().day) + "\r\n") << what;
+    expect_copies_current(files, what + ", then the next run");
     // The next run puts its call first among the last callers, before all the
     // attacked run left there, and the bulletin lists it.
     if (GetParam().last_callers) {
@@ -414,7 +510,14 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ScreenedOutFirstCallOfANewDayKeepingTwoDays", kJuly15, "THE SYSOP",
                  false, false, 2},
         Scenario{"NewDayRun", kJuly15, "", false, false, 0, true, true},
-        Scenario{"NewDayRunKeepingTwoDays", kJuly15, "", false, true, 2, true, true}),
+        Scenario{"NewDayRunKeepingTwoDays", kJuly15, "", false, true, 2, true, true},
+        Scenario{"ListedCallWithCopies", kJuly14, "LISTED", true, true, 0, true, false,
+                 true},
+        Scenario{"FirstCallOfANewDayWithCopies", kJuly15, "FIRST", true, true, 2, true,
+                 false, true},
+        Scenario{"ScreenedOutFirstCallOfANewDayWithCopies", kJuly15, "THE SYSOP", false,
+                 false, 0, true, false, true},
+        Scenario{"NewDayRunWithCopies", kJuly15, "", false, true, 0, true, true, true}),
     [](const testing::TestParamInfo<Scenario>& param) { return param.param.what; });
 
 }  // namespace

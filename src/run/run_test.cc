@@ -960,6 +960,77 @@ TEST_F(RunTest, ABulletinThatNamesZorvasOwnFilesIsNotWritten) {
   }
 }
 
+// A copy of item 28 whose name is a bulletin's, or another copy's, is refused as
+// such a bulletin is: one line on standard error each time it would be written,
+// exit status 2, and the rest written; a bulletin that is refused gets no copy.
+TEST_F(RunTest, ACopyThatNamesABulletinOrAnotherCopyIsNotWritten) {
+  const struct {
+    const char* what;
+    std::string today;
+    std::string yesterday;
+    std::string copies;  // item 28
+    std::vector<std::string> error;
+    std::vector<std::string> written;  // copies written
+    std::vector<std::string> missing;  // copies not written
+  } cases[] = {
+      {"today's bulletin named as its own copy",
+       "TODAY.ANS",
+       "YESTERDY.TXT",
+       "ANS",
+       {"zorva: cannot open the ANSI copy of today's bulletin: TODAY.ANS: names a "
+        "bulletin"},
+       {"YESTERDY.ANS"},
+       {}},
+      {"two bulletins of one name but for the extension",
+       "TODAY.TXT",
+       "today.doc",
+       "htm",
+       {"zorva: cannot open the HTML copy of yesterday's bulletin: today.HTM: names "
+        "another copy as well",
+        "zorva: cannot open the HTML copy of today's bulletin: TODAY.HTM: names "
+        "another copy as well"},
+       {},
+       {"TODAY.HTM"}},
+      {"a bulletin refused has no copy",
+       "history/TODAY.TXT",
+       "YESTERDY.TXT",
+       "ANS HTM",
+       {"zorva: cannot open today's bulletin: history/TODAY.TXT: names one of "
+        "zorva's own files"},
+       {"YESTERDY.ANS", "YESTERDY.HTM"},
+       {"history/TODAY.ANS", "history/TODAY.HTM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string config = config_text("DOOR.SYS");
+    config.replace(config.find("YESTERDY.TXT"), 12, c.yesterday);
+    config.replace(config.find("TODAY.TXT"), 9, c.today);
+    config += lines({"", "", "", c.copies});
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config);
+    files.add_file("history/19950713.dat", "");
+    files.add_file("DOOR.SYS", door_of());
+    CaptureTerminal terminal;
+    FixedClock clock(kJuly14);
+    EXPECT_EQ(run({files, clock, terminal}, "board.cfg"), ExitStatus::kStepFailed);
+    EXPECT_EQ(lines_of(terminal.error), c.error);
+    EXPECT_EQ(terminal.out, kFirstRun);
+    for (const std::string& copy : c.written) {
+      EXPECT_TRUE(files.contents(copy).value_or("").starts_with("\x1b[2J") ||
+                  files.contents(copy).value_or("").starts_with("<!DOCTYPE html>"))
+          << copy;
+    }
+    for (const std::string& copy : c.missing) {
+      EXPECT_EQ(files.contents(copy), std::nullopt) << copy;
+    }
+    // The bulletins are written all the same, unless refused themselves.
+    if (c.today.starts_with("TODAY")) {
+      EXPECT_TRUE(files.contents(c.today).value_or("").starts_with("@CLS@\r\n"));
+    }
+    EXPECT_EQ(files.contents("lastcall.dat"), kOwlLine);
+  }
+}
+
 TEST_F(RunTest, AFailedStepIsReportedAndTheRunGoesOn) {
   const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
   const struct {

@@ -70,6 +70,10 @@ class ColumnWriter {
   // Whether the writer is open, neither closed nor abandoned.
   bool is_open() const { return file_ != nullptr; }
 
+  // Whether close() made everything written last: no write failed and the file
+  // was committed.
+  bool committed() const { return closed_; }
+
   // Passes on what is in the buffer and puts everything written so far on the
   // disk (OutputFile::sync), so that close() makes the new contents last through a
   // power cut. A failure abandons the file, as a failed write does.

@@ -1,17 +1,12 @@
 #include "view/view.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/escaped_text.h"
 #include "platform/file_system.h"
-#include "view/render_ansi.h"
-#include "view/render_html.h"
-#include "view/render_text.h"
-#include "view/sauce.h"
+#include "render/rendering.h"
 
 namespace zorva {
 namespace {
@@ -95,22 +90,8 @@ std::optional<ViewForm> form_option(std::string_view argument) {
   return std::nullopt;
 }
 
-// The file's name without its directories. A backslash separates directories
-// too, as it does in every path zorva reads.
-std::string base_name(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string sauce_date(const LocalTime& time) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", time.year % 10000, time.month % 100,
-                time.day % 100);
-  return text;
-}
-
-// Shows the bulletin of `options` in `form`, through `out`, which is written to
-// the terminal after every block.
+// Shows the bulletin of `options` in `form` on the terminal, written out after
+// every block read.
 class Viewer {
  public:
   Viewer(const ViewPlatform& platform, const ViewOptions& options, ViewForm form)
@@ -119,11 +100,7 @@ class Viewer {
   Status show() {
     auto file = platform_.files.open_input(options_.path);
     if (!file) return file.error();
-    std::unique_ptr<DisplayRenderer> renderer = make_renderer();
-    DisplayReader reader({.values = options_.values,
-                          .missing = options_.missing,
-                          .steady = options_.steady},
-                         *renderer);
+    Rendering rendering(rendering_options(), out_);
     std::vector<char> block(kBlockSize);
     Status status;
     while (true) {
@@ -132,47 +109,34 @@ class Viewer {
         status = count.error();
         break;
       }
-      if (*count == 0 || !reader.feed({block.data(), *count})) break;
+      if (*count == 0 || !rendering.feed({block.data(), *count})) break;
       flush();
     }
-    reader.finish();
-    renderer->finish();
-    if (ansi_ && options_.sauce) {
-      out_ += sauce_record({base_name(options_.path), sauce_date(platform_.clock.now()),
-                            ansi_->bytes_written(), ansi_->lines(), options_.ice});
-    }
+    rendering.finish();
     flush();
     return status;
   }
 
  private:
-  std::unique_ptr<DisplayRenderer> make_renderer() {
-    switch (form_) {
-      case ViewForm::kHtml:
-        return std::make_unique<HtmlRenderer>(out_, base_name(options_.path),
-                                              options_.ice);
-      case ViewForm::kText:
-        return std::make_unique<TextRenderer>(out_);
-      case ViewForm::kAns:
-      case ViewForm::kTerminal:
-        break;
+  RenderOptions rendering_options() {
+    RenderOptions rendering{
+        .form = form_,
+        .choices = {.values = options_.values,
+                    .missing = options_.missing,
+                    .steady = options_.steady},
+        .ice = options_.ice,
+        .sauce = options_.sauce,
+        .title = base_name(options_.path),
+        .colour = !platform_.no_colour,
+    };
+    if (options_.sauce) rendering.sauce_date = sauce_date(platform_.clock.now());
+    if (form_ == ViewForm::kTerminal && options_.pause && platform_.wait_for_key) {
+      rendering.wait_for_key = [this] {
+        flush();
+        platform_.wait_for_key();
+      };
     }
-    AnsiOptions ansi;
-    ansi.ice = options_.ice;
-    if (form_ == ViewForm::kAns) {
-      ansi.form = AnsiForm::kAnsFile;
-    } else {
-      ansi.colour = !platform_.no_colour;
-      if (options_.pause && platform_.wait_for_key) {
-        ansi.wait_for_key = [this] {
-          flush();
-          platform_.wait_for_key();
-        };
-      }
-    }
-    auto renderer = std::make_unique<AnsiRenderer>(out_, std::move(ansi));
-    ansi_ = renderer.get();
-    return renderer;
+    return rendering;
   }
 
   void flush() {
@@ -185,7 +149,6 @@ class Viewer {
   const ViewOptions& options_;
   ViewForm form_;
   std::string out_;
-  AnsiRenderer* ansi_ = nullptr;  // the renderer when it is an AnsiRenderer
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // zorva-view: shows a bulletin as a caller sees it, on the sysop's terminal, or
-// exports it as an ANSI file, a web page or plain text.
+// exports it as an ANSI file, a web page or plain text. What it writes comes from
+// the renderer (render/rendering.h) that the run's copies of the bulletins come
+// from too; zorva-view reads its command line and the file, and writes the bytes.
 #pragma once
 
 #include <functional>
@@ -12,16 +14,13 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
-#include "view/display_codes.h"
+#include "render/display_codes.h"
+#include "render/rendering.h"
 
 namespace zorva {
 
-enum class ViewForm {
-  kTerminal,  // UTF-8 with SGR colours, @CLS@ and the @PAUSE@ prompt
-  kAns,       // an ANSI file: code page 437, ESC sequences, CR LF
-  kHtml,      // one self-contained web page
-  kText,      // plain UTF-8, every code removed
-};
+// The forms zorva-view shows or exports a bulletin in: those of the renderer.
+using ViewForm = RenderForm;
 
 struct ViewOptions {
   // The form named on the command line; when none is, the terminal form if

@@ -1,4 +1,6 @@
-#include "view/display_codes.h"
+#include "render/display_codes.h"
+
+#include <array>
 
 #include "text/code_page_437.h"
 
@@ -21,10 +23,14 @@ bool is_name_byte(char byte) {
 
 // Whether `byte` needs more than being shown: it ends a line, is skipped, ends the
 // data or may begin a code.
-bool is_special(char byte) {
-  return byte == '@' || byte == '\r' || byte == '\n' || byte == '\0' ||
-         byte == kEndOfData;
-}
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (char byte : {'@', '\r', '\n', '\0', kEndOfData})
+    special[static_cast<unsigned char>(byte)] = true;
+  return special;
+}();
+
+bool is_special(char byte) { return kSpecial[static_cast<unsigned char>(byte)]; }
 
 }  // namespace
 
@@ -32,8 +38,12 @@ bool DisplayReader::feed(std::string_view bytes) {
   if (ended_) return false;
   std::size_t run = 0;  // where the text not yet shown begins
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (code_.empty() && !after_cr_) {
+      // The text up to the next byte that needs more than being shown.
+      while (i < bytes.size() && !is_special(bytes[i])) ++i;
+      if (i == bytes.size()) break;
+    }
     char byte = bytes[i];
-    if (code_.empty() && !after_cr_ && !is_special(byte)) continue;
     show(bytes.substr(run, i - run));
     run = i + 1;
     if (after_cr_) {
@@ -175,12 +185,20 @@ int ansi_colour(int pc_colour) {
 }
 
 void append_utf8(std::string& out, std::string_view bytes) {
-  for (char byte : bytes) {
-    if (byte == '\t') {
-      out += byte;
-    } else {
-      out += cp437_to_utf8(static_cast<unsigned char>(byte));
-    }
+  // Printable ASCII and TAB are themselves: taken a run at a time.
+  static constexpr auto kItself = [] {
+    std::array<bool, 256> itself{};
+    for (int byte = ' '; byte <= '~'; ++byte) itself[byte] = true;
+    itself['\t'] = true;
+    return itself;
+  }();
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t run = i;
+    while (run < bytes.size() && kItself[static_cast<unsigned char>(bytes[run])]) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    out += cp437_to_utf8(static_cast<unsigned char>(bytes[run]));
+    i = run + 1;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "view/render_text.h"
+#include "render/render_text.h"
 
 namespace zorva {
 

@@ -2,10 +2,11 @@
 // colours of the PC text palette in inline CSS, no scripts and nothing fetched.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 namespace zorva {
 
@@ -33,6 +34,7 @@ class HtmlRenderer : public DisplayRenderer {
   bool ice_;
   Attribute wanted_ = kStartAttribute;
   int open_ = -1;  // the attribute of the open span; -1 when none is open
+  std::array<std::string, 256> spans_;  // each attribute's opening tag, once made
 };
 
 }  // namespace zorva

@@ -1,4 +1,4 @@
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 #include <gtest/gtest.h>
 

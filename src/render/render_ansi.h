@@ -3,11 +3,12 @@
 // (code page 437 bytes, CR LF line ends).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 namespace zorva {
 
@@ -66,6 +67,7 @@ class AnsiRenderer : public DisplayRenderer {
   bool at_line_start_ = true;
   std::uint64_t bytes_ = 0;
   std::uint64_t lines_ = 0;
+  std::array<std::string, 256> sgr_;  // each attribute's sequence, once made
 };
 
 }  // namespace zorva

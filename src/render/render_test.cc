@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "view/display_codes.h"
-#include "view/render_ansi.h"
-#include "view/render_html.h"
-#include "view/render_text.h"
-#include "view/sauce.h"
+#include "render/display_codes.h"
+#include "render/render_ansi.h"
+#include "render/render_html.h"
+#include "render/render_text.h"
+#include "render/sauce.h"
 
 namespace zorva {
 namespace {

@@ -1,4 +1,6 @@
-#include "view/render_html.h"
+#include "render/render_html.h"
+
+#include <array>
 
 namespace zorva {
 namespace {
@@ -10,12 +12,26 @@ constexpr std::string_view kPalette[16] = {
     "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
-// `bytes` as the text of an HTML element.
+// `bytes` as the text of an HTML element: UTF-8 (append_utf8), with the markup
+// characters written as entities.
+// The bytes that stand for themselves in a page: printable ASCII and TAB, but for
+// the markup characters.
+constexpr auto kItself = [] {
+  std::array<bool, 256> itself{};
+  for (int byte = ' '; byte <= '~'; ++byte) itself[byte] = true;
+  itself['\t'] = true;
+  for (char markup : {'&', '<', '>', '"'})
+    itself[static_cast<unsigned char>(markup)] = false;
+  return itself;
+}();
+
 void append_html(std::string& out, std::string_view bytes) {
-  std::string shown;
-  append_utf8(shown, bytes);
-  for (char byte : shown) {
-    switch (byte) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t run = i;
+    while (run < bytes.size() && kItself[static_cast<unsigned char>(bytes[run])]) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    switch (bytes[run]) {
       case '&':
         out += "&amp;";
         break;
@@ -29,8 +45,10 @@ void append_html(std::string& out, std::string_view bytes) {
         out += "&quot;";
         break;
       default:
-        out += byte;
+        // No glyph of another byte holds a markup character.
+        append_utf8(out, bytes.substr(run, 1));
     }
+    i = run + 1;
   }
 }
 
@@ -66,9 +84,14 @@ void HtmlRenderer::text(std::string_view bytes) {
   if (open_ != wanted_) {
     close_span();
     if (wanted_ != kStartAttribute) {
-      ShownColours shown = shown_colours(wanted_, ice_);
-      out_ += "<span class=\"f" + std::to_string(shown.foreground) + " b" +
+      // Each attribute's tag is made once.
+      std::string& tag = spans_[wanted_];
+      if (tag.empty()) {
+        ShownColours shown = shown_colours(wanted_, ice_);
+        tag = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
               std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
+      }
+      out_ += tag;
       open_ = wanted_;
     }
   }

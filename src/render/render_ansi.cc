@@ -1,4 +1,4 @@
-#include "view/render_ansi.h"
+#include "render/render_ansi.h"
 
 #include <utility>
 
@@ -33,7 +33,10 @@ std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
 void AnsiRenderer::text(std::string_view bytes) {
   if (bytes.empty()) return;
   if (options_.colour && shown_ != wanted_) {
-    write(sgr(wanted_, options_.form, options_.ice));
+    // Each attribute's sequence is made once.
+    std::string& code = sgr_[wanted_];
+    if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
+    write(code);
     shown_ = wanted_;
   }
   if (options_.form == AnsiForm::kTerminal) {
@@ -45,9 +48,11 @@ void AnsiRenderer::text(std::string_view bytes) {
     // the file (ESC starts a sequence, BEL rings, BS and CR move the cursor, SO
     // changes the character set): only the line ends and sequences written here
     // may.
-    std::string shown(bytes);
-    mask_control_bytes(shown);
-    write(shown);
+    const std::size_t start = out_.size();
+    write(bytes);
+    for (std::size_t at = start; at < out_.size(); ++at) {
+      if (is_control_byte(static_cast<unsigned char>(out_[at]))) out_[at] = '?';
+    }
   }
   at_line_start_ = false;
 }

@@ -1,4 +1,4 @@
-#include "view/sauce.h"
+#include "render/sauce.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "view/display_codes.h"
+#include "render/display_codes.h"
 
 namespace zorva {
 
