@@ -475,6 +475,12 @@ TEST(CheckAndRunTest, TheCheckTellsTheFilesAndFailuresOfTheRunThatFollows) {
          call(f, "EARLY BIRD", kJuly14);
        },
        kJuly15, ""},
+      {"the copies of item 28 on, a new day",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", history + lines({"ANS HTM"}));
+         call(f, "EARLY BIRD", kJuly14);
+       },
+       kJuly15, ""},
       {"the last callers on, the same day",
        [&](MemoryFileSystem& f) {
          f.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
