@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,6 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
     for (char c : text) wide += std::string{c, '\0'};
     return wide;
   };
-  const std::string board = fs::canonical(board_).string();
   // Where a sysop runs zorva by mistake: a directory without a DOOR.SYS.
   const TemporaryDirectory elsewhere("zorva-elsewhere-");
   const std::string top = fs::canonical(elsewhere.path()).string();
@@ -283,9 +283,9 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        "for a path relative to the data directory, or a full path from /)"},
       {"a drive letter in a bulletin's path", config_with(2, "D:\\BBS\\TODAY.TXT"),
        door, false, 2,
-       "problem: today's bulletin: D:\\BBS\\TODAY.TXT: No such file or directory "
-       "(drive letters are not used on this system: write BBS/TODAY.TXT for a path "
-       "relative to the data directory, or a full path from /)"},
+       "problem: cannot open today's bulletin: D:\\BBS\\TODAY.TXT: No such file or "
+       "directory (drive letters are not used on this system: write BBS/TODAY.TXT "
+       "for a path relative to the data directory, or a full path from /)"},
       {"a DOOR.SYS cut short", config_with(1, "DOOR.SYS"), first_lines(30), false, 1,
        "problem: door information file: DOOR.SYS: holds only 30 lines: 31 are the "
        "least, 52 the whole DOOR.SYS"},
@@ -298,8 +298,8 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
        "problem: configuration file: zorva.cfg: saved as UTF-16 text; save it as "
        "plain text (ASCII or code page 437, \"ANSI\" in Notepad)"},
       {"a bulletin over zorva's own file", config_with(3, "date.dat"), door, false, 2,
-       "problem: yesterday's bulletin: " + board +
-           "/date.dat: names one of zorva's own files"},
+       "problem: cannot open yesterday's bulletin: date.dat: names one of zorva's own "
+       "files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,7 +311,40 @@ TEST_F(SysopMessagesTest, CheckShowsTheSetUpMistakesBeforeTheFirstCall) {
     ProcessOutcome check = run_child(zorva_command({"--check", config}), where);
     EXPECT_EQ(check.exit_status, c.exit_status) << check.out;
     EXPECT_NE(check.out.find("\n" + c.problem + "\n"), std::string::npos) << check.out;
+    // Each problem is told once.
+    std::set<std::string> problems;
+    for (std::size_t at = check.out.find("\nproblem: "); at != std::string::npos;
+         at = check.out.find("\nproblem: ", at + 1)) {
+      const std::size_t end = check.out.find('\n', at + 1);
+      EXPECT_TRUE(problems.insert(check.out.substr(at + 1, end - at - 1)).second)
+          << check.out;
+    }
     EXPECT_EQ(check.err, "");
+    EXPECT_EQ(board_entries(), 2);
+  }
+}
+
+TEST_F(SysopMessagesTest, CheckTellsEachProblemOnce) {
+  // A directory where zorva keeps one of its files: the run meets it at each step
+  // that reads or writes that file, and the check tells each of them once.
+  const std::string door = read_file(kExampleBoard / "DOOR.SYS");
+  for (const char* in_the_way : {"lastcall.dat", "date.dat", "YESTERDY.TXT",
+                                 "TODAY.TXT", "last2.dat", "zorva.lck"}) {
+    SCOPED_TRACE(in_the_way);
+    write_file(board_ / "zorva.cfg", config_with(1, "DOOR.SYS"));
+    write_file(board_ / "DOOR.SYS", door);
+    fs::create_directory(board_ / in_the_way);
+    ProcessOutcome check = run_child(zorva_command({"--check", "zorva.cfg"}), board_);
+    fs::remove(board_ / in_the_way);
+    EXPECT_EQ(check.exit_status, 2) << check.out;
+    EXPECT_NE(check.out.find(": not a regular file"), std::string::npos) << check.out;
+    std::set<std::string> problems;
+    for (std::size_t at = check.out.find("\nproblem: "); at != std::string::npos;
+         at = check.out.find("\nproblem: ", at + 1)) {
+      const std::size_t end = check.out.find('\n', at + 1);
+      EXPECT_TRUE(problems.insert(check.out.substr(at + 1, end - at - 1)).second)
+          << check.out;
+    }
     EXPECT_EQ(board_entries(), 2);
   }
 }

@@ -136,4 +136,30 @@ std::optional<Error> copy_refusal(FileSystem& files, const BulletinConfig& confi
   return std::nullopt;
 }
 
+std::vector<WrittenFile> files_runs_write(const BulletinConfig& config,
+                                          const std::optional<std::string>& node_file) {
+  std::vector<WrittenFile> files;
+  // A bulletin, and the copies of it that item 28 asks for.
+  auto bulletin = [&](const std::string& path, const std::string& what) {
+    files.push_back({path, what});
+    for (CopyForm form : copy_forms(config.copies)) {
+      files.push_back(
+          {copy_path(path, form),
+           (form == CopyForm::kAnsi ? "the ANSI copy of " : "the HTML copy of ") +
+               what});
+    }
+  };
+  bulletin(config.today_bulletin_path, "today's bulletin");
+  bulletin(config.yesterday_bulletin_path, "yesterday's bulletin");
+  if (!config.last_callers_path.empty()) {
+    bulletin(config.last_callers_path, "the \"Last Callers\" bulletin");
+    files.push_back({std::string(kLastCallersStatePath), "the last callers"});
+  }
+  files.push_back({std::string(kTodayLogPath), "today's log"});
+  files.push_back({std::string(kYesterdayLogPath), "yesterday's log"});
+  files.push_back({std::string(kDatePath), "the date of the day"});
+  if (node_file) files.push_back({*node_file, "the node's last call"});
+  return files;
+}
+
 }  // namespace zorva

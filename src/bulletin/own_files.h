@@ -73,4 +73,20 @@ std::optional<Error> bulletin_refusal(FileSystem& files, const BulletinConfig& c
 std::optional<Error> copy_refusal(FileSystem& files, const BulletinConfig& config,
                                   Bulletin which, CopyForm form);
 
+// A file that runs write, and what it is, for a sysop: "today's log".
+struct WrittenFile {
+  std::string path;  // as the configuration or zorva names it
+  std::string what;
+
+  bool operator==(const WrittenFile&) const = default;
+};
+
+// The files that the runs of `config` write on one day or another, the node's
+// last-call file `node_file` among them when there is one: the bulletins of
+// items 2, 3 and 25 and the copies of each that item 28 asks for, the two logs,
+// date.dat, and callers.dat with item 25. The lock's file and the history folder
+// are not among them.
+std::vector<WrittenFile> files_runs_write(const BulletinConfig& config,
+                                          const std::optional<std::string>& node_file);
+
 }  // namespace zorva

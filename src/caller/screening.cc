@@ -62,13 +62,18 @@ std::optional<LeftOut> left_out(const DoorInfo& door, const BulletinConfig& conf
   return std::nullopt;
 }
 
-bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
-                   const LastCall& last) {
+std::optional<LeftOut> screen_call(Console& console, const DoorInfo& door,
+                                   const BulletinConfig& config, const LastCall& last) {
   std::optional<LeftOut> reason = left_out(door, config, last);
-  if (!reason) return true;
+  if (!reason) return std::nullopt;
   const Reason& said = reason_of(*reason);
   console.message({said.opening, door.line(DoorLine::kFullName), said.closing});
-  return false;
+  return reason;
+}
+
+bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,
+                   const LastCall& last) {
+  return !screen_call(console, door, config, last);
 }
 
 }  // namespace zorva

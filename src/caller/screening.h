@@ -40,6 +40,12 @@ enum class LeftOut {
 std::optional<LeftOut> left_out(const DoorInfo& door, const BulletinConfig& config,
                                 const LastCall& last);
 
+// Why the caller is left out (left_out), nothing when listed. When left out,
+// shows the one console line of the check that matched, naming the caller by the
+// full name.
+std::optional<LeftOut> screen_call(Console& console, const DoorInfo& door,
+                                   const BulletinConfig& config, const LastCall& last);
+
 // Whether the caller is listed (left_out). When not, shows the one console line of
 // the check that matched, naming the caller by the full name.
 bool screen_caller(Console& console, const DoorInfo& door, const BulletinConfig& config,

@@ -147,6 +147,12 @@ std::string log_line_text(const CallerEntry& entry) {
   return bytes;
 }
 
+std::string name_in_log_line(std::string_view line) {
+  std::string name(line.substr(0, 17));
+  while (name.ends_with(' ')) name.pop_back();
+  return name;
+}
+
 Status format_log_line(ColumnWriter& writer, const CallerEntry& entry) {
   FirstFailure result;
   result.add(writer.write_text(entry.display_name));

@@ -5,13 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/own_files.h"
 #include "caller/caller_entry.h"
-#include "history/log_paths.h"
 #include "platform/env.h"
 #include "text/column_writer.h"
 #include "text/line_sink.h"
 
 namespace zorva {
+
+// The context of a failure with today's log (kTodayLogPath): `what`, then the
+// log's path.
+inline std::string today_log_context(std::string_view what) {
+  return std::string(what) + ": " + std::string(kTodayLogPath);
+}
 
 // Writes the caller's log line, line end included, on `writer` at column 1: the
 // display name, then the city, the times, the speed, the number of calls, the
@@ -20,6 +26,10 @@ Status format_log_line(ColumnWriter& writer, const CallerEntry& entry);
 
 // The caller's line as format_log_line writes it, line end included.
 std::string log_line_text(const CallerEntry& entry);
+
+// The caller's name in a line of the log, as format_log_line wrote it: its first
+// 17 bytes (the display name's), without the blanks after the name.
+std::string name_in_log_line(std::string_view line);
 
 // What add_call did with the caller's line.
 struct AddedCall {

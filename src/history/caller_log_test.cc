@@ -117,6 +117,15 @@ TEST(FormatLogLineTest, FieldsLandInTheirColumns) {
   }
 }
 
+TEST(NameInLogLineTest, IsTheDisplayNameTheLineStartsWith) {
+  for (const char* name :
+       {"NIGHT OWL", "ABCDEFGHIJKLMNOPQ", "A", "@X0C\"Bj\x94rn, Jr"}) {
+    EXPECT_EQ(name_in_log_line(formatted(with(&CallerEntry::display_name, name))), name)
+        << name;
+  }
+  EXPECT_EQ(name_in_log_line(""), "");
+}
+
 class AddCallTest : public testing::Test, protected InMemoryRun {
  protected:
   CallerEntry caller(const std::string& name) {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/own_files.h"
 #include "history/history_folder.h"
-#include "history/log_paths.h"
 #include "text/column_writer.h"
 
 namespace zorva {
@@ -64,34 +64,6 @@ Result<TextReader> open_date_file(Env& env, DayState& day) {
   return TextReader::from_file(std::move(input));
 }
 
-// A date as "mm-dd-yyyy" holds it, in the order that compares days.
-struct Day {
-  int year;
-  int month;
-  int day;
-
-  auto operator<=>(const Day&) const = default;
-};
-
-// The day that `text` names as "mm-dd-yyyy", when it is a date at all.
-std::optional<Day> read_date(std::string_view text) {
-  constexpr std::string_view kForm = "00-00-0000";
-  if (text.size() != kForm.size()) return std::nullopt;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kForm[i] == '-' ? text[i] != '-' : !digit) return std::nullopt;
-  }
-  auto number = [text](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (char c : text.substr(at, length)) value = value * 10 + (c - '0');
-    return value;
-  };
-  const Day found{number(6, 4), number(0, 2), number(3, 2)};
-  if (found.month < 1 || found.month > 12 || found.day < 1 || found.day > 31)
-    return std::nullopt;
-  return found;
-}
-
 std::string file_context(std::string_view what, std::string_view path) {
   return std::string(what) + ": " + std::string(path);
 }
@@ -140,8 +112,8 @@ void read_stored_date(Env& env, DayState& day, std::optional<TextReader>& date_f
 }
 
 bool records_later_day(const DayState& day, const LocalTime& now) {
-  const std::optional<Day> recorded = read_date(day.stored_date);
-  return recorded && *recorded > Day{now.year, now.month, now.day};
+  const std::optional<CalendarDay> recorded = read_date_text(day.stored_date);
+  return recorded && *recorded > CalendarDay{now.year, now.month, now.day};
 }
 
 bool keep_later_day(Env& env, DayState& day) {

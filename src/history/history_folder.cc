@@ -9,7 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "history/log_paths.h"
+#include "bulletin/own_files.h"
+#include "platform/clock.h"
 #include "platform/names.h"
 
 namespace zorva {
@@ -30,21 +31,12 @@ int number(std::string_view digits) {
   return value;
 }
 
-// How many days the month `month` (1 to 12) of `year` has.
-int days_in_month(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // Whether `yyyymmdd` is eight digits that name a day of the calendar: "20010229"
 // and "20261131" do not.
 bool is_date(std::string_view yyyymmdd) {
   if (yyyymmdd.size() != 8 || !all_digits(yyyymmdd)) return false;
-  const int month = number(yyyymmdd.substr(4, 2));
-  const int day = number(yyyymmdd.substr(6, 2));
-  return month >= 1 && month <= 12 && day >= 1 &&
-         day <= days_in_month(number(yyyymmdd.substr(0, 4)), month);
+  return is_calendar_day({number(yyyymmdd.substr(0, 4)), number(yyyymmdd.substr(4, 2)),
+                          number(yyyymmdd.substr(6, 2))});
 }
 
 // The eight digits of a kept day's name: its date, in the order that sorts days.
@@ -72,18 +64,6 @@ bool is_leftover(std::string_view name) {
          name.substr(kNameLength).starts_with(suffix);
 }
 
-// Reads from `file` until `buffer` is full or the file ends; how many it read.
-Result<std::size_t> read_full(InputFile& file, std::span<char> buffer) {
-  std::size_t got = 0;
-  while (got < buffer.size()) {
-    Result<std::size_t> count = file.read(buffer.subspan(got));
-    if (!count) return count.error();
-    if (*count == 0) break;
-    got += *count;
-  }
-  return got;
-}
-
 enum class Comparison {
   kSame,           // the kept file holds the log's bytes
   kDifferent,      // it holds other bytes, or cannot be read: another name is used
@@ -108,10 +88,11 @@ Comparison compare_with_log(Env& env, const std::string& path) {
   auto kept = env.files.open_input(path);
   if (!env.succeeded(kept, passed_context(path))) return Comparison::kDifferent;
   while (true) {
-    Result<std::size_t> log_count = read_full(**log, log_block);
+    Result<std::size_t> log_count = read_at_least(**log, log_block, log_block.size());
     if (!env.succeeded(log_count, keep_context(kTodayLogPath)))
       return Comparison::kLogUnreadable;
-    Result<std::size_t> kept_count = read_full(**kept, kept_block);
+    Result<std::size_t> kept_count =
+        read_at_least(**kept, kept_block, kept_block.size());
     if (!env.succeeded(kept_count, passed_context(path))) return Comparison::kDifferent;
     if (*log_count != *kept_count ||
         !std::equal(log_block.begin(), log_block.begin() + *log_count,
@@ -229,11 +210,12 @@ void remove_oldest_days(Env& env, int days, std::string_view kept) {
 }  // namespace
 
 std::optional<std::string> kept_day_name(std::string_view date, int attempt) {
-  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
+  if (!read_date_text(date) || attempt < 1 || attempt > kKeptDayNames)
+    return std::nullopt;
+  // The digits of "mm-dd-yyyy" in the order that sorts days.
   const std::string yyyymmdd = std::string(date.substr(6, 4)) +
                                std::string(date.substr(0, 2)) +
                                std::string(date.substr(3, 2));
-  if (!is_date(yyyymmdd) || attempt < 1 || attempt > kKeptDayNames) return std::nullopt;
   if (attempt == 1) return yyyymmdd + ".dat";
   const std::string digits = std::to_string(attempt);
   return yyyymmdd + "." + std::string(3 - digits.size(), '0') + digits;

@@ -35,6 +35,8 @@ TEST(KeptDayNameTest, NamesSortByDateAndFitEightDotThree) {
       {"00-14-1995", 1, std::nullopt},
       {"07-32-1995", 1, std::nullopt},
       {"07-00-1995", 1, std::nullopt},
+      {"02-29-2024", 1, "20240229.dat"},
+      {"02-29-2026", 1, std::nullopt},
       {"07-14-199x", 1, std::nullopt},
       {"07-14-1995 ", 1, std::nullopt},
       // Only days of the calendar.

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "history/log_paths.h"
+#include "history/caller_log.h"
 #include "text/column_writer.h"
 #include "text/text_reader.h"
 

@@ -1,7 +1,10 @@
 // The system clock, read through a seam so that tests can fix the instant.
 #pragma once
 
+#include <compare>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorva {
 
@@ -44,6 +47,23 @@ class FixedClock : public Clock {
 
 // The date as zorva writes it: "mm-dd-yyyy", each part zero-padded.
 std::string date_text(const LocalTime& time);
+
+// A day of the calendar, in the order that compares days.
+struct CalendarDay {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+
+  auto operator<=>(const CalendarDay&) const = default;
+};
+
+// Whether `day` is a day of the Gregorian calendar: a month of 1 to 12, and a day
+// that the month has (February has its 29th in leap years only).
+bool is_calendar_day(const CalendarDay& day);
+
+// The day that `text` names as date_text() writes it, "mm-dd-yyyy" with two, two
+// and four digits, when it is a day of the calendar: "02-30-2027" names none.
+std::optional<CalendarDay> read_date_text(std::string_view text);
 
 // The time of day as zorva writes it: "hh:mm:ss", brought to the nearest second
 // (50 hundredths or more count as the next second, carried into the minute and the

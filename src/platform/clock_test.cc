@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/test_platform.h"
@@ -51,6 +52,39 @@ TEST(ClockTest, TimeTextIsBroughtToTheNearestSecond) {
         local_time(1999, 12, 31, c.hour, c.minute, c.second, c.hundredths);
     EXPECT_EQ(time_text(time), c.text)
         << c.hour << ":" << c.minute << ":" << c.second << "." << c.hundredths;
+  }
+}
+
+TEST(ClockTest, ADateTextIsReadAsTheDayOfTheCalendarItNames) {
+  const struct {
+    std::string text;
+    std::optional<CalendarDay> day;
+  } cases[] = {
+      {"07-14-1995", CalendarDay{1995, 7, 14}},
+      {"12-31-1999", CalendarDay{1999, 12, 31}},
+      {"02-29-2000", CalendarDay{2000, 2, 29}},  // a leap year by 400
+      {"02-29-2024", CalendarDay{2024, 2, 29}},
+      {"02-29-1900", std::nullopt},  // no leap year by 100
+      {"02-29-2027", std::nullopt},
+      {"02-30-2024", std::nullopt},
+      {"04-31-2026", std::nullopt},
+      {"11-31-2026", std::nullopt},
+      {"13-01-2026", std::nullopt},
+      {"00-10-2026", std::nullopt},
+      {"10-00-2026", std::nullopt},
+      {"7-14-1995", std::nullopt},
+      {"07/14/1995", std::nullopt},
+      {"07-14-1995 ", std::nullopt},
+      {"07-14-95", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_date_text(c.text), c.day) << c.text;
+  }
+  // What date_text writes is read back as its day.
+  for (const LocalTime& time : {local_time(2001, 3, 9), local_time(995, 1, 10)}) {
+    EXPECT_EQ(read_date_text(date_text(time)),
+              (CalendarDay{time.year, time.month, time.day}));
   }
 }
 

@@ -10,10 +10,7 @@
 #include "platform/names.h"
 
 namespace zorva {
-namespace {
 
-// Reads from `file` into `buffer` until at least `least` bytes are there or the
-// file ends; gives how many it read.
 Result<std::size_t> read_at_least(InputFile& file, std::span<char> buffer,
                                   std::size_t least) {
   std::size_t got = 0;
@@ -25,6 +22,8 @@ Result<std::size_t> read_at_least(InputFile& file, std::span<char> buffer,
   }
   return got;
 }
+
+namespace {
 
 // A file's bytes, held in memory.
 class HeldInput : public InputFile {

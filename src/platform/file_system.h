@@ -37,6 +37,12 @@ class InputFile {
   virtual Status rewind() = 0;
 };
 
+// Reads from `file` into `buffer` until at least `least` bytes (no more than
+// buffer.size()) are there or the file ends; gives how many it read, which may be
+// more than `least`. Fails as the file's read does.
+Result<std::size_t> read_at_least(InputFile& file, std::span<char> buffer,
+                                  std::size_t least);
+
 // A file whose first bytes can be looked at before it is read, as the date file's
 // or a byte-order mark. Reads give the file from its first byte, or from the byte
 // after a prefix to be left out when the file starts with it. The first bytes are

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/check_file_system.h"
 #include "platform/posix_file_system.h"
 #endif
 
@@ -293,6 +294,24 @@ const Implementation kImplementations[] = {
     {"Win32", [] { return std::unique_ptr<Board>(std::make_unique<Win32Board>()); }},
 #else
     {"Posix", [] { return std::unique_ptr<Board>(std::make_unique<PosixBoard>()); }},
+    // The check's view of a board on the disk. It keeps every change in memory, so
+    // what it has not written it reads from the disk; it differs in three ways:
+    // a write through a symbolic link is kept under the link's own name, a file
+    // it made or replaced has no permission bits of its own, and its lock is never
+    // held by anyone, so that no wait for it ends in a release.
+    {"CheckView",
+     [] {
+       Differences can;
+       can.symbolic_links = false;
+       can.permission_bits = false;
+       can.lock_waits = false;
+       return std::unique_ptr<Board>(std::make_unique<PosixBoard>(
+           [](FileSystem& disk) {
+             return std::unique_ptr<FileSystem>(
+                 std::make_unique<CheckFileSystem>(disk));
+           },
+           can));
+     }},
 #endif
     {"Memory", [] { return std::unique_ptr<Board>(std::make_unique<MemoryBoard>()); }},
 };
@@ -649,7 +668,8 @@ TEST_P(FileSystemContract, ANameTooLongForTheTemporaryNameIsReplacedUnderAShortO
     ASSERT_TRUE(write_file(name, {"new"}).ok());
     EXPECT_EQ(tree(), name + ": new\n");
     // Something else under the first name is left alone, and the next one taken.
-    make_tree(temporary(1) + "/\n" + temporary(2) + ": half\n");
+    board_ = GetParam().make();
+    make_tree(name + ": new\n" + temporary(1) + "/\n" + temporary(2) + ": half\n");
     Status removed = files().remove_leftover(name);
     ASSERT_FALSE(removed.ok());
     EXPECT_EQ(removed.error(),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,53 @@ TEST(CopyFromTest, CopiesTheLengthAcrossBlocksAndFailsWhenTheInputEndsSooner) {
     ASSERT_TRUE(copied.ok()) << c.length;
     ASSERT_TRUE((*output)->commit().ok());
     EXPECT_EQ(files.contents("copy"), log.substr(0, c.length)) << c.length;
+  }
+}
+
+// Gives `bytes` up to three at a time, as a pipe or a slow disk may, and fails
+// once it reaches `fails_at`.
+class TrickleInput : public InputFile {
+ public:
+  TrickleInput(std::string bytes, std::size_t fails_at)
+      : bytes_(std::move(bytes)), fails_at_(fails_at) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    if (at_ >= fails_at_) return Error{ErrorCode::kIoError, "Input/output error"};
+    const std::size_t count =
+        std::min({buffer.size(), std::size_t{3}, bytes_.size() - at_, fails_at_ - at_});
+    std::copy_n(bytes_.data() + at_, count, buffer.data());
+    at_ += count;
+    return count;
+  }
+  Status rewind() override {
+    at_ = 0;
+    return {};
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t fails_at_;
+  std::size_t at_ = 0;
+};
+
+TEST(ReadAtLeastTest, ReadsUntilItHasTheLeastOrTheFileEnds) {
+  const struct {
+    std::size_t buffer;
+    std::size_t least;
+    std::size_t fails_at;
+    std::string read;  // what the buffer holds, or "!" and the failure
+  } cases[] = {
+      {10, 10, 100, "abcdefghij"},        {10, 4, 100, "abcdef"},
+      {20, 20, 100, "abcdefghij"},        {10, 0, 100, ""},
+      {10, 10, 5, "!Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buffer << " " << c.least << " " << c.fails_at);
+    TrickleInput file("abcdefghij", c.fails_at);
+    std::vector<char> buffer(c.buffer);
+    Result<std::size_t> got = read_at_least(file, buffer, c.least);
+    EXPECT_EQ(got ? std::string(buffer.data(), *got) : "!" + got.error().message,
+              c.read);
   }
 }
 

@@ -1,12 +1,13 @@
 #include "run/check.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bulletin/bulletin_summary.h"
 #include "bulletin/own_files.h"
 #include "caller/bulletin_config.h"
 #include "caller/caller_entry.h"
@@ -15,8 +16,9 @@
 #include "history/caller_log.h"
 #include "history/day_state.h"
 #include "history/history_folder.h"
+#include "history/recent_callers.h"
+#include "platform/check_file_system.h"
 #include "platform/clock.h"
-#include "platform/env.h"
 #include "platform/names.h"
 #include "text/byte_order_mark.h"
 
@@ -43,12 +45,8 @@ class Report {
   void note(std::string text) { notes_.push_back(std::move(text)); }
 
   // A problem that a run would meet; `usage` when it would end the run with the
-  // usage message. Every problem of the data directory's refusal to take new files
-  // follows from the first, which alone is told.
-  void problem(std::string text, ErrorCode code = ErrorCode::kRefused,
-               bool usage = false) {
-    if (code == ErrorCode::kDataDirectoryDenied && std::exchange(directory_said_, true))
-      return;
+  // usage message.
+  void problem(std::string text, bool usage = false) {
     problems_.push_back(std::move(text));
     usage_ = usage_ || usage;
   }
@@ -77,26 +75,48 @@ class Report {
   std::vector<std::string> notes_;
   std::vector<std::string> problems_;
   bool usage_ = false;
-  bool directory_said_ = false;
 };
 
-// The failures of the steps of a run that the check takes, which only read: each
-// is a problem that a run would meet, but a file that is not there, which a run
-// creates.
-class ReadFailures : public StepFailures {
+// The run's console as the check hears it: standard output kept from the sysop,
+// each standard-error line kept for the report, with whether it follows from a
+// problem that the check tells in its own words (`folding`).
+class RunLines : public Terminal {
  public:
-  explicit ReadFailures(Report& report) : report_(report) {}
+  // Bytes that `shown_on` shows as characters are written as they are.
+  explicit RunLines(const Terminal& shown_on) : shown_on_(shown_on) {}
 
-  void pass_over(const Error& error) override {
-    if (error.code == ErrorCode::kNotFound || error.code == ErrorCode::kPastEnd ||
-        error.code == ErrorCode::kGivenUp)
-      return;
-    report_.problem(error.message, error.code);
+  void write_out(std::string_view) override {}
+  void write_error_line(std::string_view line) override {
+    if (!folding) errors.emplace_back(line);
+  }
+  bool shows_colour() const override { return false; }
+  std::size_t printable_length(std::string_view bytes) const override {
+    return shown_on_.printable_length(bytes);
   }
 
+  std::vector<std::string> errors;
+  bool folding = false;
+
  private:
-  Report& report_;
+  const Terminal& shown_on_;
 };
+
+// The lines of `text`, each without its line end.
+std::vector<std::string_view> text_lines(std::string_view text) {
+  std::vector<std::string_view> all;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    all.push_back(line);
+    start = end + 1;
+  }
+  return all;
+}
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
 
 // What one check works with.
 class Check {
@@ -105,8 +125,8 @@ class Check {
       : files_(platform.files),
         report_(report),
         instant_(platform.clock.now()),
-        failures_(report),
-        env_{files_, instant_, console_, failures_} {}
+        view_(platform.files),
+        lines_(platform.terminal) {}
 
   // The whole check of the configuration at `config_path`.
   void all_of(std::string_view config_path);
@@ -115,108 +135,148 @@ class Check {
   // The full path of `path`, as the configuration or zorva names it; `path` itself
   // when it has none.
   std::string where(std::string_view path) {
-    return files_.full_path(board_path(path)).value_or(std::string(path));
+    return view_.full_path(board_path(path)).value_or(std::string(path));
   }
 
-  // Whether a file or directory stands at `path`.
+  // Whether `a` and `b`, as the configuration or zorva names them, are one file.
+  bool same_file(std::string_view a, std::string_view b) {
+    return where(a) == where(b);
+  }
+
+  // Whether a file or directory stands at `path` on the disk.
   bool exists(std::string_view path) {
     Result<FilePlace> place = files_.locate(board_path(path));
     return place.ok() && place->itself.has_value();
   }
 
+  // The contents of `path` in the view, as the run left it.
+  std::string contents(std::string_view path);
+
   void check_data_directory();
-  void check_lock();
+  void failing(const Error& error);
   void describe_config(const BulletinConfig& config);
   void check_door_form(const BulletinConfig& config, const DoorInfo& door);
-  void describe_caller(const BulletinConfig& config, const DoorInfo& door,
-                       const std::optional<LeftOut>& left);
+  void describe_caller();
   void describe_day();
-  void plan(const BulletinConfig& config, const DoorInfo* door, bool listed);
-  void will_write(std::string_view path, const std::string& what);
-  void check_written(const BulletinConfig& config, const std::string& context,
-                     std::string_view path,
-                     std::optional<Bulletin> bulletin = std::nullopt);
-  void check_read(const std::string& context, std::string_view path);
-  void check_files(const BulletinConfig& config, const DoorInfo* door);
+  void describe_changes();
+  void check_other_writes();
+  void check_history();
+  std::string what_is(const std::string& path);
 
   FileSystem& files_;
   Report& report_;
   FixedClock instant_;
-  ReadFailures failures_;
-  // The run's steps that the check takes say nothing on the console.
-  class Silent : public Terminal {
-    void write_out(std::string_view) override {}
-    void write_error_line(std::string_view) override {}
-    bool shows_colour() const override { return false; }
-  } silent_;
-  Console console_{silent_};
-  Env env_;
-  DayState day_;
-  bool new_day_ = false;
+  CheckFileSystem view_;
+  RunLines lines_;
+  RunRecord record_;
+  bool directory_said_ = false;  // the data directory takes no new file
   bool lock_file_missing_ = false;
-  bool wrote_ = false;             // the plan has a step
-  std::set<std::string> checked_;  // the files checked for their writes
 };
 
 void Check::all_of(std::string_view config_path) {
   report_.line("zorva --check " + std::string(config_path) +
                ": what a run would do now; nothing is written.");
   report_.line("Data directory: " + where("."));
-  check_lock();
+  lock_file_missing_ = !exists(kLockFileName);
   check_data_directory();
-  Result<BulletinConfig> config = read_config(files_, config_path);
-  if (!config) {
-    report_.problem(config.error().message, config.error().code, /*usage=*/true);
-    return;
-  }
-  describe_config(*config);
+  record_.failing = [this](const Error& error) { failing(error); };
+  record_.failed = [this] { lines_.folding = false; };
+  const ExitStatus status = run({view_, instant_, lines_}, config_path, &record_);
 
-  Result<DoorInfo> door = read_door_info(files_, config->door_file_path);
-  if (door) {
-    report_.line("Door information file: " + where(config->door_file_path));
-    check_door_form(*config, *door);
-    read_last_call(env_, *door, day_);
-  } else {
-    report_.problem(door.error().message, door.error().code, /*usage=*/true);
+  if (record_.config) describe_config(*record_.config);
+  if (record_.door) {
+    report_.line("Door information file: " + where(record_.config->door_file_path));
+    check_door_form(*record_.config, *record_.door);
   }
-  std::optional<TextReader> date_file;
-  read_stored_date(env_, day_, date_file);
-  if (date_file) date_file->close();
-
-  std::optional<LeftOut> left;
-  if (door) {
-    left = left_out(*door, *config, {day_.last_name, day_.last_time, day_.last_calls});
-    describe_caller(*config, *door, left);
-  }
+  describe_caller();
   describe_day();
-  plan(*config, door ? &*door : nullptr, door && !left);
-  check_files(*config, door ? &*door : nullptr);
+  if (status == ExitStatus::kUsage) {
+    report_.line("A run now would write nothing: it would end with the usage message.");
+  } else {
+    describe_changes();
+  }
+  for (const std::string& line : lines_.errors) {
+    report_.problem(line.starts_with("zorva: ") ? line.substr(7) : line,
+                    status == ExitStatus::kUsage);
+  }
+  check_other_writes();
+  check_history();
+}
+
+// The folder of the days kept: whether it takes new names, when the run met it
+// not, and the days in it dated after the board's day.
+void Check::check_history() {
+  if (!record_.config || record_.config->history_days <= 0 || !exists(kHistoryPath))
+    return;
+  const std::string folder = where(kHistoryPath);
+  bool met = false;
+  for (const std::string& path : view_.refused())
+    met = met || where(path).starts_with(folder);
+  if (const Status checked = files_.check_directory(kHistoryPath); !checked && !met)
+    report_.problem("the days kept in history: " + folder + ": " +
+                    checked.error().message);
+  const std::string stored = record_.day ? record_.day->stored_date : "";
+  const std::string day = kept_day_name(stored) ? stored : date_text(instant_.now());
+  if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
+    report_.note("history holds " + std::to_string(ahead.size()) +
+                 " day(s) dated after the board's day, " + day + ", from " +
+                 ahead.front() +
+                 " on, which no new day counts or removes (a clock "
+                 "that ran ahead kept them): remove them by hand if they are no "
+                 "real days");
+  }
+}
+
+// The files that this run did not write but others do, on another call or day:
+// each must be one that may be written, or be missing in a directory that takes
+// new files.
+void Check::check_other_writes() {
+  if (!record_.config) return;
+  std::vector<std::string> met;  // the files this run wrote or was refused
+  for (const ViewChange& change : view_.changes()) {
+    met.push_back(where(change.path));
+    if (!change.to.empty()) met.push_back(where(change.to));
+  }
+  for (const std::string& path : view_.refused()) met.push_back(where(path));
+  std::optional<std::string> node_file;
+  if (record_.door) node_file = node_file_path(record_.door->line(DoorLine::kNode));
+  for (const WrittenFile& file : files_runs_write(*record_.config, node_file)) {
+    const std::string path = where(file.path);
+    if (file.path.empty() || std::find(met.begin(), met.end(), path) != met.end())
+      continue;
+    met.push_back(path);
+    const Status checked = files_.check_output(board_path(file.path));
+    if (checked ||
+        (directory_said_ && checked.error().code == ErrorCode::kDataDirectoryDenied))
+      continue;
+    report_.problem(file.what + ": " + path + ": " + checked.error().message);
+  }
 }
 
 void Check::check_data_directory() {
   const Status checked = files_.check_directory(".");
-  if (checked) return;
+  if (checked || checked.error().code != ErrorCode::kDataDirectoryDenied) return;
+  directory_said_ = true;
   // Without its lock's file, which it cannot make there, a run does nothing.
   report_.problem("data directory: " + where(".") + ": " + checked.error().message +
-                      "; a run can create, replace or rename none of its files there" +
-                      (lock_file_missing_ ? ", nor make its lock's file, zorva.lck, "
-                                            "without which it lists no call"
-                                          : ""),
-                  checked.error().code);
+                  "; a run can create, replace or rename none of its files there" +
+                  (lock_file_missing_ ? ", nor make its lock's file, zorva.lck, "
+                                        "without which it lists no call"
+                                      : ""));
 }
 
-void Check::check_lock() {
-  lock_file_missing_ = !exists(kLockFileName);
-  const Result<bool> held = files_.lock_held();
-  if (!held) {
-    report_.problem(
-        "cannot lock the data directory: " + where(".") + ": " + held.error().message,
-        held.error().code);
-  } else if (*held) {
+// A failure of the run's steps: its standard-error line is the problem, unless it
+// follows from one that the check tells in its own words.
+void Check::failing(const Error& error) {
+  if (error.code == ErrorCode::kLockTimeout) {
+    lines_.folding = true;
     report_.problem("the data directory's lock, " + where(kLockFileName) +
                     ", is held by another run now; a run waits up to 30 seconds for "
                     "it, and lists no call when it is not let go");
+    return;
   }
+  lines_.folding = directory_said_ && (error.code == ErrorCode::kDataDirectoryDenied ||
+                                       (!record_.locked && lock_file_missing_));
 }
 
 void Check::describe_config(const BulletinConfig& config) {
@@ -257,24 +317,23 @@ void Check::check_door_form(const BulletinConfig& config, const DoorInfo& door) 
     report_.note("door information file: " + path + ": " + *missing);
 }
 
-void Check::describe_caller(const BulletinConfig& config, const DoorInfo& door,
-                            const std::optional<LeftOut>& left) {
+void Check::describe_caller() {
+  if (!record_.door || (!record_.listed && !record_.left_out)) return;
+  const BulletinConfig& config = *record_.config;
+  const DoorInfo& door = *record_.door;
   const std::string& name = door.line(DoorLine::kFullName);
   const std::string caller =
       "Caller: " + name + " (DOOR.SYS line 10), node " + door.line(DoorLine::kNode);
-  if (!left) {
+  if (record_.listed) {
     report_.line(caller + ": listed, with this line in the log:");
-    std::string line = log_line_text(make_caller_entry(door, config, instant_));
-    for (std::size_t start = 0; start < line.size();) {
-      const std::size_t end = std::min(line.find("\r\n", start), line.size());
-      report_.line("  " + line.substr(start, end - start));
-      start = end + 2;
-    }
+    const std::string line = log_line_text(*record_.listed);
+    for (std::string_view each : text_lines(line))
+      report_.line("  " + std::string(each));
     return;
   }
   const std::optional<std::string> node_file =
       node_file_path(door.line(DoorLine::kNode));
-  switch (*left) {
+  switch (*record_.left_out) {
     case LeftOut::kRepeat:
       // A node that names no file keeps no last call: only an empty name and time
       // of call are the same as none.
@@ -301,159 +360,143 @@ void Check::describe_caller(const BulletinConfig& config, const DoorInfo& door,
   report_.line(caller + ": left out, as item " + std::to_string(item) + " names");
 }
 
+std::string Check::contents(std::string_view path) {
+  std::string all;
+  Result<std::unique_ptr<InputFile>> file = view_.open_input(path);
+  if (!file) return all;
+  std::string block(kBlockSize, '\0');
+  for (;;) {
+    Result<std::size_t> got = (*file)->read(block);
+    if (!got || *got == 0) break;
+    all.append(block.data(), *got);
+  }
+  return all;
+}
+
 void Check::describe_day() {
-  const LocalTime now = instant_.now();
-  const std::string today = date_text(now);
-  if (day_.unsettled) {
+  if (!record_.day) return;
+  const DayState& day = *record_.day;
+  const std::string today = date_text(instant_.now());
+  // What the run left in date.dat, and whether it found one.
+  bool first_day = false;
+  bool written = false;
+  for (const ViewChange& change : view_.changes()) {
+    if (change.kind != ViewChange::Kind::kWritten || !same_file(change.path, kDatePath))
+      continue;
+    written = true;
+    first_day = !change.existed;
+  }
+  const std::string date_file = contents(kDatePath);
+  const std::vector<std::string_view> recorded = text_lines(date_file);
+  const bool new_day =
+      written && (recorded.empty() ? "" : recorded.front()) != day.stored_date;
+  if (day.unsettled) {
     report_.line("Day: date.dat cannot be read; a run starts no new day");
-  } else if (!exists(kDatePath)) {
-    new_day_ = true;
-    report_.line("Day: no date.dat yet; a run starts the board's first day, " + today);
-  } else if (day_.stored_date == today) {
-    report_.line("Day: " + today + ", as date.dat records it; the day goes on");
-  } else if (records_later_day(day_, now)) {
-    day_.clock_behind = true;
-    report_.line("Day: date.dat records " + day_.stored_date +
+  } else if (day.clock_behind) {
+    report_.line("Day: date.dat records " + day.stored_date +
                  ", later than the clock's day; a run starts no new day");
-    report_.problem("the clock reads " + today + ", before the day recorded in " +
-                    std::string(kDatePath) + ", " + day_.stored_date +
-                    ": a run starts no new day and adds its call to that day's log "
-                    "(remove date.dat if the clock is right)");
-  } else {
-    new_day_ = true;
+  } else if (first_day) {
+    report_.line("Day: no date.dat yet; a run starts the board's first day, " + today);
+  } else if (new_day || day.rolled_over) {
     const std::string stored =
-        day_.stored_date.empty() ? "no date" : quoted(day_.stored_date);
+        day.stored_date.empty() ? "no date" : quoted(day.stored_date);
     report_.line("Day: date.dat holds " + stored + ", the clock reads " + today +
                  "; a run starts a new day");
+  } else {
+    report_.line("Day: " + day.stored_date +
+                 ", as date.dat records it; the day goes on");
   }
 }
 
-void Check::will_write(std::string_view path, const std::string& what) {
-  if (!wrote_) report_.line("A run now would:");
-  wrote_ = true;
-  report_.line(std::string(exists(path) ? "  replace " : "  create ") + where(path) +
-               ": " + what);
+std::string Check::what_is(const std::string& path) {
+  if (same_file(path, kLockFileName))
+    return "the lock that the runs of every node take turns by";
+  const std::string text = contents(path);
+  const std::vector<std::string_view> lines = text_lines(text);
+  if (same_file(path, kDatePath)) {
+    return "the day, " + std::string(lines.empty() ? "" : lines.front());
+  }
+  if (same_file(path, kTodayLogPath) || same_file(path, kYesterdayLogPath)) {
+    const std::string which =
+        same_file(path, kTodayLogPath) ? "today's log" : "yesterday's log";
+    if (lines.empty()) return which + ", empty";
+    return which + ", " + counted(lines.size(), "line", "lines") + ", " +
+           name_in_log_line(lines.front()) + " first";
+  }
+  if (record_.config) {
+    const BulletinConfig& config = *record_.config;
+    for (const std::string* bulletin :
+         {&config.today_bulletin_path, &config.yesterday_bulletin_path,
+          &config.last_callers_path}) {
+      if (!bulletin->empty() && same_file(path, *bulletin))
+        if (std::optional<BulletinSummary> summary = read_bulletin_summary(text))
+          return summary->text();
+    }
+  }
+  if (same_file(path, kLastCallersStatePath)) {
+    std::optional<RecentCall> newest;
+    if (!lines.empty()) newest = read_recent_call(lines.front());
+    return "the last callers, " + counted(lines.size(), "call", "calls") +
+           (newest ? ", " + name_in_log_line(newest->line) + " first" : "");
+  }
+  if (record_.door) {
+    const std::string& node = record_.door->line(DoorLine::kNode);
+    if (std::optional<std::string> node_file = node_file_path(node);
+        node_file && same_file(path, *node_file))
+      return "node " + node + "'s last call";
+  }
+  // The bulletins' copies, and whatever else runs write.
+  if (record_.config) {
+    std::optional<std::string> node_file;
+    if (record_.door) node_file = node_file_path(record_.door->line(DoorLine::kNode));
+    for (const WrittenFile& file : files_runs_write(*record_.config, node_file)) {
+      if (!file.path.empty() && same_file(path, file.path)) return file.what;
+    }
+  }
+  return "";
 }
 
-void Check::plan(const BulletinConfig& config, const DoorInfo* door, bool listed) {
-  if (!door) {
-    report_.line("A run now would write nothing: it would end with the usage message.");
-    return;
-  }
-  const std::string today = date_text(instant_.now());
-  if (lock_file_missing_)
-    will_write(kLockFileName, "the lock that the runs of every node take turns by");
-  if (new_day_) {
-    will_write(kDatePath, "the day, " + today);
-    const bool log = exists(kTodayLogPath);
-    if (config.history_days > 0 && log) {
-      if (std::optional<std::string> name = kept_day_name(day_.stored_date)) {
-        report_.line("  keep " + where(kTodayLogPath) + " as " +
-                     where(std::string(kHistoryPath) + "/" + *name) +
-                     " (a second name, or a copy), and remove the days kept there "
-                     "beyond the newest " +
-                     std::to_string(config.history_days));
-      } else {
-        report_.problem(
-            "cannot keep the day's log in history: " + std::string(kTodayLogPath) +
-            ": date.dat holds no date (mm-dd-yyyy) to name the day by; it "
-            "stays in yestcall.dat until the next rollover");
+void Check::describe_changes() {
+  std::vector<std::string> said;  // the files whose writes are told
+  std::vector<std::string> lines;
+  for (const ViewChange& change : view_.changes()) {
+    const std::string path = where(change.path);
+    switch (change.kind) {
+      case ViewChange::Kind::kWritten: {
+        if (std::find(said.begin(), said.end(), path) != said.end()) break;
+        said.push_back(path);
+        const std::string what = what_is(change.path);
+        lines.push_back(std::string(change.existed ? "  replace " : "  create ") +
+                        path + (what.empty() ? "" : ": " + what));
+        break;
       }
+      case ViewChange::Kind::kRenamed:
+        std::erase(said, path);
+        lines.push_back("  rename " + path + " to " + where(change.to) +
+                        (same_file(change.path, kTodayLogPath) &&
+                                 same_file(change.to, kYesterdayLogPath)
+                             ? ": today's log becomes yesterday's"
+                             : ""));
+        break;
+      case ViewChange::Kind::kNamed:
+        lines.push_back("  keep " + path + " as " + where(change.to) +
+                        " (a second name, or a copy)");
+        break;
+      case ViewChange::Kind::kRemoved:
+        std::erase(said, path);
+        lines.push_back("  remove " + path);
+        break;
+      case ViewChange::Kind::kDirectory:
+        lines.push_back("  make the folder " + path);
+        break;
     }
-    if (log) {
-      report_.line("  rename " + where(kTodayLogPath) + " to " +
-                   where(kYesterdayLogPath) + ": today's log becomes yesterday's");
-    }
-    will_write(config.yesterday_bulletin_path,
-               log ? "Who Called Yesterday?, for " + day_.stored_date.substr(0, 5) +
-                         ", from that log"
-                   : std::string("Who Called Yesterday?, with no callers"));
   }
-  const std::string name = door->line(DoorLine::kFullName);
-  const std::string bulletin_date =
-      day_.clock_behind ? day_.stored_date.substr(0, 5) : today.substr(0, 5);
-  if (listed) {
-    if (!new_day_ && !day_.today_recorded && !day_.unsettled && !day_.clock_behind)
-      will_write(kDatePath, "the day, " + today);
-    if (!new_day_ && exists(kTodayLogPath)) {
-      will_write(kTodayLogPath, "today's log, with " + name + " first");
-    } else {
-      report_.line("  create " + where(kTodayLogPath) + ": today's log, with " + name);
-    }
-    will_write(config.today_bulletin_path, "Who Called Today?, for " + bulletin_date);
-    if (!config.last_callers_path.empty()) {
-      will_write(kLastCallersStatePath, "the last callers, " + name + " first");
-      will_write(config.last_callers_path,
-                 "The Last " + std::to_string(config.last_callers_count) + " Callers");
-    }
-    if (std::optional<std::string> node = node_file_path(door->line(DoorLine::kNode)))
-      will_write(*node, "node " + door->line(DoorLine::kNode) + "'s last call");
-  } else if (new_day_) {
-    will_write(config.today_bulletin_path,
-               "Who Called Today?, for " + today.substr(0, 5) + ", with no callers");
-  }
-  if (!wrote_) report_.line("A run now would write nothing.");
-}
-
-void Check::check_written(const BulletinConfig& config, const std::string& context,
-                          std::string_view path, std::optional<Bulletin> bulletin) {
-  if (!checked_.insert(std::string(path)).second) return;
-  const Status checked = files_.check_output(board_path(path));
-  if (!checked) {
-    report_.problem(context + ": " + where(path) + ": " + checked.error().message,
-                    checked.error().code);
+  if (lines.empty()) {
+    report_.line("A run now would write nothing.");
     return;
   }
-  if (!bulletin) return;
-  // Only the configuration knows which files are zorva's own.
-  if (std::optional<Error> refused = bulletin_refusal(files_, config, *bulletin))
-    report_.problem(context + ": " + where(path) + ": " + refused->message);
-}
-
-void Check::check_read(const std::string& context, std::string_view path) {
-  Result<std::unique_ptr<InputFile>> file = files_.open_input(board_path(path));
-  if (!file && file.error().code != ErrorCode::kNotFound)
-    report_.problem(context + ": " + where(path) + ": " + file.error().message,
-                    file.error().code);
-}
-
-void Check::check_files(const BulletinConfig& config, const DoorInfo* door) {
-  check_written(config, "today's bulletin", config.today_bulletin_path,
-                Bulletin::kToday);
-  check_written(config, "yesterday's bulletin", config.yesterday_bulletin_path,
-                Bulletin::kYesterday);
-  if (!config.last_callers_path.empty()) {
-    check_written(config, "the \"Last Callers\" bulletin", config.last_callers_path,
-                  Bulletin::kLastCallers);
-    check_read("the last callers", kLastCallersStatePath);
-    check_written(config, "the last callers", kLastCallersStatePath);
-  }
-  check_read("today's log", kTodayLogPath);
-  check_written(config, "today's log", kTodayLogPath);
-  check_read("yesterday's log", kYesterdayLogPath);
-  check_written(config, "yesterday's log", kYesterdayLogPath);
-  check_written(config, "the date of the day", kDatePath);
-  if (door) {
-    if (std::optional<std::string> node = node_file_path(door->line(DoorLine::kNode)))
-      check_written(config, "the node's last call", *node);
-  }
-  if (config.history_days > 0 && exists(kHistoryPath)) {
-    const Status checked = files_.check_directory(kHistoryPath);
-    if (!checked) {
-      report_.problem("the days kept in history: " + where(kHistoryPath) + ": " +
-                      checked.error().message);
-    }
-    const std::string day =
-        kept_day_name(day_.stored_date) ? day_.stored_date : date_text(instant_.now());
-    if (std::vector<std::string> ahead = days_kept_after(files_, day); !ahead.empty()) {
-      report_.note("history holds " + std::to_string(ahead.size()) +
-                   " day(s) dated after the board's day, " + day + ", from " +
-                   ahead.front() +
-                   " on, which no new day counts or removes (a clock "
-                   "that ran ahead kept them): remove them by hand if they are no "
-                   "real days");
-    }
-  }
+  report_.line("A run now would:");
+  for (const std::string& line : lines) report_.line(line);
 }
 
 }  // namespace

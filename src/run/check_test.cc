@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,11 @@ TEST_F(CheckTest, TheBoardsFirstCallIsToldInFull) {
                 "  create /home/bbs/zorva/date.dat: the day, 07-14-1995\n"
                 "  create /home/bbs/zorva/YESTERDY.TXT: Who Called Yesterday?, with no "
                 "callers\n"
-                "  create /home/bbs/zorva/lastcall.dat: today's log, with NIGHT OWL\n"
-                "  create /home/bbs/zorva/TODAY.TXT: Who Called Today?, for 07-14\n"
+                "  create /home/bbs/zorva/lastcall.dat: today's log, 1 line, NIGHT OWL "
+                "first\n"
                 "  create /home/bbs/zorva/last2.dat: node 2's last call\n"
+                "  create /home/bbs/zorva/TODAY.TXT: Who Called Today?, for 07-14, 1 "
+                "caller\n"
                 "No problem seen: a run would work.\n");
 }
 
@@ -124,10 +127,11 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
        {{10, "EARLY BIRD"}},
        kJuly14,
        {"Day: 07-14-1995, as date.dat records it; the day goes on", "A run now would:",
-        "  replace " + here + "lastcall.dat: today's log, with EARLY BIRD first",
-        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-14",
-        "  replace " + here + "callers.dat: the last callers, EARLY BIRD first",
-        "  replace " + here + "CALLERS.TXT: The Last 10 Callers",
+        "  replace " + here + "lastcall.dat: today's log, 2 lines, EARLY BIRD first",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-14, 2 callers",
+        "  replace " + here +
+            "callers.dat: the last callers, 2 calls, EARLY BIRD first",
+        "  replace " + here + "CALLERS.TXT: The Last 10 Callers, 2 callers",
         "  replace " + here + "last2.dat: node 2's last call"}},
       {"the same call run again",
        {},
@@ -158,22 +162,20 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
        {"Day: date.dat holds \"07-14-1995\", the clock reads 07-15-1995; a run starts "
         "a new day",
         "  replace " + here + "date.dat: the day, 07-15-1995",
+        "  make the folder " + here + "history",
         "  keep " + here + "lastcall.dat as " + here +
-            "history/19950714.dat (a second name, or a copy), and remove the days "
-            "kept there beyond the newest 30",
+            "history/19950714.dat (a second name, or a copy)",
         "  rename " + here + "lastcall.dat to " + here +
             "yestcall.dat: today's log becomes yesterday's",
         "  replace " + here +
-            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
-            "that log",
-        "  create " + here + "lastcall.dat: today's log, with MORNING DOVE",
-        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-15"}},
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, 1 caller",
+        "  create " + here + "lastcall.dat: today's log, 1 line, MORNING DOVE first",
+        "  replace " + here + "TODAY.TXT: Who Called Today?, for 07-15, 1 caller"}},
       {"a first call of the next day left out",
        {{10, "NEW USER"}},
        kJuly15,
        {"  replace " + here +
-            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, from "
-            "that log",
+            "YESTERDY.TXT: Who Called Yesterday?, for 07-14, 1 caller",
         "  replace " + here +
             "TODAY.TXT: Who Called Today?, for 07-15, with no "
             "callers"}},
@@ -183,7 +185,8 @@ TEST_F(CheckTest, WhatARunWouldDoFollowsTheDayAndTheCaller) {
     files_.add_file("DOOR.SYS", door_of(c.door));
     clock_.time = c.now;
     EXPECT_EQ(check_board(), ExitStatus::kDone) << terminal_.out;
-    for (const std::string& line : c.lines) EXPECT_TRUE(said(line)) << line;
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(said(line)) << line << "\n" << terminal_.out;
     EXPECT_FALSE(said("  create " + here +
                       "zorva.lck: the lock that the runs of "
                       "every node take turns by"));
@@ -228,20 +231,30 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
        [&](MemoryFileSystem& f) {
          f.add_file("board.cfg", config_with(2, "LASTCALL.DAT"));
        },
-       "problem: today's bulletin: /home/bbs/zorva/LASTCALL.DAT: names one of zorva's "
-       "own files",
+       "problem: cannot open today's bulletin: LASTCALL.DAT: names one of zorva's own "
+       "files",
        ExitStatus::kStepFailed},
       {"a bulletin's directory missing",
        [&](MemoryFileSystem& f) {
          f.add_file("board.cfg", config_with(3, "art\\YESTERDY.TXT"));
          f.fail_create("art/YESTERDY.TXT", missing_directory);
        },
-       "problem: yesterday's bulletin: /home/bbs/zorva/art/YESTERDY.TXT: No such file "
-       "or directory",
+       "problem: cannot open yesterday's bulletin: art\\YESTERDY.TXT: the folder "
+       "/home/bbs/zorva/art does not exist",
        ExitStatus::kStepFailed},
       {"a read-only log",
        [&](MemoryFileSystem& f) { f.fail_create("lastcall.dat", denied); },
-       "problem: today's log: /home/bbs/zorva/lastcall.dat: Permission denied",
+       "problem: cannot add the caller to today's log: lastcall.dat: Permission denied",
+       ExitStatus::kStepFailed},
+      // Told though this call writes nothing: the next call writes it.
+      {"a read-only bulletin, for a call left out",
+       [&](MemoryFileSystem& f) {
+         f.add_file("date.dat", "07-14-1995\r\n");
+         f.add_file("DOOR.SYS", door_of({{10, "NEW USER"}}));
+         f.add_file("TODAY.TXT", "");
+         f.fail_create("TODAY.TXT", denied);
+       },
+       "problem: today's bulletin: /home/bbs/zorva/TODAY.TXT: Permission denied",
        ExitStatus::kStepFailed},
       {"a date that cannot be read",
        [](MemoryFileSystem& f) {
@@ -253,8 +266,7 @@ TEST_F(CheckTest, ProblemsAreMarkedAndTheExitStatusSaysSo) {
       {"a clock behind the day recorded",
        [](MemoryFileSystem& f) { f.add_file("date.dat", "07-15-1995\r\n"); },
        "problem: the clock reads 07-14-1995, before the day recorded in date.dat, "
-       "07-15-1995: a run starts no new day and adds its call to that day's log "
-       "(remove date.dat if the clock is right)",
+       "07-15-1995: no new day was started (remove date.dat if the clock is right)",
        ExitStatus::kStepFailed},
       {"a node that names no file",
        [](MemoryFileSystem& f) {
@@ -381,6 +393,184 @@ TEST_F(CheckTest, NoConfigurationNamedIsTheUsageMessagesProblem) {
   EXPECT_TRUE(said("problem: no configuration file named on the command line"))
       << terminal_.out;
   EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
+}  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The full paths that the check says a run would write, rename, name or remove.
+std::set<std::string> files_told(const std::string& out) {
+  std::set<std::string> told;
+  for (const std::string& line : lines_of(out)) {
+    for (const char* verb : {"  create ", "  replace ", "  remove "}) {
+      if (line.starts_with(verb)) {
+        const std::string rest = line.substr(std::string(verb).size());
+        told.insert(rest.substr(0, rest.find(": ")));
+      }
+    }
+    for (const auto& [verb, between] :
+         {std::pair{"  rename ", " to "}, std::pair{"  keep ", " as "}}) {
+      if (!line.starts_with(verb)) continue;
+      const std::string rest = line.substr(std::string(verb).size());
+      const std::size_t split = rest.find(between);
+      if (std::string(verb) == "  rename ") told.insert(rest.substr(0, split));
+      const std::string to = rest.substr(split + std::string(between).size());
+      told.insert(to.substr(0, to.find(" (")).substr(0, to.find(": ")));
+    }
+  }
+  return told;
+}
+
+// The check's problems, without their "problem: ".
+std::vector<std::string> problems_told(const std::string& out) {
+  std::vector<std::string> told;
+  for (const std::string& line : lines_of(out)) {
+    if (line.starts_with("problem: ")) told.push_back(line.substr(9));
+  }
+  return told;
+}
+
+TEST(CheckAndRunTest, TheCheckTellsTheFilesAndFailuresOfTheRunThatFollows) {
+  const Error denied{ErrorCode::kAccessDenied, "Permission denied"};
+  const std::string history = config_with_last_callers("DOOR.SYS") + lines({"30"});
+  // Runs one call of `name` at `when` on `f`, as the board would have.
+  auto call = [](MemoryFileSystem& f, const std::string& name, LocalTime when) {
+    FixedClock clock;
+    clock.time = when;
+    CaptureTerminal terminal;
+    f.add_file("DOOR.SYS", door_of({{10, name}}));
+    run({f, clock, terminal}, "board.cfg");
+    f.add_file("DOOR.SYS", door_of());
+    // As a run leaves it on the disk; in memory a lock keeps no file.
+    f.add_file("zorva.lck", "");
+  };
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> prepare;
+    LocalTime now;
+    // The check's own words for what the run's failures follow from; empty when
+    // its problems are the run's standard-error lines.
+    std::string own;
+  } cases[] = {
+      {"the board's first day", [](MemoryFileSystem&) {}, kJuly14, ""},
+      {"another call of the day",
+       [&](MemoryFileSystem& f) { call(f, "EARLY BIRD", kJuly14); }, kJuly14, ""},
+      {"a new day", [&](MemoryFileSystem& f) { call(f, "EARLY BIRD", kJuly14); },
+       kJuly15, ""},
+      {"a clock behind the day recorded",
+       [&](MemoryFileSystem& f) { call(f, "EARLY BIRD", kJuly15); }, kJuly14, ""},
+      {"a caller screened out",
+       [&](MemoryFileSystem& f) {
+         f.add_file("DOOR.SYS", door_of({{10, "NEW USER"}}));
+       },
+       kJuly15, ""},
+      {"a repeat of the last call",
+       [&](MemoryFileSystem& f) { call(f, "NIGHT OWL", kJuly14); }, kJuly14, ""},
+      {"history and the last callers on, a new day",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", history);
+         call(f, "EARLY BIRD", kJuly14);
+       },
+       kJuly15, ""},
+      {"the copies of item 28 on, a new day",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", history + lines({"ANS HTM"}));
+         call(f, "EARLY BIRD", kJuly14);
+       },
+       kJuly15, ""},
+      {"the last callers on, the same day",
+       [&](MemoryFileSystem& f) {
+         f.add_file("board.cfg", config_with_last_callers("DOOR.SYS"));
+         call(f, "EARLY BIRD", kJuly14);
+       },
+       kJuly14, ""},
+      {"today's bulletin over today's log",
+       [](MemoryFileSystem& f) {
+         std::string config = config_text("DOOR.SYS");
+         f.add_file("board.cfg",
+                    config.replace(config.find("TODAY.TXT"), 9, "LASTCALL.DAT"));
+       },
+       kJuly14, ""},
+      {"yesterday's bulletin over date.dat",
+       [](MemoryFileSystem& f) {
+         std::string config = config_text("DOOR.SYS");
+         f.add_file("board.cfg",
+                    config.replace(config.find("YESTERDY.TXT"), 12, "date.dat"));
+       },
+       kJuly14, ""},
+      {"a read-only log",
+       [&](MemoryFileSystem& f) {
+         call(f, "EARLY BIRD", kJuly14);
+         f.fail_create("lastcall.dat", denied);
+       },
+       kJuly14, ""},
+      {"a data directory that takes no new file",
+       [](MemoryFileSystem& f) { f.deny_directory(""); }, kJuly14,
+       "data directory: /home/bbs/zorva: Permission denied; a run can create, replace "
+       "or rename none of its files there, nor make its lock's file, zorva.lck, "
+       "without which it lists no call"},
+      {"a data directory that takes no new file, after a first call",
+       [&](MemoryFileSystem& f) {
+         call(f, "EARLY BIRD", kJuly14);
+         f.deny_directory("");
+       },
+       kJuly14,
+       "data directory: /home/bbs/zorva: Permission denied; a run can create, replace "
+       "or rename none of its files there"},
+      {"the lock held by another node's run",
+       [](MemoryFileSystem& f) { f.hold_lock(); }, kJuly14,
+       "the data directory's lock, /home/bbs/zorva/zorva.lck, is held by another run "
+       "now; a run waits up to 30 seconds for it, and lists no call when it is not let "
+       "go"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.add_file("board.cfg", config_text("DOOR.SYS"));
+    files.add_file("DOOR.SYS", door_of());
+    c.prepare(files);
+    FixedClock clock;
+    clock.time = c.now;
+
+    std::map<std::string, std::string> before;
+    for (const auto& path : files.paths()) before[path] = *files.contents(path);
+    CaptureTerminal checked;
+    check({files, clock, checked}, "board.cfg");
+    CaptureTerminal ran;
+    const std::size_t operations = files.operation_names().size();
+    run({files, clock, ran}, "board.cfg");
+
+    std::set<std::string> changed;
+    for (const auto& path : files.paths()) {
+      if (!before.contains(path) || before[path] != *files.contents(path))
+        changed.insert(std::string(MemoryFileSystem::kRootPath) + "/" + path);
+    }
+    // A file replaced by the same bytes was written all the same.
+    const std::vector<std::string>& names = files.operation_names();
+    for (std::size_t i = operations; i < names.size(); ++i) {
+      if (names[i].starts_with("rename over "))
+        changed.insert(std::string(MemoryFileSystem::kRootPath) + "/" +
+                       names[i].substr(std::string("rename over ").size()));
+    }
+    for (const auto& [path, contents] : before) {
+      if (!files.contents(path))
+        changed.insert(std::string(MemoryFileSystem::kRootPath) + "/" + path);
+    }
+    // A lock taken makes its file on the disk; in memory it keeps none (nor is it
+    // refused in a directory that takes no new file).
+    if (!before.contains("zorva.lck") && c.own.empty())
+      changed.insert(std::string(MemoryFileSystem::kRootPath) + "/zorva.lck");
+    EXPECT_EQ(files_told(checked.out), changed) << checked.out;
+    std::vector<std::string> failures;
+    for (const std::string& line : lines_of(ran.error)) {
+      if (!line.empty()) failures.push_back(line.substr(std::string("zorva: ").size()));
+    }
+    if (!c.own.empty()) failures = {c.own};
+    EXPECT_EQ(problems_told(checked.out), failures) << checked.out;
+  }
 }
 
 }  // namespace

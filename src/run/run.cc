@@ -15,7 +15,6 @@
 #include "caller/screening.h"
 #include "history/caller_log.h"
 #include "history/day_state.h"
-#include "history/log_paths.h"
 #include "history/recent_callers.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -31,22 +30,6 @@ constexpr std::string_view kVersion = "Version 2.0";
 
 // How long a run waits for another node's run to finish with the data files.
 constexpr std::chrono::seconds kLockWait{30};
-
-// What the run knows once its setup has been read.
-struct Setup {
-  BulletinConfig config;
-  DoorInfo door;
-};
-
-// Reads the configuration and the door information file. Any failure here ends
-// the run by the usage rule.
-Result<Setup> read_setup(FileSystem& files, std::string_view config_path) {
-  auto config = read_config(files, config_path);
-  if (!config) return config.error();
-  auto door = read_door_info(files, config->door_file_path);
-  if (!door) return door.error();
-  return Setup{std::move(*config), std::move(*door)};
-}
 
 // The usage rule: the same two lines whatever failed, the real cause on standard
 // error.
@@ -135,8 +118,8 @@ DayState bring_day_up_to_date(Env& env, const BulletinConfig& config,
 // is in the log, the call among the last callers and the node's last call, before
 // the new bulletin takes the old one's place. A call whose line did not reach the
 // log is no repeat when the board runs it again.
-void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
-                 DayState& day) {
+CallerEntry list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
+                        DayState& day) {
   if (!day.unsettled && !day.clock_behind) record_date(env, day);
   CallerEntry entry = make_caller_entry(door, config, env.clock);
   // Under a clock gone back the log is still the recorded day's, and so is every
@@ -158,6 +141,7 @@ void list_caller(Env& env, const BulletinConfig& config, const DoorInfo& door,
     record_call(env, door);
   }
   bulletin.end();
+  return entry;
 }
 
 // Rewrites today's bulletin for a day that has just begun and lists no caller yet:
@@ -177,22 +161,42 @@ void show_banner(Console& console) {
   console.set_colour(Colour::kYellow);
 }
 
+// Hands each failure on to the continue rule, telling the run's record of it.
+class WatchedFailures : public StepFailures {
+ public:
+  WatchedFailures(StepFailures& rule, RunRecord* record)
+      : rule_(rule), record_(record) {}
+
+  void pass_over(const Error& error) override {
+    if (record_ && record_->failing) record_->failing(error);
+    rule_.pass_over(error);
+    if (record_ && record_->failed) record_->failed();
+  }
+
+ private:
+  StepFailures& rule_;
+  RunRecord* record_;
+};
+
 // Shows the banner and, with the data directory's lock, runs `phases` on an
 // environment whose clock stands at one instant; the exit status by the continue
 // rule. `left_undone` says what a run without the lock leaves undone.
 template <typename Phases>
 ExitStatus with_data_files(const Platform& platform, Console& console,
-                           std::string_view left_undone, Phases phases) {
+                           std::string_view left_undone, RunRecord* record,
+                           Phases phases) {
   show_banner(console);
   ContinueRule rule(console, platform.files);
+  WatchedFailures failures(rule, record);
   if (std::unique_ptr<DirectoryLock> lock =
-          lock_data_files(platform.files, rule, left_undone)) {
+          lock_data_files(platform.files, failures, left_undone)) {
+    if (record) record->locked = true;
     // Every date and time of the run comes from one instant: a run that straddles
     // midnight belongs wholly to the day it began in.
     FixedClock instant(platform.clock.now());
     // Where each path leads is looked up once while this run holds the lock.
     RememberedPlaces files(platform.files);
-    Env env{files, instant, console, rule};
+    Env env{files, instant, console, failures};
     phases(env);
   }
   // What the file system did of its own accord is said, and is no failure.
@@ -213,33 +217,48 @@ Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_pa
   return read_bulletin_config(files, config_path);
 }
 
-ExitStatus run(const Platform& platform, std::string_view config_path) {
+ExitStatus run(const Platform& platform, std::string_view config_path,
+               RunRecord* record) {
   Console console(platform.terminal);
-  auto setup = read_setup(platform.files, config_path);
-  if (!setup) return end_by_usage(console, setup.error());
-  const BulletinConfig& config = setup->config;
-  const DoorInfo& door = setup->door;
-  return with_data_files(platform, console, "the call was not listed", [&](Env& env) {
-    remove_leftovers(env, config, &door);
-    DayState day = bring_day_up_to_date(env, config, &door);
-    if (screen_caller(env.console, door, config,
-                      {day.last_name, day.last_time, day.last_calls})) {
-      list_caller(env, config, door, day);
-    } else if (day.rolled_over) {
-      empty_today_bulletin(env, config);
-    }
-  });
+  // Any failure of the setup ends the run by the usage rule.
+  const Result<BulletinConfig> read = read_config(platform.files, config_path);
+  if (!read) return end_by_usage(console, read.error());
+  if (record) record->config = *read;
+  const Result<DoorInfo> door_read =
+      read_door_info(platform.files, read->door_file_path);
+  if (!door_read) return end_by_usage(console, door_read.error());
+  if (record) record->door = *door_read;
+  const BulletinConfig& config = *read;
+  const DoorInfo& door = *door_read;
+  return with_data_files(
+      platform, console, "the call was not listed", record, [&](Env& env) {
+        remove_leftovers(env, config, &door);
+        DayState day = bring_day_up_to_date(env, config, &door);
+        const std::optional<LeftOut> left = screen_call(
+            env.console, door, config, {day.last_name, day.last_time, day.last_calls});
+        if (!left) {
+          CallerEntry entry = list_caller(env, config, door, day);
+          if (record) record->listed = std::move(entry);
+        } else if (day.rolled_over) {
+          empty_today_bulletin(env, config);
+        }
+        if (record) {
+          record->day = day;
+          record->left_out = left;
+        }
+      });
 }
 
 ExitStatus run_new_day(const Platform& platform, std::string_view config_path) {
   Console console(platform.terminal);
   auto config = read_config(platform.files, config_path);
   if (!config) return end_by_usage(console, config.error());
-  return with_data_files(platform, console, "no new day was started", [&](Env& env) {
-    remove_leftovers(env, *config, nullptr);
-    DayState day = bring_day_up_to_date(env, *config, nullptr);
-    if (day.rolled_over) empty_today_bulletin(env, *config);
-  });
+  return with_data_files(platform, console, "no new day was started", nullptr,
+                         [&](Env& env) {
+                           remove_leftovers(env, *config, nullptr);
+                           DayState day = bring_day_up_to_date(env, *config, nullptr);
+                           if (day.rolled_over) empty_today_bulletin(env, *config);
+                         });
 }
 
 }  // namespace zorva

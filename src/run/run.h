@@ -2,9 +2,15 @@
 // configuration file.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "caller/bulletin_config.h"
+#include "caller/caller_entry.h"
+#include "caller/door_info.h"
+#include "caller/screening.h"
+#include "history/day_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -31,11 +37,29 @@ enum class ExitStatus {
 // ends a run by the usage rule.
 Result<BulletinConfig> read_config(FileSystem& files, std::string_view config_path);
 
+// What a run met and did, as it went, for `zorva --check` to tell: each field is
+// empty until the run reaches it.
+struct RunRecord {
+  std::optional<BulletinConfig> config;  // once read
+  std::optional<DoorInfo> door;          // once read
+  bool locked = false;                   // the data directory's lock was had
+  std::optional<DayState> day;           // as the data-file phase left it
+  std::optional<LeftOut> left_out;       // why the caller was left out
+  std::optional<CallerEntry> listed;     // the call listed
+
+  // Told of each failure of a step as it is passed over, before the continue
+  // rule takes it (`failing`) and after (`failed`); either may be empty.
+  std::function<void(const Error&)> failing;
+  std::function<void()> failed;
+};
+
 // Carries out one run for the configuration file at `config_path` and gives the
-// exit status. A failure before the banner prints the usage message, names its
-// cause on standard error and writes nothing to disk; so does a run that does not
-// get the data directory's lock, after the banner and with exit status 2.
-ExitStatus run(const Platform& platform, std::string_view config_path);
+// exit status; fills `record`, when given, with what it met and did. A failure before
+// the banner prints the usage message, names its cause on standard error and writes
+// nothing to disk; so does a run that does not get the data directory's lock, after the
+// banner and with exit status 2.
+ExitStatus run(const Platform& platform, std::string_view config_path,
+               RunRecord* record = nullptr);
 
 // Turns the day without a call (`zorva --new-day`), for the board's nightly event:
 // reads the configuration at `config_path` (no door information file), takes the

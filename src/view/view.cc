@@ -41,9 +41,10 @@ Error usage(std::string message) {
           std::move(message) + " (zorva-view --help lists the options)"};
 }
 
+// Whether `text` holds a control byte: below 32, or 127, as the console counts them.
 bool holds_control_character(std::string_view text) {
   for (char byte : text) {
-    if (static_cast<unsigned char>(byte) < 32) return true;
+    if (static_cast<unsigned char>(byte) < 32 || byte == '\x7f') return true;
   }
   return false;
 }
