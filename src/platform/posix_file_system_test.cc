@@ -7,7 +7,6 @@
 #include <linux/seccomp.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -37,6 +36,7 @@
 
 #include "platform/test_blocks.h"
 #include "platform/test_links.h"
+#include "platform/test_open_watch.h"
 #include "tests/test_system.h"
 
 namespace zorva {
@@ -215,46 +215,6 @@ std::string in_child(const std::function<std::string()>& work) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
   return said;
 }
-
-// Watches files for being opened, by anyone, through any name, where the system
-// lets this process watch them (inotify).
-class OpenWatch {
- public:
-  // Watches what each of `paths` leads to.
-  explicit OpenWatch(const std::vector<std::string>& paths)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    for (const std::string& path : paths) {
-      if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
-        close(fd_);
-        fd_ = -1;
-      }
-    }
-  }
-  OpenWatch(const OpenWatch&) = delete;
-  OpenWatch& operator=(const OpenWatch&) = delete;
-  ~OpenWatch() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  // How many opens of the watched files there were since the last call; nothing
-  // when they cannot be watched here.
-  std::optional<int> opens() {
-    if (fd_ < 0) return std::nullopt;
-    int found = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t count; (count = read(fd_, events, sizeof events)) > 0;) {
-      for (ssize_t at = 0; at < count;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->mask & IN_OPEN) ++found;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return found;
-  }
-
- private:
-  int fd_;
-};
 
 // A pseudo-terminal's other end, open while this lives: its name is a terminal
 // that a process may take as its controlling terminal.

@@ -2,8 +2,6 @@
 // once for every name not there as written, and what the run makes or removes is
 // seen at once.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,49 +11,11 @@
 #include <vector>
 
 #include "platform/posix_file_system.h"
+#include "platform/test_open_watch.h"
 #include "tests/test_system.h"
 
 namespace zorva {
 namespace {
-
-// Counts the opens of a directory itself (a listing opens it), not of what it
-// holds.
-class ListingWatch {
- public:
-  explicit ListingWatch(const std::string& directory)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0 && inotify_add_watch(fd_, directory.c_str(), IN_OPEN) < 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ListingWatch(const ListingWatch&) = delete;
-  ListingWatch& operator=(const ListingWatch&) = delete;
-  ~ListingWatch() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  // How many times the directory was opened since the last call; nothing when it
-  // cannot be watched here. Two opens with no call between them are one event
-  // (inotify merges them): call it after each step.
-  std::optional<int> listings() {
-    if (fd_ < 0) return std::nullopt;
-    int found = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t count; (count = read(fd_, events, sizeof events)) > 0;) {
-      for (ssize_t at = 0; at < count;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
-          ++found;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return found;
-  }
-
- private:
-  int fd_;
-};
 
 class PosixNameRuleTest : public testing::Test {
  protected:
@@ -81,8 +41,8 @@ class PosixNameRuleTest : public testing::Test {
 // with zorva's own files: one listing under the lock, one each without it.
 TEST_F(PosixNameRuleTest, UnderTheLockTheDirectoryIsListedOnce) {
   make_file("TODAY.TXT");
-  ListingWatch watch(root_);
-  if (!watch.listings()) GTEST_SKIP() << "inotify cannot watch the directory here";
+  OpenWatch watch({root_});
+  if (!watch.opens()) GTEST_SKIP() << "inotify cannot watch the directory here";
   const char* const missing[] = {"yestcall.dat", "callers.dat", "history"};
   int listed = 0;
   auto look_at_all = [&] {
@@ -90,10 +50,10 @@ TEST_F(PosixNameRuleTest, UnderTheLockTheDirectoryIsListedOnce) {
       Result<FilePlace> place = files_.locate(name);
       ASSERT_TRUE(place.ok()) << place.error().message;
       EXPECT_FALSE(place->itself) << name;
-      listed += watch.listings().value_or(0);
+      listed += watch.opens().value_or(0);
     }
     ASSERT_TRUE(files_.open_input("today.txt").ok());
-    listed += watch.listings().value_or(0);
+    listed += watch.opens().value_or(0);
   };
   {
     auto lock = files_.lock_directory(std::chrono::milliseconds(0));
