@@ -176,11 +176,11 @@ TEST_F(PosixNameRuleTest, UnderTheLockANameIsLookedAtAgainAfterTheRunChangesIt) 
     const char* what;
     std::function<void(PosixFileSystem&)> change;  // of "name.dat", once looked at
   };
-  auto append = [](PosixFileSystem& files, bool commit) {
+  auto append = [](PosixFileSystem& files) {
     auto file = files.open_append("name.dat");
     ASSERT_TRUE(file.ok()) << file.error().message;
     ASSERT_TRUE((*file)->write("line\r\n").ok());
-    if (commit) ASSERT_TRUE((*file)->commit().ok());
+    ASSERT_TRUE((*file)->commit().ok());
   };
   const Case cases[] = {
       {"replaced",
@@ -202,7 +202,7 @@ TEST_F(PosixNameRuleTest, UnderTheLockANameIsLookedAtAgainAfterTheRunChangesIt) 
       {"given a copy of its own by an append, as a file with two names is",
        [&](PosixFileSystem& files) {
          ASSERT_TRUE(files.add_name("name.dat", "second.dat").ok());
-         append(files, true);
+         append(files);
        }},
   };
   for (const Case& c : cases) {
