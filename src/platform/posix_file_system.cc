@@ -805,8 +805,12 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   // do something of its own (rewind a tape, drop a serial line).
   struct stat status {};
   int error_number = 0;
-  if (!held_.expired() && path.find('/') == std::string_view::npos && path != "." &&
-      path != "..") {
+  const bool root_name = !held_.expired() && path.find('/') == std::string_view::npos &&
+                         path != "." && path != "..";
+  if (root_name && kept_without(path)) {
+    // The data directory's listing, kept under the lock, has no such name.
+    error_number = ENOENT;
+  } else if (root_name) {
     // Under the lock a name of the root directory is looked at without following
     // a link, and the look kept for where the name is located or written later;
     // only a link is followed by a look of its own.
@@ -825,8 +829,18 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
       error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
     }
   }
-  if (error_number != 0)
-    return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (error_number != 0) {
+    // The file alone is missing when its directory is there, which under the lock
+    // has been looked at already.
+    struct stat directory {};
+    const bool alone = error_number == ENOENT &&
+                       directory_status(parent_of(on_disk), directory) == 0 &&
+                       S_ISDIR(directory.st_mode);
+    return with_drive_letter_hint(alone
+                                      ? system_error(ErrorCode::kNotFound, error_number)
+                                      : system_failure(error_number),
+                                  path);
+  }
   if (!S_ISREG(status.st_mode)) return not_regular();
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
