@@ -1,6 +1,11 @@
 #include "render/display_codes.h"
 
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/code_page_437.h"
 
@@ -8,13 +13,6 @@ namespace zorva {
 namespace {
 
 constexpr char kEndOfData = '\x1a';
-
-// The value of an upper-case hexadecimal digit, or -1.
-int hex_value(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
 
 bool is_name_byte(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
@@ -32,7 +30,46 @@ constexpr auto kSpecial = [] {
 
 bool is_special(char byte) { return kSpecial[static_cast<unsigned char>(byte)]; }
 
+// The bytes of plain text (plain_text_end).
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = ' '; byte <= '~'; ++byte) plain[byte] = true;
+  for (char byte : {'@', '&', '<', '>', '"'})
+    plain[static_cast<unsigned char>(byte)] = false;
+  return plain;
+}();
+
 }  // namespace
+
+std::size_t plain_text_end(std::string_view bytes, std::size_t at) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time. Compared as signed bytes, those below a space are
+  // the control bytes and those of 128 and more; "<" and ">" are the two bytes
+  // that read as ">" with bit 1 set.
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i at_sign = _mm_set1_epi8('@');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i bit1 = _mm_set1_epi8(0x02);
+  const __m128i greater = _mm_set1_epi8('>');
+  while (size - at >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, at_sign));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, ampersand));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, quote));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_or_si128(v, bit1), greater));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    at += 16;
+  }
+#endif
+  while (at < size && kPlain[static_cast<unsigned char>(data[at])]) ++at;
+  return at;
+}
 
 bool DisplayReader::feed(std::string_view bytes) {
   if (ended_) return false;
@@ -90,13 +127,14 @@ void DisplayReader::end_line() {
 
 bool DisplayReader::continue_code(char byte) {
   std::string_view name = std::string_view(code_).substr(1);
-  if (name.size() <= 2 && name.starts_with('X') && hex_value(byte) >= 0 &&
-      (name.size() == 1 || hex_value(name[1]) >= 0)) {
+  if (name.size() <= 2 && name.starts_with('X') && hex_digit_value(byte) >= 0 &&
+      (name.size() == 1 || hex_digit_value(name[1]) >= 0)) {
     if (name.size() == 1) {
       code_ += byte;
       return true;
     }
-    auto code = static_cast<Attribute>(hex_value(name[1]) * 16 + hex_value(byte));
+    auto code =
+        static_cast<Attribute>(hex_digit_value(name[1]) * 16 + hex_digit_value(byte));
     code_.clear();
     apply_colour_code(code);
     return true;

@@ -32,13 +32,7 @@ std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
 
 void AnsiRenderer::text(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (options_.colour && shown_ != wanted_) {
-    // Each attribute's sequence is made once.
-    std::string& code = sgr_[wanted_];
-    if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
-    write(code);
-    shown_ = wanted_;
-  }
+  if (options_.colour && shown_ != wanted_) set_colour();
   if (options_.form == AnsiForm::kTerminal) {
     std::string shown;
     append_utf8(shown, bytes);
@@ -89,9 +83,12 @@ void AnsiRenderer::finish() {
   reset_colour();
 }
 
-void AnsiRenderer::write(std::string_view bytes) {
-  out_ += bytes;
-  bytes_ += bytes.size();
+void AnsiRenderer::set_colour() {
+  // Each attribute's sequence is made once.
+  std::string& code = sgr_[wanted_];
+  if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
+  write(code);
+  shown_ = wanted_;
 }
 
 void AnsiRenderer::reset_colour() {

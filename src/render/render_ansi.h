@@ -36,7 +36,7 @@ struct AnsiOptions {
 // The terminal form shows every byte of the text as its glyph (a TAB stays a
 // TAB); the ANS form keeps the bytes, except that each control byte (below 32,
 // and 127) is a "?".
-class AnsiRenderer : public DisplayRenderer {
+class AnsiRenderer final : public DisplayRenderer {
  public:
   static constexpr std::string_view kMorePrompt = "-- more --";
 
@@ -44,6 +44,13 @@ class AnsiRenderer : public DisplayRenderer {
       : out_(out), options_(std::move(options)) {}
 
   void text(std::string_view bytes) override;
+  // Plain text only (plain_text_end), which every form writes as it stands: what
+  // text() writes for it, without looking at each byte.
+  void plain(std::string_view bytes) {
+    if (options_.colour && shown_ != wanted_) set_colour();
+    write(bytes);
+    at_line_start_ = false;
+  }
   void line_end() override;
   void colour(Attribute attribute) override { wanted_ = attribute; }
   void clear_screen() override;
@@ -57,7 +64,12 @@ class AnsiRenderer : public DisplayRenderer {
   std::uint64_t lines() const { return lines_ + (at_line_start_ ? 0 : 1); }
 
  private:
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) {
+    out_ += bytes;
+    bytes_ += bytes.size();
+  }
+  // Writes the sequence that sets the wanted attribute.
+  void set_colour();
   void reset_colour();
 
   std::string& out_;

@@ -81,21 +81,22 @@ HtmlRenderer::HtmlRenderer(std::string& out, std::string_view title, bool ice)
 
 void HtmlRenderer::text(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (open_ != wanted_) {
-    close_span();
-    if (wanted_ != kStartAttribute) {
-      // Each attribute's tag is made once.
-      std::string& tag = spans_[wanted_];
-      if (tag.empty()) {
-        ShownColours shown = shown_colours(wanted_, ice_);
-        tag = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
-              std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
-      }
-      out_ += tag;
-      open_ = wanted_;
-    }
-  }
+  if (open_ != wanted_) open_span();
   append_html(out_, bytes);
+}
+
+void HtmlRenderer::open_span() {
+  close_span();
+  if (wanted_ == kStartAttribute) return;
+  // Each attribute's tag is made once.
+  std::string& tag = spans_[wanted_];
+  if (tag.empty()) {
+    ShownColours shown = shown_colours(wanted_, ice_);
+    tag = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
+          std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
+  }
+  out_ += tag;
+  open_ = wanted_;
 }
 
 void HtmlRenderer::line_end() {

@@ -16,11 +16,17 @@ namespace zorva {
 // other than kStartAttribute is a <span> of classes fN (foreground) and bN
 // (background), plus "blink" for a blinking one; no span crosses a line end.
 // @CLS@ and @PAUSE@ show nothing.
-class HtmlRenderer : public DisplayRenderer {
+class HtmlRenderer final : public DisplayRenderer {
  public:
   HtmlRenderer(std::string& out, std::string_view title, bool ice);
 
   void text(std::string_view bytes) override;
+  // Plain text only (plain_text_end), which the page holds as it stands: what
+  // text() writes for it, without looking at each byte.
+  void plain(std::string_view bytes) {
+    if (open_ != wanted_) open_span();
+    out_ += bytes;
+  }
   void line_end() override;
   void colour(Attribute attribute) override { wanted_ = attribute; }
   void clear_screen() override {}
@@ -28,6 +34,8 @@ class HtmlRenderer : public DisplayRenderer {
   void finish() override;
 
  private:
+  // Closes the open span and opens the wanted attribute's, if it has one.
+  void open_span();
   void close_span();
 
   std::string& out_;
