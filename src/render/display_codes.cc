@@ -30,45 +30,46 @@ constexpr auto kSpecial = [] {
 
 bool is_special(char byte) { return kSpecial[static_cast<unsigned char>(byte)]; }
 
-// The bytes of plain text (plain_text_end).
-constexpr auto kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int byte = ' '; byte <= '~'; ++byte) plain[byte] = true;
-  for (char byte : {'@', '&', '<', '>', '"'})
-    plain[static_cast<unsigned char>(byte)] = false;
-  return plain;
-}();
+std::size_t plain_text_end_bytewise(const char* data, std::size_t size,
+                                    std::size_t at) {
+  while (at < size && is_plain_text(data[at])) ++at;
+  return at;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a bit for each byte of `from` that is not plain. One
+// added to a byte below a space or above "~" makes a signed byte below "!";
+// '"' and '&' are the two bytes that read as '&' with bit 2 set, '<' and '>'
+// those that read as '>' with bit 1 set.
+unsigned stops16(const char* from) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  __m128i stop = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8('!'));
+  stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+  stop = _mm_or_si128(
+      stop, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')));
+  stop = _mm_or_si128(
+      stop, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>')));
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+std::size_t plain_text_end_sse2(const char* data, std::size_t size, std::size_t at) {
+  while (size - at >= 16) {
+    const unsigned mask = stops16(data + at);
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    at += 16;
+  }
+  return plain_text_end_bytewise(data, size, at);
+}
+#endif
 
 }  // namespace
 
 std::size_t plain_text_end(std::string_view bytes, std::size_t at) {
-  const char* data = bytes.data();
-  const std::size_t size = bytes.size();
 #if defined(__SSE2__)
-  // Sixteen bytes at a time. Compared as signed bytes, those below a space are
-  // the control bytes and those of 128 and more; "<" and ">" are the two bytes
-  // that read as ">" with bit 1 set.
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i at_sign = _mm_set1_epi8('@');
-  const __m128i ampersand = _mm_set1_epi8('&');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i bit1 = _mm_set1_epi8(0x02);
-  const __m128i greater = _mm_set1_epi8('>');
-  while (size - at >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, at_sign));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, ampersand));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, quote));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_or_si128(v, bit1), greater));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
-    at += 16;
-  }
+  return plain_text_end_sse2(bytes.data(), bytes.size(), at);
+#else
+  return plain_text_end_bytewise(bytes.data(), bytes.size(), at);
 #endif
-  while (at < size && kPlain[static_cast<unsigned char>(data[at])]) ++at;
-  return at;
 }
 
 bool DisplayReader::feed(std::string_view bytes) {

@@ -77,6 +77,12 @@ struct DisplayChoices {
 // itself in every form, so a renderer may copy it as it stands.
 std::size_t plain_text_end(std::string_view bytes, std::size_t at);
 
+// Whether `byte` is plain text (plain_text_end).
+constexpr bool is_plain_text(char byte) {
+  return byte >= ' ' && byte <= '~' && byte != '@' && byte != '&' && byte != '<' &&
+         byte != '>' && byte != '"';
+}
+
 // The value of an upper-case hexadecimal digit, or -1.
 constexpr int hex_digit_value(char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
@@ -186,8 +192,8 @@ std::size_t DisplayReader::feed_simple(std::string_view bytes, std::size_t at,
                                        SimpleSink& sink) {
   const std::size_t size = bytes.size();
   while (at < size) {
-    const std::size_t end = plain_text_end(bytes, at);
-    if (end != at) {
+    if (is_plain_text(bytes[at])) {
+      const std::size_t end = plain_text_end(bytes, at + 1);
       sink.plain(bytes.substr(at, end - at));
       line_ = Line::kShown;
       at = end;

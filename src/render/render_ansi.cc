@@ -52,8 +52,14 @@ void AnsiRenderer::text(std::string_view bytes) {
 }
 
 void AnsiRenderer::line_end() {
-  reset_colour();
-  write(options_.form == AnsiForm::kTerminal ? "\n" : "\r\n");
+  // The reset and the line end in one write.
+  const bool reset = shown_ >= 0;
+  shown_ = -1;
+  if (options_.form == AnsiForm::kTerminal) {
+    write(reset ? "\x1b[0m\n" : "\n");
+  } else {
+    write(reset ? "\x1b[0m\r\n" : "\r\n");
+  }
   at_line_start_ = true;
   ++lines_;
 }
@@ -83,12 +89,8 @@ void AnsiRenderer::finish() {
   reset_colour();
 }
 
-void AnsiRenderer::set_colour() {
-  // Each attribute's sequence is made once.
-  std::string& code = sgr_[wanted_];
-  if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
-  write(code);
-  shown_ = wanted_;
+const std::string& AnsiRenderer::make_sgr() {
+  return sgr_[wanted_] = sgr(wanted_, options_.form, options_.ice);
 }
 
 void AnsiRenderer::reset_colour() {

@@ -64,12 +64,17 @@ class AnsiRenderer final : public DisplayRenderer {
   std::uint64_t lines() const { return lines_ + (at_line_start_ ? 0 : 1); }
 
  private:
+  // Writes the sequence that sets the wanted attribute, made once for each.
+  void set_colour() {
+    const std::string& code = sgr_[wanted_];
+    write(code.empty() ? make_sgr() : code);
+    shown_ = wanted_;
+  }
+  const std::string& make_sgr();
   void write(std::string_view bytes) {
     out_ += bytes;
     bytes_ += bytes.size();
   }
-  // Writes the sequence that sets the wanted attribute.
-  void set_colour();
   void reset_colour();
 
   std::string& out_;

@@ -85,34 +85,21 @@ void HtmlRenderer::text(std::string_view bytes) {
   append_html(out_, bytes);
 }
 
-void HtmlRenderer::open_span() {
-  close_span();
-  if (wanted_ == kStartAttribute) return;
-  // Each attribute's tag is made once.
-  std::string& tag = spans_[wanted_];
-  if (tag.empty()) {
-    ShownColours shown = shown_colours(wanted_, ice_);
-    tag = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
-          std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
-  }
-  out_ += tag;
-  open_ = wanted_;
+const std::string& HtmlRenderer::make_span() {
+  ShownColours shown = shown_colours(wanted_, ice_);
+  return spans_[wanted_] = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
+                           std::to_string(shown.background) +
+                           (shown.blink ? " blink" : "") + "\">";
 }
 
 void HtmlRenderer::line_end() {
-  close_span();
-  out_ += '\n';
+  out_ += open_ < 0 ? std::string_view("\n") : std::string_view("</span>\n");
+  open_ = -1;
 }
 
 void HtmlRenderer::finish() {
   close_span();
   out_ += "</pre>\n</body>\n</html>\n";
-}
-
-void HtmlRenderer::close_span() {
-  if (open_ < 0) return;
-  out_ += "</span>";
-  open_ = -1;
 }
 
 }  // namespace zorva

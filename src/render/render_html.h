@@ -34,9 +34,21 @@ class HtmlRenderer final : public DisplayRenderer {
   void finish() override;
 
  private:
-  // Closes the open span and opens the wanted attribute's, if it has one.
-  void open_span();
-  void close_span();
+  // Closes the open span and opens the wanted attribute's, if it has one: its
+  // tag is made once.
+  void open_span() {
+    close_span();
+    if (wanted_ == kStartAttribute) return;
+    const std::string& tag = spans_[wanted_];
+    out_ += tag.empty() ? make_span() : tag;
+    open_ = wanted_;
+  }
+  const std::string& make_span();
+  void close_span() {
+    if (open_ < 0) return;
+    out_ += "</span>";
+    open_ = -1;
+  }
 
   std::string& out_;
   bool ice_;
