@@ -168,16 +168,19 @@ TEST_F(SysopMessagesTest, AUmaskThatWouldLockZorvaOutIsOverruledAndSaidOnce) {
     for (const auto& entry : fs::directory_iterator(board_)) fs::remove(entry.path());
     fs::copy_file(kExampleBoard / "zorva.cfg", board_ / "zorva.cfg");
     fs::copy_file(kExampleBoard / "DOOR.SYS", board_ / "DOOR.SYS");
-    const mode_t old_mask = umask(c.mask);
-    ProcessOutcome first = run_zorva({"zorva.cfg"});
+    // The mask is zorva's alone: the test's own files for the child's output are
+    // made before the shell sets it, so that they stay writable for any user.
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(c.mask));
+    std::vector<std::string> command = {
+        "/bin/sh", "-c", std::string("umask ") + mask + " && exec \"$0\" \"$@\""};
+    for (std::string& word : zorva_command({"zorva.cfg"})) command.push_back(word);
+    ProcessOutcome first = run_child(command, board_, {"LC_ALL=C"});
     write_file(board_ / "DOOR.SYS", example_with("DOOR.SYS", 10, "EARLY BIRD"));
-    ProcessOutcome second = run_zorva({"zorva.cfg"});
-    umask(old_mask);
+    ProcessOutcome second = run_child(command, board_, {"LC_ALL=C"});
 
     // Said by the run that made the files, which did its work.
     EXPECT_EQ(first.exit_status, 0);
-    char mask[8];
-    std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(c.mask));
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
     EXPECT_EQ(first.err, std::string("zorva: umask ") + mask +
