@@ -31,6 +31,7 @@ std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
 }  // namespace
 
 void AnsiRenderer::text(std::string_view bytes) {
+  pending_.flush();
   if (bytes.empty()) return;
   if (options_.colour && shown_ != wanted_) set_colour();
   if (options_.form == AnsiForm::kTerminal) {
@@ -52,6 +53,7 @@ void AnsiRenderer::text(std::string_view bytes) {
 }
 
 void AnsiRenderer::line_end() {
+  pending_.flush();
   // The reset and the line end in one write.
   const bool reset = shown_ >= 0;
   shown_ = -1;
@@ -65,11 +67,13 @@ void AnsiRenderer::line_end() {
 }
 
 void AnsiRenderer::clear_screen() {
+  pending_.flush();
   write("\x1b[2J\x1b[H");
   at_line_start_ = true;
 }
 
 void AnsiRenderer::pause() {
+  pending_.flush();
   if (options_.form != AnsiForm::kTerminal) return;
   if (!at_line_start_) line_end();
   reset_colour();
@@ -85,12 +89,13 @@ void AnsiRenderer::pause() {
 }
 
 void AnsiRenderer::finish() {
+  pending_.flush();
   if (options_.form == AnsiForm::kTerminal && !at_line_start_) line_end();
   reset_colour();
 }
 
-const std::string& AnsiRenderer::make_sgr() {
-  return sgr_[wanted_] = sgr(wanted_, options_.form, options_.ice);
+const ShortPiece& AnsiRenderer::make_sgr() {
+  return sgr_[wanted_] = ShortPiece::of(sgr(wanted_, options_.form, options_.ice));
 }
 
 void AnsiRenderer::reset_colour() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render/display_codes.h"
+#include "render/pending_output.h"
 
 namespace zorva {
 
@@ -44,13 +45,6 @@ class AnsiRenderer final : public DisplayRenderer {
       : out_(out), options_(std::move(options)) {}
 
   void text(std::string_view bytes) override;
-  // Plain text only (plain_text_end), which every form writes as it stands: what
-  // text() writes for it, without looking at each byte.
-  void plain(std::string_view bytes) {
-    if (options_.colour && shown_ != wanted_) set_colour();
-    write(bytes);
-    at_line_start_ = false;
-  }
   void line_end() override;
   void colour(Attribute attribute) override { wanted_ = attribute; }
   void clear_screen() override;
@@ -58,22 +52,56 @@ class AnsiRenderer final : public DisplayRenderer {
   // Ends an unfinished last line (terminal form) and resets the colour.
   void finish() override;
 
+  // Rendering's quick way (DisplayReader::feed_simple): plain text only
+  // (plain_text_end), which every form writes as it stands, and a line end, as
+  // text() and line_end() write them, gathered until flush().
+  void plain(std::string_view bytes) {
+    if (options_.colour && shown_ != wanted_) {
+      const ShortPiece& code = sgr_[wanted_];
+      put(code.size != 0 ? code : make_sgr());
+      shown_ = wanted_;
+    }
+    pending_.put(bytes);
+    bytes_ += bytes.size();
+    at_line_start_ = false;
+  }
+  void simple_line_end() {
+    put(kLineEnds[(options_.form == AnsiForm::kTerminal ? 0 : 2) +
+                  (shown_ >= 0 ? 1 : 0)]);
+    shown_ = -1;
+    at_line_start_ = true;
+    ++lines_;
+  }
+  // Passes on what plain() and simple_line_end() gathered; every other call
+  // passes it on first.
+  void flush() { pending_.flush(); }
+
   // How many bytes have been appended in all, and how many lines they hold (an
   // unfinished last line counts).
   std::uint64_t bytes_written() const { return bytes_; }
   std::uint64_t lines() const { return lines_ + (at_line_start_ ? 0 : 1); }
 
  private:
+  // A line end of each form, without and with the colour's reset before it.
+  static constexpr ShortPiece kLineEnds[4] = {
+      ShortPiece::of("\n"), ShortPiece::of("\x1b[0m\n"), ShortPiece::of("\r\n"),
+      ShortPiece::of("\x1b[0m\r\n")};
+
   // Writes the sequence that sets the wanted attribute, made once for each.
   void set_colour() {
-    const std::string& code = sgr_[wanted_];
-    write(code.empty() ? make_sgr() : code);
+    const ShortPiece& code = sgr_[wanted_];
+    write((code.size != 0 ? code : make_sgr()).view());
     shown_ = wanted_;
   }
-  const std::string& make_sgr();
+  const ShortPiece& make_sgr();
   void write(std::string_view bytes) {
+    pending_.flush();
     out_ += bytes;
     bytes_ += bytes.size();
+  }
+  void put(const ShortPiece& piece) {
+    pending_.put(piece);
+    bytes_ += piece.size;
   }
   void reset_colour();
 
@@ -84,7 +112,8 @@ class AnsiRenderer final : public DisplayRenderer {
   bool at_line_start_ = true;
   std::uint64_t bytes_ = 0;
   std::uint64_t lines_ = 0;
-  std::array<std::string, 256> sgr_;  // each attribute's sequence, once made
+  std::array<ShortPiece, 256> sgr_;  // each attribute's sequence, once made
+  PendingOutput pending_{out_};
 };
 
 }  // namespace zorva

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "render/display_codes.h"
+#include "render/pending_output.h"
 
 namespace zorva {
 
@@ -21,32 +22,53 @@ class HtmlRenderer final : public DisplayRenderer {
   HtmlRenderer(std::string& out, std::string_view title, bool ice);
 
   void text(std::string_view bytes) override;
-  // Plain text only (plain_text_end), which the page holds as it stands: what
-  // text() writes for it, without looking at each byte.
-  void plain(std::string_view bytes) {
-    if (open_ != wanted_) open_span();
-    out_ += bytes;
-  }
   void line_end() override;
   void colour(Attribute attribute) override { wanted_ = attribute; }
   void clear_screen() override {}
   void pause() override {}
   void finish() override;
 
+  // Rendering's quick way (DisplayReader::feed_simple): plain text only
+  // (plain_text_end), which the page holds as it stands, and a line end, as
+  // text() and line_end() write them, gathered until flush().
+  void plain(std::string_view bytes) {
+    if (open_ != wanted_) {
+      if (open_ >= 0) pending_.put(kCloseSpan);
+      open_ = -1;
+      if (wanted_ != kStartAttribute) {
+        const ShortPiece& tag = spans_[wanted_];
+        pending_.put(tag.size != 0 ? tag : make_span());
+        open_ = wanted_;
+      }
+    }
+    pending_.put(bytes);
+  }
+  void simple_line_end() {
+    pending_.put(open_ < 0 ? kLineEnd : kCloseSpanAndLineEnd);
+    open_ = -1;
+  }
+  // Passes on what plain() and simple_line_end() gathered; every other call
+  // passes it on first.
+  void flush() { pending_.flush(); }
+
  private:
+  static constexpr ShortPiece kCloseSpan = ShortPiece::of("</span>");
+  static constexpr ShortPiece kLineEnd = ShortPiece::of("\n");
+  static constexpr ShortPiece kCloseSpanAndLineEnd = ShortPiece::of("</span>\n");
+
   // Closes the open span and opens the wanted attribute's, if it has one: its
   // tag is made once.
   void open_span() {
     close_span();
     if (wanted_ == kStartAttribute) return;
-    const std::string& tag = spans_[wanted_];
-    out_ += tag.empty() ? make_span() : tag;
+    const ShortPiece& tag = spans_[wanted_];
+    out_ += (tag.size != 0 ? tag : make_span()).view();
     open_ = wanted_;
   }
-  const std::string& make_span();
+  const ShortPiece& make_span();
   void close_span() {
     if (open_ < 0) return;
-    out_ += "</span>";
+    out_ += kCloseSpan.view();
     open_ = -1;
   }
 
@@ -54,7 +76,8 @@ class HtmlRenderer final : public DisplayRenderer {
   bool ice_;
   Attribute wanted_ = kStartAttribute;
   int open_ = -1;  // the attribute of the open span; -1 when none is open
-  std::array<std::string, 256> spans_;  // each attribute's opening tag, once made
+  std::array<ShortPiece, 256> spans_;  // each attribute's opening tag, once made
+  PendingOutput pending_{out_};
 };
 
 }  // namespace zorva

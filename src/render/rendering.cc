@@ -109,6 +109,7 @@ void Rendering::Forms::pause() {
 
 bool Rendering::feed(std::string_view bytes) {
   if (!simple_ || bytes.empty()) return reader_.feed(bytes);
+  bool data = true;
   std::size_t at = 0;
   while (at < bytes.size()) {
     if (reader_.at_rest()) {
@@ -119,10 +120,13 @@ bool Rendering::feed(std::string_view bytes) {
     // at rest again (or its data has ended).
     std::size_t end = bytes.find('\n', at);
     end = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (!reader_.feed(bytes.substr(at, end - at))) return false;
+    data = reader_.feed(bytes.substr(at, end - at));
+    if (!data) break;
     at = end;
   }
-  return true;
+  // Each form's output holds all that the bytes fed so far show.
+  simple_forms_.flush();
+  return data;
 }
 
 void Rendering::finish() {

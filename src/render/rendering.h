@@ -114,9 +114,19 @@ class Rendering {
     void line_end() {
       for (Output& output : outputs_) {
         if (output.ansi) {
-          output.ansi->line_end();
+          output.ansi->simple_line_end();
         } else {
-          output.html->line_end();
+          output.html->simple_line_end();
+        }
+      }
+    }
+    // Passes on what the renderers gathered.
+    void flush() {
+      for (Output& output : outputs_) {
+        if (output.ansi) {
+          output.ansi->flush();
+        } else {
+          output.html->flush();
         }
       }
     }
