@@ -16,8 +16,8 @@
 //             zone and the look for unfinished files.
 //
 // What zorva promises adds a little to each step, and the floors do that much:
-// every file read is looked at before it is opened and checked to be a regular
-// file once open (stat, then fstat); a replaced
+// every file read, and the lock's file, is looked at before it is opened and
+// checked to be a regular file once open (stat, then fstat); a replaced
 // file keeps its permission bits (stat of the old file, fchmod of the new one);
 // the local date needs the time zone (localtime_r); a run that holds the lock
 // leaves no temporary file of a killed run beside the five files it may write (one
@@ -141,10 +141,18 @@ void look_at_own_files() {
   }
 }
 
-// The lock's file is open for writing, as a lock on a shared disk needs.
+// The lock's file is open for writing, as a lock on a shared disk needs. Like a
+// file read, it is looked at before it is opened, so that nothing but a regular
+// file is ever opened there, and checked once open.
 int lock_directory() {
-  int fd = open("zorva.lck", O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0 || flock(fd, LOCK_EX) != 0) fail("cannot lock", "zorva.lck");
+  struct stat status {};
+  if (stat("zorva.lck", &status) == 0 && !S_ISREG(status.st_mode))
+    fail("cannot lock", "zorva.lck");
+  int fd =
+      open("zorva.lck", O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      flock(fd, LOCK_EX) != 0)
+    fail("cannot lock", "zorva.lck");
   return fd;
 }
 

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "run/test_board.h"
+#if defined(__linux__)
+#include "platform/test_open_watch.h"
+#endif
 #include "test_system.h"
 
 namespace zorva {
@@ -1185,6 +1188,48 @@ TEST_F(ZorvaBinaryTest, NewDayTurnsTheDayWithoutACall) {
   EXPECT_EQ(board_file("TODAY.TXT"), today_bulletin("07-15", log_line(dove, "09:05")));
   EXPECT_EQ(board_file("yestcall.dat"), owl);
 }
+
+#if defined(__linux__)
+// A run lists the data directory once at most, for what a killed run left and for
+// the names that are not there as written, and keeps the listing while it holds
+// the lock: another listing of it shows as another read of the directory.
+TEST_F(ZorvaBinaryTest, ARunListsTheDataDirectoryOnce) {
+  if (!fixed_clock("1995-07-14 14:37:10")) GTEST_SKIP() << kNoFixedClock;
+  copy_example_board();
+  ASSERT_EQ(run_zorva_at(*fixed_clock("1995-07-14 14:37:10")), clean(kFirstRun));
+  struct Case {
+    const char* what;
+    std::optional<Call> door;
+    const char* instant;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"a duplicate", std::nullopt, "1995-07-14 14:38:00", {"zorva.cfg"}},
+      {"a listed call",
+       Call{.name = "EARLY BIRD", .node = "1", .on = "14:39"},
+       "1995-07-14 14:52:40",
+       {"zorva.cfg"}},
+      {"the first call of a day",
+       Call{.name = "MORNING DOVE", .node = "2", .on = "09:01"},
+       "1995-07-15 09:05:00",
+       {"zorva.cfg"}},
+      {"a new day with no call",
+       std::nullopt,
+       "1995-07-16 00:01:00",
+       {"--new-day", "zorva.cfg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.door) set_door(*c.door);
+    OpenWatch reads({board_.string()}, IN_ACCESS);
+    if (!reads.opens()) GTEST_SKIP() << "inotify cannot watch the board here";
+    const Outcome outcome =
+        finish(start(zorva_command(c.arguments), "zorva", *fixed_clock(c.instant)));
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_LE(reads.opens().value_or(0), 1);
+  }
+}
+#endif
 
 // `--new-day` is an option only as the first of exactly two arguments; the day is
 // the real clock's.

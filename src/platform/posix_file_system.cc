@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -41,36 +42,89 @@ class PosixInputFile : public InputFile {
   PosixInputFile& operator=(const PosixInputFile&) = delete;
   ~PosixInputFile() override { close(fd_); }
 
+  // The file's length as fstat() gave it once open: a read that reaches it is
+  // at the end, with no read more to find that out. A file that tells no length
+  // (0, as the files of /proc do) is read until a read gives nothing.
+  void set_length(std::uint64_t length) { length_ = length; }
+
   Result<std::size_t> read(std::span<char> buffer) override {
+    if (length_ > 0 && at_ == length_) return std::size_t{0};
     while (true) {
       ssize_t count = ::read(fd_, buffer.data(), buffer.size());
-      if (count >= 0) return static_cast<std::size_t>(count);
+      if (count >= 0) {
+        advanced(static_cast<std::uint64_t>(count));
+        return static_cast<std::size_t>(count);
+      }
       if (errno != EINTR) return system_error(ErrorCode::kIoError, errno);
     }
   }
 
   Status rewind() override {
     if (lseek(fd_, 0, SEEK_SET) < 0) return system_error(ErrorCode::kIoError, errno);
+    at_ = 0;
     return {};
   }
 
   int fd() const { return fd_; }
 
+  // Notes that `count` bytes were read from fd() other than by read().
+  void advanced(std::uint64_t count) { at_ += count; }
+
  private:
   int fd_;
+  std::uint64_t length_ = 0;  // 0: not known
+  std::uint64_t at_ = 0;      // where the next read starts
 };
 
 // The entries of `directory`, "." and ".." among them, each with whether the
 // listing says that it is a regular file (not a link to one); nothing when it
-// cannot be listed.
+// cannot be listed. `status` gets what fstat() finds of the directory listed, or
+// is emptied when that is not known.
 std::optional<std::vector<std::pair<std::string, bool>>> entries_of(
-    const std::string& directory) {
+    const std::string& directory, std::optional<struct stat>& status) {
+  status.reset();
+  std::vector<std::pair<std::string, bool>> entries;
+#if defined(__linux__) && defined(__GLIBC__)
+  // The directory open as the listing reads it is the one looked at: no look at
+  // its path of its own.
+  int fd = open_path(directory, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  if (struct stat found{}; fstat(fd, &found) == 0) status = found;
+  // The head of each record of getdents64(2), as the kernel lays it out; the
+  // name follows it, ended by a NUL.
+  struct Record {
+    std::uint64_t inode;
+    std::int64_t next;
+    unsigned short length;
+    unsigned char type;
+  };
+  constexpr std::size_t kNameAt = offsetof(Record, type) + 1;
+  alignas(Record) char buffer[32 * 1024];
+  while (true) {
+    const ssize_t count = getdents64(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      close(fd);
+      status.reset();
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    for (ssize_t at = 0; at < count;) {
+      Record record{};
+      std::memcpy(&record, buffer + at, kNameAt);
+      entries.emplace_back(buffer + at + kNameAt, record.type == DT_REG);
+      if (record.length == 0) break;
+      at += record.length;
+    }
+  }
+  close(fd);
+#else
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return std::nullopt;
-  std::vector<std::pair<std::string, bool>> entries;
   while (const dirent* entry = readdir(listing))
     entries.emplace_back(entry->d_name, entry->d_type == DT_REG);
   closedir(listing);
+#endif
   return entries;
 }
 
@@ -296,6 +350,21 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// Writes all of `bytes` to `fd` from `offset` on, wherever the file's position
+// stands, which stays where it was.
+Status write_all_at(int fd, std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    ssize_t count =
+        ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return system_failure(errno);
+    if (count == 0) return system_error(ErrorCode::kDiskFull, ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return {};
+}
+
 // Writes all of `first`, then all of `second`, at the position of `fd`: in one
 // system call when the file takes them whole.
 Status write_all(int fd, std::string_view first, std::string_view second) {
@@ -403,12 +472,17 @@ std::string octal(mode_t mode) {
 // when the user who runs zorva belongs to it, and its owner when zorva may give
 // files away.
 Status take_over_mode(int fd, const struct stat& old) {
+  // The new file is looked at first: what it has already is not given again.
+  struct stat made {};
+  const bool looked = fstat(fd, &made) == 0;
+  const bool owned = looked && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
   // Changing the owner clears the set-user-ID and set-group-ID bits: owner first.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (!owned && fchown(fd, old.st_uid, old.st_gid) != 0) {
     // Only root may give a file away: it then belongs to whoever runs zorva, but
     // keeps its group, and with it the access of the board's other users.
     (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
+  if (owned && (made.st_mode & 07777) == (old.st_mode & 07777)) return {};
   if (fchmod(fd, old.st_mode & 07777) != 0) return system_failure(errno);
   return {};
 }
@@ -497,14 +571,14 @@ Status give_own_copy(const std::string& path, int fd, const struct stat& status)
 // which commit() renames over it.
 class PosixReplacement : public OutputFile {
  public:
-  // `made_name`, when the target is not there yet: called once the commit has
-  // made its name.
+  // `renamed`: called once the commit has put the new file under the target's
+  // name.
   PosixReplacement(int fd, std::string temporary, std::string target,
-                   std::function<void()> made_name = nullptr)
+                   std::function<void()> renamed = nullptr)
       : fd_(fd),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
-        made_name_(std::move(made_name)) {}
+        renamed_(std::move(renamed)) {}
   PosixReplacement(const PosixReplacement&) = delete;
   PosixReplacement& operator=(const PosixReplacement&) = delete;
   ~PosixReplacement() override { abandon(); }
@@ -540,6 +614,7 @@ class PosixReplacement : public OutputFile {
       abandon();
       return left.error();
     }
+    file->advanced(length - *left);
     write_out_.wrote(fd_, length - *left);
     return OutputFile::copy_from(from, *left);
   }
@@ -561,7 +636,7 @@ class PosixReplacement : public OutputFile {
       return error;
     }
     temporary_.clear();
-    if (made_name_) made_name_();
+    if (renamed_) renamed_();
     if (synced_) return sync_directory_of(target_);
     return {};
   }
@@ -576,7 +651,7 @@ class PosixReplacement : public OutputFile {
   int fd_;
   std::string temporary_;  // empty once there is no temporary file to remove
   std::string target_;
-  std::function<void()> made_name_;
+  std::function<void()> renamed_;
   EarlyWriteOut write_out_;
   bool synced_ = false;  // sync() succeeded: the commit syncs the directory
 };
@@ -590,7 +665,7 @@ struct AppendUndo {
 };
 
 // Fills in where an append to `fd`, of `status`, starts, and what it may
-// overwrite there, and moves to that place.
+// overwrite there.
 Status prepare_append(int fd, const struct stat& status, AppendUndo& undo) {
   if (!S_ISREG(status.st_mode)) return not_regular();
   undo.size = static_cast<std::uint64_t>(status.st_size);
@@ -600,25 +675,31 @@ Status prepare_append(int fd, const struct stat& status, AppendUndo& undo) {
       });
   if (!plan.ok()) return plan.error();
   undo.plan = std::move(*plan);
-  // A file just opened stands at its first byte already.
-  if (undo.plan.start > 0 &&
-      lseek(fd, static_cast<off_t>(undo.plan.start), SEEK_SET) < 0)
-    return system_failure(errno);
   return {};
 }
 
 // An append being written, in place in the file, undone unless committed.
 class PosixAppend : public OutputFile {
  public:
-  PosixAppend(int fd, AppendUndo undo) : fd_(fd), undo_(std::move(undo)) {}
+  // `removed`: called when undoing the append removes the file it made.
+  PosixAppend(int fd, AppendUndo undo, std::function<void()> removed)
+      : fd_(fd),
+        undo_(std::move(undo)),
+        at_(undo_.plan.start),
+        removed_(std::move(removed)) {}
   PosixAppend(const PosixAppend&) = delete;
   PosixAppend& operator=(const PosixAppend&) = delete;
   ~PosixAppend() override { undo(); }
 
+  // Each write goes where the last one ended, without a move there first.
   Status write(std::string_view bytes) override {
     if (fd_ < 0) return not_open();
-    Status written = write_all(fd_, bytes);
-    if (!written.ok()) undo();
+    Status written = write_all_at(fd_, bytes, at_);
+    if (!written.ok()) {
+      undo();
+      return written;
+    }
+    at_ += bytes.size();
     return written;
   }
 
@@ -650,18 +731,20 @@ class PosixAppend : public OutputFile {
     if (undo_.created) {
       close_quietly(fd_);
       unlink(undo_.path.c_str());
+      if (removed_) removed_();
       return;
     }
     if (fd_ < 0) fd_ = open_path(undo_.path, O_WRONLY | O_NONBLOCK);
-    if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0 &&
-        lseek(fd_, static_cast<off_t>(undo_.plan.start), SEEK_SET) >= 0) {
-      Status ignored = write_all(fd_, undo_.plan.overwritten);
+    if (fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(undo_.size)) == 0) {
+      Status ignored = write_all_at(fd_, undo_.plan.overwritten, undo_.plan.start);
     }
     close_quietly(fd_);
   }
 
   int fd_;
   AppendUndo undo_;
+  std::uint64_t at_;  // where the next write goes
+  std::function<void()> removed_;
   bool finished_ = false;  // committed or undone: nothing more to do
   bool synced_ = false;    // sync() succeeded
 };
@@ -721,7 +804,23 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   // What stands there is looked at before it is opened: the open of a device may
   // do something of its own (rewind a tape, drop a serial line).
   struct stat status {};
-  int error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+  int error_number = 0;
+  const bool root_name = !held_.expired() && path.find('/') == std::string_view::npos &&
+                         path != "." && path != "..";
+  if (root_name && kept_without(path)) {
+    // The data directory's listing, kept under the lock, has no such name.
+    error_number = ENOENT;
+  } else if (root_name) {
+    // Under the lock a name of the root directory is looked at without following
+    // a link, and the look kept for where the name is located or written later;
+    // only a link is followed by a look of its own.
+    error_number = lstat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+    if (error_number == 0) looks_->insert_or_assign(on_disk, status);
+    if (error_number == 0 && S_ISLNK(status.st_mode))
+      error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+  } else {
+    error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
+  }
   if (missing(error_number)) {
     // Only a name that is not there as written is looked up by the name rule.
     std::string resolved = on_disk_path(resolve(path));
@@ -730,8 +829,18 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
       error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
     }
   }
-  if (error_number != 0)
-    return with_drive_letter_hint(open_error(error_number, on_disk), path);
+  if (error_number != 0) {
+    // The file alone is missing when its directory is there, which under the lock
+    // has been looked at already.
+    struct stat directory {};
+    const bool alone = error_number == ENOENT &&
+                       directory_status(parent_of(on_disk), directory) == 0 &&
+                       S_ISDIR(directory.st_mode);
+    return with_drive_letter_hint(alone
+                                      ? system_error(ErrorCode::kNotFound, error_number)
+                                      : system_failure(error_number),
+                                  path);
+  }
   if (!S_ISREG(status.st_mode)) return not_regular();
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
@@ -740,6 +849,7 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
   auto file = std::make_unique<PosixInputFile>(fd);
   if (fstat(fd, &status) != 0) return system_error(ErrorCode::kIoError, errno);
   if (!S_ISREG(status.st_mode)) return not_regular();
+  file->set_length(static_cast<std::uint64_t>(status.st_size));
   return std::unique_ptr<InputFile>(std::move(file));
 }
 
@@ -747,15 +857,21 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
     std::string_view path) {
   Result<WriteTarget> target = writable_target(path);
   if (!target.ok()) return target.error();
+  // The commit puts another file under the name.
+  opened_for_writing_.erase(target->path);
   std::string temporary;
   Result<int> fd = create_temporary(target->path, temporary);
   if (!fd.ok())
     return with_drive_letter_hint(in_directory_of(fd.error(), target->path), path);
-  // A replacement that makes its name puts the name rule's listings out of date.
-  std::function<void()> made_name;
-  if (!target->status) made_name = [listings = listings_] { listings->clear(); };
+  // The commit puts another file under the name; one that makes its name puts the
+  // name rule's listings out of date.
+  std::function<void()> renamed = [listings = listings_, looks = looks_,
+                                   made = !target->status, at = target->path] {
+    looks->erase(at);
+    if (made) listings->clear();
+  };
   auto file = std::make_unique<PosixReplacement>(*fd, temporary, target->path,
-                                                 std::move(made_name));
+                                                 std::move(renamed));
   Status taken = target->status.has_value() ? take_over_mode(*fd, *target->status)
                                             : own_new_file(*fd);
   if (!taken.ok()) return taken.error();
@@ -764,7 +880,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_output(
 
 Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     std::string_view path) {
-  Result<WriteTarget> target = writable_target(path);
+  // The open for writing asks whether the file may be written.
+  Result<WriteTarget> target = writable_target(path, WriteCheck::kByTheOpen);
   if (!target.ok()) return target.error();
   AppendUndo undo;
   undo.path = std::move(target->path);
@@ -773,6 +890,9 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
   // A file found missing is made at once; one made meanwhile is appended to.
   const bool found_missing = !target->status;
   int fd = found_missing ? -1 : open_path(undo.path, O_RDWR | O_NONBLOCK);
+  // A file that may not be written is refused as the look at it refuses it.
+  if (fd < 0 && !found_missing && (errno == EACCES || errno == EPERM || errno == EROFS))
+    return system_failure(errno);
   if (found_missing || (fd < 0 && errno == ENOENT)) {
     fd = open_path(undo.path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     undo.created = fd >= 0;
@@ -790,6 +910,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
       status.st_nlink > 1) {
     Status own = give_own_copy(undo.path, fd, status);
     close(fd);
+    looks_->erase(undo.path);  // a copy of its own stands there now
     if (!own.ok()) return in_directory_of(own.error(), undo.path);
     fd = open_path(undo.path, O_RDWR | O_NONBLOCK);
     if (fd < 0) return system_failure(errno);
@@ -802,8 +923,12 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::open_append(
     if (undo.created) unlink(undo.path.c_str());
     return prepared.error();
   }
+  if (!held_.expired()) opened_for_writing_.insert(undo.path);
+  std::function<void()> removed = [looks = looks_, at = undo.path] {
+    looks->erase(at);
+  };
   return std::unique_ptr<OutputFile>(
-      std::make_unique<PosixAppend>(fd, std::move(undo)));
+      std::make_unique<PosixAppend>(fd, std::move(undo), std::move(removed)));
 }
 
 Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
@@ -1013,11 +1138,13 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   // bytes (NFS) grants an exclusive one only on a file open for writing.
   const std::string path = on_disk_path(kLockFileName);
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    return not_regular().within(kLockFileName);
-  int fd = open_path(path, O_RDWR | O_NONBLOCK);
+  const bool looked = stat(path.c_str(), &status) == 0;
+  const bool found_missing = !looked && errno == ENOENT;
+  if (looked && !S_ISREG(status.st_mode)) return not_regular().within(kLockFileName);
+  // A file found missing is made at once; one made meanwhile is opened.
+  int fd = found_missing ? -1 : open_path(path, O_RDWR | O_NONBLOCK);
   bool created = false;
-  if (fd < 0 && errno == ENOENT) {
+  if (found_missing || (fd < 0 && errno == ENOENT)) {
     fd = open_path(path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0666);
     created = fd >= 0;
     // Another run made it in the meantime.
@@ -1039,6 +1166,8 @@ Result<std::unique_ptr<DirectoryLock>> PosixFileSystem::lock_directory(
   // What was listed before the lock was held may have changed meanwhile.
   forget_listings();
   directories_.clear();
+  opened_for_writing_.clear();
+  looks_->clear();
   held_ = lock->held;
   return std::unique_ptr<DirectoryLock>(std::move(lock));
 }
@@ -1148,10 +1277,12 @@ std::string PosixFileSystem::resolve(std::string_view path) const {
 }
 
 std::string PosixFileSystem::resolve(std::string_view path,
-                                     std::optional<struct stat>& last,
-                                     bool* absent) const {
+                                     std::optional<struct stat>& last, bool* absent,
+                                     bool fresh) const {
   last.reset();
   if (absent) *absent = false;
+  const bool held = !held_.expired();
+  if (!held) looks_->clear();
   std::string resolved;
   bool matching = true;  // false once a component is not there: nothing below it is
   std::size_t start = 0;
@@ -1171,8 +1302,15 @@ std::string PosixFileSystem::resolve(std::string_view path,
         return resolved;
       }
       resolved += component;
-      if (lstat(on_disk_path(resolved).c_str(), &status) == 0) {
+      // A name of the root directory looked at under the lock is looked at once.
+      const bool keeps = held && length == 0 && slash == std::string_view::npos;
+      const std::string on_disk = on_disk_path(resolved);
+      const auto kept = keeps && !fresh ? looks_->find(on_disk) : looks_->end();
+      if (kept != looks_->end()) {
+        last = kept->second;
+      } else if (lstat(on_disk.c_str(), &status) == 0) {
         if (slash == std::string_view::npos) last = status;
+        if (keeps) looks_->insert_or_assign(on_disk, status);
       } else {
         const int looked = errno;
         resolved.resize(length);
@@ -1205,10 +1343,10 @@ Result<std::string> PosixFileSystem::real_path(std::string_view path) const {
 
 Result<std::string> PosixFileSystem::real_path(std::string_view path,
                                                std::optional<struct stat>& known,
-                                               bool* absent) const {
+                                               bool* absent, bool fresh) const {
   if (path.empty()) return empty_name();
   bool missing_here = false;
-  std::string resolved = on_disk_path(resolve(path, known, &missing_here));
+  std::string resolved = on_disk_path(resolve(path, known, &missing_here, fresh));
   if (absent) *absent = missing_here;
   // Nothing stands there to be followed.
   if (missing_here) return resolved;
@@ -1223,10 +1361,13 @@ const PosixFileSystem::Entries* PosixFileSystem::listing(
   // Only the data directory's names are kept, and only as many as a board's data
   // directory holds: the memory a run needs stays flat, whatever a folder holds.
   constexpr std::size_t kMostKept = 4096;
-  scratch = entries_of(directory);
+  std::optional<struct stat> listed;
+  scratch = entries_of(directory, listed);
   if (!scratch) return nullptr;
   if (held_.expired() || directory != root_ || scratch->size() > kMostKept)
     return &*scratch;
+  // The directory as its listing found it is the one looked at under the lock.
+  if (listed && S_ISDIR(listed->st_mode)) directories_.emplace(directory, *listed);
   // Which directory it is, for what this file system makes or removes in it.
   if (struct stat status{}; directory_status(directory, status) == 0) {
     listed_ids_.insert_or_assign(directory,
@@ -1255,6 +1396,8 @@ void PosixFileSystem::forget_listings() const { listings_->clear(); }
 
 void PosixFileSystem::note_name(const std::string& on_disk, bool made,
                                 bool regular) const {
+  opened_for_writing_.erase(on_disk);
+  looks_->erase(on_disk);
   if (listings_->empty()) return;
   struct stat parent {};
   if (held_.expired() || directory_status(parent_of(on_disk), parent) != 0) {
@@ -1333,10 +1476,12 @@ int PosixFileSystem::directory_status(const std::string& directory,
 }
 
 Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
-    std::string_view path) const {
+    std::string_view path, WriteCheck check) const {
   std::optional<struct stat> known;
   bool absent = false;
-  Result<std::string> real = real_path(path, known, &absent);
+  // A file about to be opened is looked at afresh.
+  Result<std::string> real =
+      real_path(path, known, &absent, check == WriteCheck::kByTheOpen);
   if (!real.ok()) return real.error();
   if (absent) return WriteTarget{std::move(*real), std::nullopt};
   // A file that is no link has been looked at on the way; only a link's target,
@@ -1352,7 +1497,10 @@ Result<PosixFileSystem::WriteTarget> PosixFileSystem::writable_target(
   // Root may write any file, but a file that nobody may write stays as it is.
   if ((status.st_mode & 0222) == 0)
     return system_error(ErrorCode::kAccessDenied, EACCES);
-  if (access(real->c_str(), W_OK) != 0) return system_failure(errno);
+  if (held_.expired()) opened_for_writing_.clear();
+  const bool opened = opened_for_writing_.contains(*real);
+  if (check == WriteCheck::kAccess && !opened && access(real->c_str(), W_OK) != 0)
+    return system_failure(errno);
   return WriteTarget{std::move(*real), status};
 }
 

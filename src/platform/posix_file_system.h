@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,8 +85,10 @@ class PosixFileSystem : public FileSystem {
   // written (nothing otherwise), so that it need not be looked at again. With
   // `absent`, says whether the last component is missing, the name rule having
   // found no entry for it either.
+  // While the lock is held, what lstat() found at a name of the root directory is
+  // kept (looks_) and used again, unless `fresh` asks for a look of its own.
   std::string resolve(std::string_view path, std::optional<struct stat>& last,
-                      bool* absent = nullptr) const;
+                      bool* absent = nullptr, bool fresh = false) const;
 
   // The entry of `directory` that `name` stands for, if the directory can be
   // listed and holds one. While this file system holds the lock (lock_directory),
@@ -142,11 +145,18 @@ class PosixFileSystem : public FileSystem {
   // with `absent`, whether it was found missing on the way.
   Result<std::string> real_path(std::string_view path,
                                 std::optional<struct stat>& known,
-                                bool* absent = nullptr) const;
+                                bool* absent = nullptr, bool fresh = false) const;
+
+  // How writable_target() learns that a file may be written.
+  enum class WriteCheck {
+    kAccess,     // access() asks, unless this run opened the file for writing
+    kByTheOpen,  // the caller opens the file for writing, which asks for itself
+  };
 
   // The file at real_path(path), unless it may not be written: a directory, a file
   // with no write bit at all, or one that access() refuses.
-  Result<WriteTarget> writable_target(std::string_view path) const;
+  Result<WriteTarget> writable_target(std::string_view path,
+                                      WriteCheck check = WriteCheck::kAccess) const;
 
   // `error`, a failure to make or remove a name in the directory that holds the
   // real path `on_disk`, as kDataDirectoryDenied when that directory is the root
@@ -166,10 +176,20 @@ class PosixFileSystem : public FileSystem {
   // with the replacements being written, whose commit may make a name.
   std::shared_ptr<Listings> listings_ = std::make_shared<Listings>();
   std::weak_ptr<void> held_;
+  // What lstat() found at names of the root directory while the lock is held, by
+  // their paths on disk: each forgotten when this file system puts another file
+  // under the name, or removes it. Shared with the replacements and appends being
+  // written, whose commit or undo may do that.
+  using Looks = std::map<std::string, struct stat>;
+  std::shared_ptr<Looks> looks_ = std::make_shared<Looks>();
   // Which directory each of listings_ is, where it was told.
   mutable std::map<std::string, FileId> listed_ids_;
   // What directory_status() found, while the lock is held.
   mutable std::map<std::string, struct stat> directories_;
+  // The real paths of the files that this run opened for writing in place, while
+  // the lock is held: each may be written, as its open found, until a rename,
+  // replacement or removal puts another file under its name.
+  mutable std::set<std::string> opened_for_writing_;
   // Since take_notices() was last called: the mode that new files had from the
   // umask, and the one they were given instead.
   std::optional<std::pair<mode_t, mode_t>> widened_;

@@ -2,10 +2,13 @@
 // once for every name not there as written, and what the run makes or removes is
 // seen at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +166,86 @@ TEST_F(PosixNameRuleTest, UnderTheLockLeftoversAreFoundAsEachLookFindsThem) {
     for (const std::string& name : c.kept)
       EXPECT_TRUE(std::filesystem::exists(root + "/" + name)) << name;
   }
+}
+
+// Under the lock a name of the data directory is looked at once, and again after
+// each change that the run makes there: the next look finds what stands there
+// now, and a replacement takes the permission bits of the file it replaces now.
+TEST_F(PosixNameRuleTest, UnderTheLockANameIsLookedAtAgainAfterTheRunChangesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(PosixFileSystem&)> change;  // of "name.dat", once looked at
+  };
+  auto append = [](PosixFileSystem& files) {
+    auto file = files.open_append("name.dat");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE((*file)->write("line\r\n").ok());
+    ASSERT_TRUE((*file)->commit().ok());
+  };
+  const Case cases[] = {
+      {"replaced",
+       [](PosixFileSystem& files) {
+         auto file = files.open_output("name.dat");
+         ASSERT_TRUE(file.ok()) << file.error().message;
+         ASSERT_TRUE((*file)->commit().ok());
+       }},
+      {"another file renamed onto it",
+       [](PosixFileSystem& files) {
+         ASSERT_TRUE(files.rename("other.dat", "name.dat").ok());
+       }},
+      {"renamed away",
+       [](PosixFileSystem& files) {
+         ASSERT_TRUE(files.rename("name.dat", "moved.dat").ok());
+       }},
+      {"removed",
+       [](PosixFileSystem& files) { ASSERT_TRUE(files.remove_file("name.dat").ok()); }},
+      {"given a copy of its own by an append, as a file with two names is",
+       [&](PosixFileSystem& files) {
+         ASSERT_TRUE(files.add_name("name.dat", "second.dat").ok());
+         append(files);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TemporaryDirectory board{"zorva-looks-"};
+    const std::string root = board.path().string();
+    std::ofstream(root + "/name.dat") << "old";
+    std::ofstream(root + "/other.dat") << "other";
+    std::filesystem::permissions(root + "/name.dat", std::filesystem::perms(0600));
+    std::filesystem::permissions(root + "/other.dat", std::filesystem::perms(0640));
+    PosixFileSystem files(root);
+    auto lock = files.lock_directory(std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock.ok()) << lock.error().message;
+    ASSERT_TRUE(files.open_input("name.dat").ok());
+    ASSERT_TRUE(files.locate("name.dat")->itself);
+    c.change(files);
+    Result<FilePlace> place = files.locate("name.dat");
+    ASSERT_TRUE(place.ok()) << place.error().message;
+    struct stat now {};
+    if (::lstat((root + "/name.dat").c_str(), &now) != 0) {
+      EXPECT_FALSE(place->itself);
+      continue;
+    }
+    ASSERT_TRUE(place->itself);
+    EXPECT_EQ(place->itself->index, static_cast<std::uint64_t>(now.st_ino));
+    auto replacement = files.open_output("name.dat");
+    ASSERT_TRUE(replacement.ok()) << replacement.error().message;
+    ASSERT_TRUE((*replacement)->commit().ok());
+    struct stat replaced {};
+    ASSERT_EQ(::stat((root + "/name.dat").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, now.st_mode & 07777);
+  }
+
+  // An append that made the file and is undone leaves nothing there.
+  std::filesystem::remove(root_ + "/name.dat");
+  auto lock = files_.lock_directory(std::chrono::milliseconds(0));
+  ASSERT_TRUE(lock.ok()) << lock.error().message;
+  {
+    auto file = files_.open_append("name.dat");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE(files_.locate("name.dat")->itself) << "made by the append";
+  }
+  EXPECT_FALSE(files_.locate("name.dat")->itself) << "the append undone";
 }
 
 }  // namespace

@@ -5,13 +5,25 @@
 
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/memory_use.h"
 #include "platform/native.h"
 #include "platform/stdio_terminal.h"
 #include "run/check.h"
 #include "run/help.h"
 #include "run/run.h"
 
+#if defined(__GNUC__)
+// Before the C++ library's own start asks for memory, so that the heap's first
+// growth is already the one a run needs.
+[[gnu::constructor(101)]] static void set_up_memory() {
+  zorva::keep_blocks_in_the_heap();
+}
+#endif
+
 int main(int argc, char** argv) {
+#if !defined(__GNUC__)
+  zorva::keep_blocks_in_the_heap();
+#endif
   // A run goes on with its files when nothing reads its output any longer.
   zorva::ignore_broken_pipes();
   const zorva::CommandLine command_line = zorva::native_command_line(argc, argv);
