@@ -1,6 +1,11 @@
 #include "render/display_codes.h"
 
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/code_page_437.h"
 
@@ -8,13 +13,6 @@ namespace zorva {
 namespace {
 
 constexpr char kEndOfData = '\x1a';
-
-// The value of an upper-case hexadecimal digit, or -1.
-int hex_value(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
 
 bool is_name_byte(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
@@ -32,7 +30,47 @@ constexpr auto kSpecial = [] {
 
 bool is_special(char byte) { return kSpecial[static_cast<unsigned char>(byte)]; }
 
+std::size_t plain_text_end_bytewise(const char* data, std::size_t size,
+                                    std::size_t at) {
+  while (at < size && is_plain_text(data[at])) ++at;
+  return at;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a bit for each byte of `from` that is not plain. One
+// added to a byte below a space or above "~" makes a signed byte below "!";
+// '"' and '&' are the two bytes that read as '&' with bit 2 set, '<' and '>'
+// those that read as '>' with bit 1 set.
+unsigned stops16(const char* from) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  __m128i stop = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8('!'));
+  stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+  stop = _mm_or_si128(
+      stop, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')));
+  stop = _mm_or_si128(
+      stop, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>')));
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+std::size_t plain_text_end_sse2(const char* data, std::size_t size, std::size_t at) {
+  while (size - at >= 16) {
+    const unsigned mask = stops16(data + at);
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    at += 16;
+  }
+  return plain_text_end_bytewise(data, size, at);
+}
+#endif
+
 }  // namespace
+
+std::size_t plain_text_end(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+  return plain_text_end_sse2(bytes.data(), bytes.size(), at);
+#else
+  return plain_text_end_bytewise(bytes.data(), bytes.size(), at);
+#endif
+}
 
 bool DisplayReader::feed(std::string_view bytes) {
   if (ended_) return false;
@@ -90,13 +128,14 @@ void DisplayReader::end_line() {
 
 bool DisplayReader::continue_code(char byte) {
   std::string_view name = std::string_view(code_).substr(1);
-  if (name.size() <= 2 && name.starts_with('X') && hex_value(byte) >= 0 &&
-      (name.size() == 1 || hex_value(name[1]) >= 0)) {
+  if (name.size() <= 2 && name.starts_with('X') && hex_digit_value(byte) >= 0 &&
+      (name.size() == 1 || hex_digit_value(name[1]) >= 0)) {
     if (name.size() == 1) {
       code_ += byte;
       return true;
     }
-    auto code = static_cast<Attribute>(hex_value(name[1]) * 16 + hex_value(byte));
+    auto code =
+        static_cast<Attribute>(hex_digit_value(name[1]) * 16 + hex_digit_value(byte));
     code_.clear();
     apply_colour_code(code);
     return true;

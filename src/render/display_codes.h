@@ -71,6 +71,25 @@ struct DisplayChoices {
   bool steady = false;
 };
 
+// The end of the run of plain text in `bytes` that begins at `at`: the first
+// byte from `at` on that is not printable ASCII or is "@" or a markup character
+// (& < > "), or the size of `bytes`. Plain text is read as text and written as
+// itself in every form, so a renderer may copy it as it stands.
+std::size_t plain_text_end(std::string_view bytes, std::size_t at);
+
+// Whether `byte` is plain text (plain_text_end).
+constexpr bool is_plain_text(char byte) {
+  return byte >= ' ' && byte <= '~' && byte != '@' && byte != '&' && byte != '<' &&
+         byte != '>' && byte != '"';
+}
+
+// The value of an upper-case hexadecimal digit, or -1.
+constexpr int hex_digit_value(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
 // Reads a bulletin's bytes, fed in pieces of any size, and tells its sink what
 // they show. It holds at most one unfinished code between pieces, so memory stays
 // flat and time linear whatever the file holds.
@@ -101,6 +120,21 @@ class DisplayReader {
 
   // The end of the file: an unfinished code is shown as written.
   void finish();
+
+  // Whether the reader holds nothing back between pieces: no unfinished code, no
+  // CR whose LF may come next, and the data not ended. Only then may
+  // feed_simple() read.
+  bool at_rest() const { return code_.empty() && !after_cr_ && !ended_; }
+
+  // Reads `bytes` from `at` on, as far as they are plain text (plain_text_end),
+  // whole colour codes and CR LF line ends, and tells `sink` of them as feed()
+  // would tell its own sink: sink.plain(text), sink.colour(attribute) and
+  // sink.line_end(), called straight, with no virtual call. Stops at anything
+  // else and gives back where; feed() reads on from there. The reader is at rest
+  // after it. A bulletin's record lines are read this way whole: most of a long
+  // bulletin.
+  template <class SimpleSink>
+  std::size_t feed_simple(std::string_view bytes, std::size_t at, SimpleSink& sink);
 
  private:
   enum class Line { kEmpty, kScreenCodesOnly, kShown };
@@ -152,5 +186,43 @@ int ansi_colour(int pc_colour);
 // Appends `bytes` as UTF-8, each byte the character the PC screen shows for it,
 // except a TAB, which stays a TAB.
 void append_utf8(std::string& out, std::string_view bytes);
+
+template <class SimpleSink>
+std::size_t DisplayReader::feed_simple(std::string_view bytes, std::size_t at,
+                                       SimpleSink& sink) {
+  const std::size_t size = bytes.size();
+  while (at < size) {
+    if (is_plain_text(bytes[at])) {
+      const std::size_t end = plain_text_end(bytes, at + 1);
+      sink.plain(bytes.substr(at, end - at));
+      line_ = Line::kShown;
+      at = end;
+      if (at == size) break;
+    }
+    if (bytes[at] == '@') {
+      // Only a whole colour code: the rest is feed()'s.
+      if (size - at < 4 || bytes[at + 1] != 'X') break;
+      const int high = hex_digit_value(bytes[at + 2]);
+      const int low = hex_digit_value(bytes[at + 3]);
+      if (high < 0 || low < 0) break;
+      line_ = Line::kShown;
+      const auto code = static_cast<Attribute>(high * 16 + low);
+      if (code == 0x00) {
+        saved_ = current_;
+      } else {
+        current_ = code == 0xFF ? saved_ : code;
+        sink.colour(choices_.steady ? steady_attribute(current_) : current_);
+      }
+      at += 4;
+    } else if (bytes[at] == '\r' && size - at >= 2 && bytes[at + 1] == '\n') {
+      if (line_ != Line::kScreenCodesOnly) sink.line_end();
+      line_ = Line::kEmpty;
+      at += 2;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
 
 }  // namespace zorva

@@ -31,14 +31,9 @@ std::string sgr(Attribute attribute, AnsiForm form, bool ice) {
 }  // namespace
 
 void AnsiRenderer::text(std::string_view bytes) {
+  pending_.flush();
   if (bytes.empty()) return;
-  if (options_.colour && shown_ != wanted_) {
-    // Each attribute's sequence is made once.
-    std::string& code = sgr_[wanted_];
-    if (code.empty()) code = sgr(wanted_, options_.form, options_.ice);
-    write(code);
-    shown_ = wanted_;
-  }
+  if (options_.colour && shown_ != wanted_) set_colour();
   if (options_.form == AnsiForm::kTerminal) {
     std::string shown;
     append_utf8(shown, bytes);
@@ -58,18 +53,27 @@ void AnsiRenderer::text(std::string_view bytes) {
 }
 
 void AnsiRenderer::line_end() {
-  reset_colour();
-  write(options_.form == AnsiForm::kTerminal ? "\n" : "\r\n");
+  pending_.flush();
+  // The reset and the line end in one write.
+  const bool reset = shown_ >= 0;
+  shown_ = -1;
+  if (options_.form == AnsiForm::kTerminal) {
+    write(reset ? "\x1b[0m\n" : "\n");
+  } else {
+    write(reset ? "\x1b[0m\r\n" : "\r\n");
+  }
   at_line_start_ = true;
   ++lines_;
 }
 
 void AnsiRenderer::clear_screen() {
+  pending_.flush();
   write("\x1b[2J\x1b[H");
   at_line_start_ = true;
 }
 
 void AnsiRenderer::pause() {
+  pending_.flush();
   if (options_.form != AnsiForm::kTerminal) return;
   if (!at_line_start_) line_end();
   reset_colour();
@@ -85,13 +89,13 @@ void AnsiRenderer::pause() {
 }
 
 void AnsiRenderer::finish() {
+  pending_.flush();
   if (options_.form == AnsiForm::kTerminal && !at_line_start_) line_end();
   reset_colour();
 }
 
-void AnsiRenderer::write(std::string_view bytes) {
-  out_ += bytes;
-  bytes_ += bytes.size();
+const ShortPiece& AnsiRenderer::make_sgr() {
+  return sgr_[wanted_] = ShortPiece::of(sgr(wanted_, options_.form, options_.ice));
 }
 
 void AnsiRenderer::reset_colour() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render/display_codes.h"
+#include "render/pending_output.h"
 
 namespace zorva {
 
@@ -36,7 +37,7 @@ struct AnsiOptions {
 // The terminal form shows every byte of the text as its glyph (a TAB stays a
 // TAB); the ANS form keeps the bytes, except that each control byte (below 32,
 // and 127) is a "?".
-class AnsiRenderer : public DisplayRenderer {
+class AnsiRenderer final : public DisplayRenderer {
  public:
   static constexpr std::string_view kMorePrompt = "-- more --";
 
@@ -51,13 +52,57 @@ class AnsiRenderer : public DisplayRenderer {
   // Ends an unfinished last line (terminal form) and resets the colour.
   void finish() override;
 
+  // Rendering's quick way (DisplayReader::feed_simple): plain text only
+  // (plain_text_end), which every form writes as it stands, and a line end, as
+  // text() and line_end() write them, gathered until flush().
+  void plain(std::string_view bytes) {
+    if (options_.colour && shown_ != wanted_) {
+      const ShortPiece& code = sgr_[wanted_];
+      put(code.size != 0 ? code : make_sgr());
+      shown_ = wanted_;
+    }
+    pending_.put(bytes);
+    bytes_ += bytes.size();
+    at_line_start_ = false;
+  }
+  void simple_line_end() {
+    put(kLineEnds[(options_.form == AnsiForm::kTerminal ? 0 : 2) +
+                  (shown_ >= 0 ? 1 : 0)]);
+    shown_ = -1;
+    at_line_start_ = true;
+    ++lines_;
+  }
+  // Passes on what plain() and simple_line_end() gathered; every other call
+  // passes it on first.
+  void flush() { pending_.flush(); }
+
   // How many bytes have been appended in all, and how many lines they hold (an
   // unfinished last line counts).
   std::uint64_t bytes_written() const { return bytes_; }
   std::uint64_t lines() const { return lines_ + (at_line_start_ ? 0 : 1); }
 
  private:
-  void write(std::string_view bytes);
+  // A line end of each form, without and with the colour's reset before it.
+  static constexpr ShortPiece kLineEnds[4] = {
+      ShortPiece::of("\n"), ShortPiece::of("\x1b[0m\n"), ShortPiece::of("\r\n"),
+      ShortPiece::of("\x1b[0m\r\n")};
+
+  // Writes the sequence that sets the wanted attribute, made once for each.
+  void set_colour() {
+    const ShortPiece& code = sgr_[wanted_];
+    write((code.size != 0 ? code : make_sgr()).view());
+    shown_ = wanted_;
+  }
+  const ShortPiece& make_sgr();
+  void write(std::string_view bytes) {
+    pending_.flush();
+    out_ += bytes;
+    bytes_ += bytes.size();
+  }
+  void put(const ShortPiece& piece) {
+    pending_.put(piece);
+    bytes_ += piece.size;
+  }
   void reset_colour();
 
   std::string& out_;
@@ -67,7 +112,8 @@ class AnsiRenderer : public DisplayRenderer {
   bool at_line_start_ = true;
   std::uint64_t bytes_ = 0;
   std::uint64_t lines_ = 0;
-  std::array<std::string, 256> sgr_;  // each attribute's sequence, once made
+  std::array<ShortPiece, 256> sgr_;  // each attribute's sequence, once made
+  PendingOutput pending_{out_};
 };
 
 }  // namespace zorva

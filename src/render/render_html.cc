@@ -80,38 +80,29 @@ HtmlRenderer::HtmlRenderer(std::string& out, std::string_view title, bool ice)
 }
 
 void HtmlRenderer::text(std::string_view bytes) {
+  pending_.flush();
   if (bytes.empty()) return;
-  if (open_ != wanted_) {
-    close_span();
-    if (wanted_ != kStartAttribute) {
-      // Each attribute's tag is made once.
-      std::string& tag = spans_[wanted_];
-      if (tag.empty()) {
-        ShownColours shown = shown_colours(wanted_, ice_);
-        tag = "<span class=\"f" + std::to_string(shown.foreground) + " b" +
-              std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">";
-      }
-      out_ += tag;
-      open_ = wanted_;
-    }
-  }
+  if (open_ != wanted_) open_span();
   append_html(out_, bytes);
 }
 
+const ShortPiece& HtmlRenderer::make_span() {
+  ShownColours shown = shown_colours(wanted_, ice_);
+  return spans_[wanted_] = ShortPiece::of(
+             "<span class=\"f" + std::to_string(shown.foreground) + " b" +
+             std::to_string(shown.background) + (shown.blink ? " blink" : "") + "\">");
+}
+
 void HtmlRenderer::line_end() {
-  close_span();
-  out_ += '\n';
+  pending_.flush();
+  out_ += open_ < 0 ? std::string_view("\n") : std::string_view("</span>\n");
+  open_ = -1;
 }
 
 void HtmlRenderer::finish() {
+  pending_.flush();
   close_span();
   out_ += "</pre>\n</body>\n</html>\n";
-}
-
-void HtmlRenderer::close_span() {
-  if (open_ < 0) return;
-  out_ += "</span>";
-  open_ = -1;
 }
 
 }  // namespace zorva

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "render/display_codes.h"
+#include "render/pending_output.h"
 
 namespace zorva {
 
@@ -16,7 +17,7 @@ namespace zorva {
 // other than kStartAttribute is a <span> of classes fN (foreground) and bN
 // (background), plus "blink" for a blinking one; no span crosses a line end.
 // @CLS@ and @PAUSE@ show nothing.
-class HtmlRenderer : public DisplayRenderer {
+class HtmlRenderer final : public DisplayRenderer {
  public:
   HtmlRenderer(std::string& out, std::string_view title, bool ice);
 
@@ -27,14 +28,56 @@ class HtmlRenderer : public DisplayRenderer {
   void pause() override {}
   void finish() override;
 
+  // Rendering's quick way (DisplayReader::feed_simple): plain text only
+  // (plain_text_end), which the page holds as it stands, and a line end, as
+  // text() and line_end() write them, gathered until flush().
+  void plain(std::string_view bytes) {
+    if (open_ != wanted_) {
+      if (open_ >= 0) pending_.put(kCloseSpan);
+      open_ = -1;
+      if (wanted_ != kStartAttribute) {
+        const ShortPiece& tag = spans_[wanted_];
+        pending_.put(tag.size != 0 ? tag : make_span());
+        open_ = wanted_;
+      }
+    }
+    pending_.put(bytes);
+  }
+  void simple_line_end() {
+    pending_.put(open_ < 0 ? kLineEnd : kCloseSpanAndLineEnd);
+    open_ = -1;
+  }
+  // Passes on what plain() and simple_line_end() gathered; every other call
+  // passes it on first.
+  void flush() { pending_.flush(); }
+
  private:
-  void close_span();
+  static constexpr ShortPiece kCloseSpan = ShortPiece::of("</span>");
+  static constexpr ShortPiece kLineEnd = ShortPiece::of("\n");
+  static constexpr ShortPiece kCloseSpanAndLineEnd = ShortPiece::of("</span>\n");
+
+  // Closes the open span and opens the wanted attribute's, if it has one: its
+  // tag is made once.
+  void open_span() {
+    close_span();
+    if (wanted_ == kStartAttribute) return;
+    const ShortPiece& tag = spans_[wanted_];
+    out_ += (tag.size != 0 ? tag : make_span()).view();
+    open_ = wanted_;
+  }
+  const ShortPiece& make_span();
+  void close_span() {
+    if (open_ < 0) return;
+    out_ += kCloseSpan.view();
+    open_ = -1;
+  }
 
   std::string& out_;
   bool ice_;
   Attribute wanted_ = kStartAttribute;
   int open_ = -1;  // the attribute of the open span; -1 when none is open
-  std::array<std::string, 256> spans_;  // each attribute's opening tag, once made
+  std::array<ShortPiece, 256> spans_;  // each attribute's opening tag, once made
+  PendingOutput pending_{out_};
 };
 
 }  // namespace zorva

@@ -1,5 +1,6 @@
 #include "render/rendering.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -19,10 +20,14 @@ std::vector<std::pair<RenderOptions, std::string*>> one_form(RenderOptions optio
 }
 
 std::unique_ptr<DisplayRenderer> make_renderer(RenderOptions& options, std::string& out,
-                                               AnsiRenderer*& ansi_renderer) {
+                                               AnsiRenderer*& ansi_renderer,
+                                               HtmlRenderer*& html_renderer) {
   switch (options.form) {
-    case RenderForm::kHtml:
-      return std::make_unique<HtmlRenderer>(out, options.title, options.ice);
+    case RenderForm::kHtml: {
+      auto renderer = std::make_unique<HtmlRenderer>(out, options.title, options.ice);
+      html_renderer = renderer.get();
+      return renderer;
+    }
     case RenderForm::kText:
       return std::make_unique<TextRenderer>(out);
     case RenderForm::kAns:
@@ -48,7 +53,11 @@ Rendering::Rendering(RenderOptions options, std::string& out)
     : Rendering(one_form(std::move(options), out)) {}
 
 Rendering::Rendering(std::vector<std::pair<RenderOptions, std::string*>> forms)
-    : outputs_(make_outputs(forms)), reader_(reader_choices(forms), forms_) {}
+    : outputs_(make_outputs(forms)),
+      simple_(
+          std::all_of(outputs_.begin(), outputs_.end(),
+                      [](const Output& output) { return output.ansi || output.html; })),
+      reader_(reader_choices(forms), forms_) {}
 
 Rendering::~Rendering() = default;
 
@@ -62,7 +71,7 @@ std::vector<Rendering::Output> Rendering::make_outputs(
                   .ice = options.ice,
                   .title = options.title,
                   .sauce_date = options.sauce_date};
-    output.renderer = make_renderer(options, *out, output.ansi);
+    output.renderer = make_renderer(options, *out, output.ansi, output.html);
     outputs.push_back(std::move(output));
   }
   return outputs;
@@ -98,7 +107,27 @@ void Rendering::Forms::pause() {
   for (Output& output : outputs_) output.renderer->pause();
 }
 
-bool Rendering::feed(std::string_view bytes) { return reader_.feed(bytes); }
+bool Rendering::feed(std::string_view bytes) {
+  if (!simple_ || bytes.empty()) return reader_.feed(bytes);
+  bool data = true;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (reader_.at_rest()) {
+      at = reader_.feed_simple(bytes, at, simple_forms_);
+      if (at == bytes.size()) break;
+    }
+    // The rest of the line is read the general way; after its LF the reader is
+    // at rest again (or its data has ended).
+    std::size_t end = bytes.find('\n', at);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    data = reader_.feed(bytes.substr(at, end - at));
+    if (!data) break;
+    at = end;
+  }
+  // Each form's output holds all that the bytes fed so far show.
+  simple_forms_.flush();
+  return data;
+}
 
 void Rendering::finish() {
   reader_.finish();

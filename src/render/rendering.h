@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "render/display_codes.h"
 #include "render/render_ansi.h"
+#include "render/render_html.h"
 
 namespace zorva {
 
@@ -66,6 +67,7 @@ class Rendering {
     std::string* out = nullptr;
     std::unique_ptr<DisplayRenderer> renderer{};
     AnsiRenderer* ansi = nullptr;  // the renderer when it is an AnsiRenderer
+    HtmlRenderer* html = nullptr;  // the renderer when it is an HtmlRenderer
     bool steady = false;
     bool sauce = false;
     bool ice = false;
@@ -85,6 +87,53 @@ class Rendering {
    private:
     std::vector<Output>& outputs_;
   };
+  // Hands the simplest of what the bulletin does (DisplayReader::feed_simple) to
+  // every form's renderer with no virtual call: each form is ANSI or HTML.
+  class SimpleForms {
+   public:
+    explicit SimpleForms(std::vector<Output>& outputs) : outputs_(outputs) {}
+    void plain(std::string_view bytes) {
+      for (Output& output : outputs_) {
+        if (output.ansi) {
+          output.ansi->plain(bytes);
+        } else {
+          output.html->plain(bytes);
+        }
+      }
+    }
+    void colour(Attribute attribute) {
+      for (Output& output : outputs_) {
+        const Attribute shown = output.steady ? steady_attribute(attribute) : attribute;
+        if (output.ansi) {
+          output.ansi->colour(shown);
+        } else {
+          output.html->colour(shown);
+        }
+      }
+    }
+    void line_end() {
+      for (Output& output : outputs_) {
+        if (output.ansi) {
+          output.ansi->simple_line_end();
+        } else {
+          output.html->simple_line_end();
+        }
+      }
+    }
+    // Passes on what the renderers gathered.
+    void flush() {
+      for (Output& output : outputs_) {
+        if (output.ansi) {
+          output.ansi->flush();
+        } else {
+          output.html->flush();
+        }
+      }
+    }
+
+   private:
+    std::vector<Output>& outputs_;
+  };
 
   static std::vector<Output> make_outputs(
       std::vector<std::pair<RenderOptions, std::string*>>& forms);
@@ -93,6 +142,9 @@ class Rendering {
 
   std::vector<Output> outputs_;
   Forms forms_{outputs_};
+  SimpleForms simple_forms_{outputs_};
+  // Whether every form is ANSI or HTML, so that feed_simple() may read.
+  bool simple_ = false;
   DisplayReader reader_;
 };
 
