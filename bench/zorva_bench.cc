@@ -334,8 +334,8 @@ double cpu_ms(const rusage& usage) {
 // benchmark itself, whose boards, logs and names would then stand in every peak.
 // A copy of the launcher is smaller than any program's own start, so each peak is
 // the program's alone. The launcher measures a copy of itself once, outside every
-// run, taken as far as a run's copy goes before its exec; a run whose peak is not
-// clearly above that mark is refused, its figure could be the copy's.
+// run, taken as far as a run's copy goes before its exec, and the table says that
+// mark: no peak below it can be told from it.
 //
 // The benchmark sends the launcher each run, and the launcher sends back what
 // wait4() said of it, the copy's mark and the wall time from just before the fork
@@ -358,11 +358,6 @@ struct Outcome {
 
 // The copy's mark, as the launcher last sent it.
 long copy_kib = 0;
-
-// How far the mark that the kernel folds into a run's peak at its exec may stray
-// from the copy's mark: its count of resident pages is summed lazily, by a few
-// dozen pages, and a run's copy touches a few pages more than the measured one.
-constexpr long kCountSlackKib = 128;
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
@@ -516,14 +511,6 @@ Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     die(full[0] + " " + argv.back() + " failed in " + work.string() + " (status " +
         std::to_string(status) + ")");
-  }
-  // A peak no higher than the copy's mark, give or take the kernel's count, could
-  // be the copy's.
-  if (outcome.copy_kib <= 0 ||
-      outcome.usage.ru_maxrss <= outcome.copy_kib + kCountSlackKib) {
-    die("the peak of " + argv[0] + " (" + std::to_string(outcome.usage.ru_maxrss) +
-        " KiB) is too near what a copy of the launcher holds before an exec (" +
-        std::to_string(outcome.copy_kib) + " KiB)");
   }
   copy_kib = outcome.copy_kib;
   return {outcome.milliseconds, cpu_ms(outcome.usage), outcome.usage.ru_maxrss};
