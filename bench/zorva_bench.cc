@@ -24,13 +24,17 @@
 // writeback of earlier ones. Within a round each command runs once, and every
 // other round runs them in the opposite order, so that machine noise falls on
 // every command alike. The table gives medians, each case's ratio to its
-// floor, and the peak memory of the zorva process alone: the child's own high-water
-// mark from wait4(), which the floors' figures show to be free of the parent's.
+// floor, and each process's peak memory, its own high-water mark from wait4().
+// Every run is started by a small launcher forked before the benchmark holds
+// anything: the mark of a child forked from the benchmark itself and then exec'd
+// would be the benchmark's whenever that is the larger (see Launcher).
 //
 // A full run says of each target whether it holds; --quick runs a few rounds on
 // fewer sizes for CI and checks no target. The exit status is 0 unless a run
 // failed or did not do what its case is for.
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +44,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,6 +327,167 @@ double cpu_ms(const rusage& usage) {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Every measured run is started by the launcher, a small process forked at the
+// very start of main, before the benchmark holds anything. The high-water mark
+// that wait4() gives of a child that forks and then execs is the larger of the
+// program's own and that of the forked copy before the exec: a copy of the
+// benchmark itself, whose boards, logs and names would then stand in every peak.
+// A copy of the launcher is smaller than any program's own start, so each peak is
+// the program's alone. The launcher measures a copy of itself once, outside every
+// run, taken as far as a run's copy goes before its exec, and the table says that
+// mark: no peak below it can be told from it.
+//
+// The benchmark sends the launcher each run, and the launcher sends back what
+// wait4() said of it, the copy's mark and the wall time from just before the fork
+// to just after the wait.
+struct Launcher {
+  pid_t pid = -1;
+  int to = -1;    // the runs, to the launcher
+  int from = -1;  // their outcomes, from it
+};
+
+Launcher launcher;
+
+// What the launcher sends back of a run.
+struct Outcome {
+  int status;  // as wait4() gave it; -1: the run could not be started or waited
+  double milliseconds;
+  rusage usage;
+  long copy_kib;  // a copy of the launcher's high-water mark, before an exec
+};
+
+// The copy's mark, as the launcher last sent it.
+long copy_kib = 0;
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// False at the end of the pipe or on an error, with nothing or part read.
+bool read_all(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The high-water mark, in KiB, of a copy of the launcher that does what a run's
+// copy does before its exec: the larger of getrusage()'s and the VmHWM of
+// /proc/self/status, which the kernel may count more exactly. 0 if none is read.
+long copy_mark() {
+  void* shared = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return 0;
+  auto* mark = static_cast<volatile long*>(shared);
+  *mark = 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (chdir("/") != 0 || out < 0 || dup2(out, 1) < 0) _exit(126);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    long kib = usage.ru_maxrss;
+    char status[4096];
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd < 0 ? -1 : read(fd, status, sizeof status - 1);
+    if (n > 0) {
+      status[n] = '\0';
+      if (const char* hwm = std::strstr(status, "VmHWM:"))
+        kib = std::max(kib, std::atol(hwm + 6));
+    }
+    *mark = kib;
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  const long kib = *mark;
+  munmap(shared, sizeof(long));
+  return kib;
+}
+
+// The launcher's loop, until the benchmark closes its end: each run comes as its
+// length and then its folder, its output's path and its arguments, each ended by
+// a NUL. Nothing here grows with the boards: a run's few hundred bytes.
+[[noreturn]] void serve(int from, int to) {
+  std::vector<char> request;
+  std::vector<char*> fields, args;
+  request.reserve(4096);
+  fields.reserve(64);
+  args.reserve(64);
+  const long copy = copy_mark();
+  std::uint32_t size = 0;
+  while (read_all(from, &size, sizeof size)) {
+    request.assign(size + 1, '\0');  // the last field ended even if it came unended
+    if (!read_all(from, request.data(), size)) break;
+    fields.clear();
+    for (std::size_t at = 0; at < size; at += std::strlen(&request[at]) + 1)
+      fields.push_back(&request[at]);
+    Outcome outcome{};
+    outcome.status = -1;
+    if (fields.size() >= 3) {
+      args.assign(fields.begin() + 2, fields.end());
+      args.push_back(nullptr);
+      auto start = std::chrono::steady_clock::now();
+      pid_t pid = fork();
+      if (pid == 0) {
+        int out = open(fields[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (chdir(fields[0]) != 0 || out < 0 || dup2(out, 1) < 0) _exit(126);
+        execvp(args[0], args.data());
+        _exit(127);
+      }
+      int status = 0;
+      if (pid > 0 && wait4(pid, &status, 0, &outcome.usage) == pid) {
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        outcome.status = status;
+        outcome.milliseconds =
+            std::chrono::duration<double, std::milli>(elapsed).count();
+      }
+    }
+    outcome.copy_kib = copy;
+    if (!write_all(to, &outcome, sizeof outcome)) break;
+  }
+  _exit(0);
+}
+
+// Forks the launcher. Called first thing, while the benchmark is as small as the
+// launcher is to stay, and before anything is written to standard output.
+void start_launcher() {
+  int runs[2], outcomes[2];
+  if (pipe2(runs, O_CLOEXEC) != 0 || pipe2(outcomes, O_CLOEXEC) != 0)
+    die("cannot make the launcher's pipes");
+  pid_t pid = fork();
+  if (pid < 0) die("cannot start the launcher");
+  if (pid == 0) {
+    close(runs[1]);
+    close(outcomes[0]);
+    serve(runs[0], outcomes[1]);
+  }
+  close(runs[0]);
+  close(outcomes[1]);
+  launcher = {pid, runs[1], outcomes[0]};
+}
+
+// Closes the launcher's pipe, which ends it, and waits for it.
+void stop_launcher() {
+  close(launcher.to);
+  int status = 0;
+  waitpid(launcher.pid, &status, 0);
+  close(launcher.from);
+}
+
 // Runs `argv` in `work` with its standard output in `out_path`; fails unless it
 // ends with exit status 0. With `trace`, the run is under `strace -f -c`, whose
 // summary goes to `trace`.
@@ -330,28 +496,24 @@ Cost run_once(const std::vector<std::string>& argv, const fs::path& work,
   std::vector<std::string> full;
   if (!trace.empty()) full = {"strace", "-f", "-c", "-o", trace.string(), "--"};
   full.insert(full.end(), argv.begin(), argv.end());
-  std::vector<char*> args;
-  for (const auto& arg : full) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  std::fflush(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (chdir(work.c_str()) != 0 || out < 0 || dup2(out, 1) < 0) _exit(126);
-    execvp(args[0], args.data());
-    _exit(127);
+  std::string request = work.string() + '\0' + out_path.string() + '\0';
+  for (const auto& arg : full) request += arg + '\0';
+  const auto size = static_cast<std::uint32_t>(request.size());
+  std::fflush(nullptr);  // the table so far before anything a failing run says
+  Outcome outcome{};
+  if (!write_all(launcher.to, &size, sizeof size) ||
+      !write_all(launcher.to, request.data(), request.size()) ||
+      !read_all(launcher.from, &outcome, sizeof outcome)) {
+    die("the launcher is gone");
   }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) die("cannot run " + argv[0]);
-  auto elapsed = std::chrono::steady_clock::now() - start;
+  if (outcome.status < 0) die("cannot run " + argv[0]);
+  const int status = outcome.status;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     die(full[0] + " " + argv.back() + " failed in " + work.string() + " (status " +
         std::to_string(status) + ")");
   }
-  return {std::chrono::duration<double, std::milli>(elapsed).count(), cpu_ms(usage),
-          usage.ru_maxrss};
+  copy_kib = outcome.copy_kib;
+  return {outcome.milliseconds, cpu_ms(outcome.usage), outcome.usage.ru_maxrss};
 }
 
 // The system calls of one run, from the summary of `strace -c`: all of them, and
@@ -666,6 +828,7 @@ int rounds_for(const Options& options, long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  start_launcher();
   Options options = parse(argc, argv);
   fs::create_directories(options.dir);
   const bool sync = syncs(options.zorva);
@@ -734,8 +897,9 @@ int main(int argc, char** argv) {
   std::printf(
       "\nratio: zorva's median wall time over its floor's; cpu: the same of user and "
       "system time.\ntarget: at most %.2f on a short log, %.2f on a long one or on "
-      "the board that keeps days or with copies.\n",
-      kTimeTarget, kLongTimeTarget);
+      "the board that keeps days or with copies.\npeak KiB: each process's own; the "
+      "launcher's copy that starts it holds %ld KiB before its exec.\n",
+      kTimeTarget, kLongTimeTarget, copy_kib);
   if (counts) {
     const Measured& m = *counts;
     std::printf(
@@ -780,5 +944,6 @@ int main(int argc, char** argv) {
         kDaysKept, kept_peak, kMemoryTargetKib, kept_holds ? "holds" : "missed");
     std::printf("%s\n", all_hold ? "every target holds" : "some targets are missed");
   }
+  stop_launcher();
   return 0;
 }
