@@ -39,10 +39,12 @@ struct Copy {
         write_context(std::move(context)) {}
 
   // Passes the rendered bytes on when there are enough of them, or all of them at
-  // `last`. A failure is passed over and the copy given up.
+  // `last`. A failure is passed over and the copy given up; the bytes rendered
+  // for a copy given up are dropped as they come, so that they do not pile up.
   void pass_on(Env& env, bool last) {
-    if (!file || (!last && out.size() < kCopyBufferSize)) return;
-    if (!out.empty() && !env.succeeded(file->write(out), write_context)) file.reset();
+    if (!last && out.size() < kCopyBufferSize) return;
+    if (file && !out.empty() && !env.succeeded(file->write(out), write_context))
+      file.reset();
     out.clear();
   }
 
