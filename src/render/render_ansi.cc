@@ -55,13 +55,8 @@ void AnsiRenderer::text(std::string_view bytes) {
 void AnsiRenderer::line_end() {
   pending_.flush();
   // The reset and the line end in one write.
-  const bool reset = shown_ >= 0;
+  write(line_end_bytes().view());
   shown_ = -1;
-  if (options_.form == AnsiForm::kTerminal) {
-    write(reset ? "\x1b[0m\n" : "\n");
-  } else {
-    write(reset ? "\x1b[0m\r\n" : "\r\n");
-  }
   at_line_start_ = true;
   ++lines_;
 }

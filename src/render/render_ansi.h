@@ -57,8 +57,7 @@ class AnsiRenderer final : public DisplayRenderer {
   // text() and line_end() write them, gathered until flush().
   void plain(std::string_view bytes) {
     if (options_.colour && shown_ != wanted_) {
-      const ShortPiece& code = sgr_[wanted_];
-      put(code.size != 0 ? code : make_sgr());
+      put(wanted_sgr());
       shown_ = wanted_;
     }
     pending_.put(bytes);
@@ -66,8 +65,7 @@ class AnsiRenderer final : public DisplayRenderer {
     at_line_start_ = false;
   }
   void simple_line_end() {
-    put(kLineEnds[(options_.form == AnsiForm::kTerminal ? 0 : 2) +
-                  (shown_ >= 0 ? 1 : 0)]);
+    put(line_end_bytes());
     shown_ = -1;
     at_line_start_ = true;
     ++lines_;
@@ -87,10 +85,20 @@ class AnsiRenderer final : public DisplayRenderer {
       ShortPiece::of("\n"), ShortPiece::of("\x1b[0m\n"), ShortPiece::of("\r\n"),
       ShortPiece::of("\x1b[0m\r\n")};
 
-  // Writes the sequence that sets the wanted attribute, made once for each.
-  void set_colour() {
+  // This form's line end, with the colour's reset before it when a colour is
+  // shown.
+  const ShortPiece& line_end_bytes() const {
+    return kLineEnds[(options_.form == AnsiForm::kTerminal ? 0 : 2) +
+                     (shown_ >= 0 ? 1 : 0)];
+  }
+  // The sequence that sets the wanted attribute, made once for each.
+  const ShortPiece& wanted_sgr() {
     const ShortPiece& code = sgr_[wanted_];
-    write((code.size != 0 ? code : make_sgr()).view());
+    return code.size != 0 ? code : make_sgr();
+  }
+  // Writes that sequence.
+  void set_colour() {
+    write(wanted_sgr().view());
     shown_ = wanted_;
   }
   const ShortPiece& make_sgr();

@@ -95,7 +95,7 @@ const ShortPiece& HtmlRenderer::make_span() {
 
 void HtmlRenderer::line_end() {
   pending_.flush();
-  out_ += open_ < 0 ? std::string_view("\n") : std::string_view("</span>\n");
+  out_ += line_end_bytes().view();
   open_ = -1;
 }
 

@@ -36,15 +36,14 @@ class HtmlRenderer final : public DisplayRenderer {
       if (open_ >= 0) pending_.put(kCloseSpan);
       open_ = -1;
       if (wanted_ != kStartAttribute) {
-        const ShortPiece& tag = spans_[wanted_];
-        pending_.put(tag.size != 0 ? tag : make_span());
+        pending_.put(wanted_span());
         open_ = wanted_;
       }
     }
     pending_.put(bytes);
   }
   void simple_line_end() {
-    pending_.put(open_ < 0 ? kLineEnd : kCloseSpanAndLineEnd);
+    pending_.put(line_end_bytes());
     open_ = -1;
   }
   // Passes on what plain() and simple_line_end() gathered; every other call
@@ -61,11 +60,19 @@ class HtmlRenderer final : public DisplayRenderer {
   void open_span() {
     close_span();
     if (wanted_ == kStartAttribute) return;
-    const ShortPiece& tag = spans_[wanted_];
-    out_ += (tag.size != 0 ? tag : make_span()).view();
+    out_ += wanted_span().view();
     open_ = wanted_;
   }
+  // The wanted attribute's opening tag, made once for each.
+  const ShortPiece& wanted_span() {
+    const ShortPiece& tag = spans_[wanted_];
+    return tag.size != 0 ? tag : make_span();
+  }
   const ShortPiece& make_span();
+  // The line end, with the open span closed before it.
+  const ShortPiece& line_end_bytes() const {
+    return open_ < 0 ? kLineEnd : kCloseSpanAndLineEnd;
+  }
   void close_span() {
     if (open_ < 0) return;
     out_ += kCloseSpan.view();

@@ -93,45 +93,34 @@ class Rendering {
    public:
     explicit SimpleForms(std::vector<Output>& outputs) : outputs_(outputs) {}
     void plain(std::string_view bytes) {
-      for (Output& output : outputs_) {
-        if (output.ansi) {
-          output.ansi->plain(bytes);
-        } else {
-          output.html->plain(bytes);
-        }
-      }
+      each([&](auto& renderer, const Output&) { renderer.plain(bytes); });
     }
     void colour(Attribute attribute) {
-      for (Output& output : outputs_) {
-        const Attribute shown = output.steady ? steady_attribute(attribute) : attribute;
-        if (output.ansi) {
-          output.ansi->colour(shown);
-        } else {
-          output.html->colour(shown);
-        }
-      }
+      each([&](auto& renderer, const Output& output) {
+        renderer.colour(output.steady ? steady_attribute(attribute) : attribute);
+      });
     }
     void line_end() {
-      for (Output& output : outputs_) {
-        if (output.ansi) {
-          output.ansi->simple_line_end();
-        } else {
-          output.html->simple_line_end();
-        }
-      }
+      each([](auto& renderer, const Output&) { renderer.simple_line_end(); });
     }
     // Passes on what the renderers gathered.
     void flush() {
+      each([](auto& renderer, const Output&) { renderer.flush(); });
+    }
+
+   private:
+    // Calls `call` with each form's renderer, as the class it is, and its output.
+    template <class Call>
+    void each(Call call) {
       for (Output& output : outputs_) {
         if (output.ansi) {
-          output.ansi->flush();
+          call(*output.ansi, output);
         } else {
-          output.html->flush();
+          call(*output.html, output);
         }
       }
     }
 
-   private:
     std::vector<Output>& outputs_;
   };
 
