@@ -90,16 +90,8 @@ std::optional<std::vector<std::pair<std::string, bool>>> entries_of(
   int fd = open_path(directory, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   if (struct stat found{}; fstat(fd, &found) == 0) status = found;
-  // The head of each record of getdents64(2), as the kernel lays it out; the
-  // name follows it, ended by a NUL.
-  struct Record {
-    std::uint64_t inode;
-    std::int64_t next;
-    unsigned short length;
-    unsigned char type;
-  };
-  constexpr std::size_t kNameAt = offsetof(Record, type) + 1;
-  alignas(Record) char buffer[32 * 1024];
+  // getdents64(2) fills the buffer with records laid out as struct dirent64.
+  alignas(dirent64) char buffer[32 * 1024];
   while (true) {
     const ssize_t count = getdents64(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
@@ -110,11 +102,10 @@ std::optional<std::vector<std::pair<std::string, bool>>> entries_of(
     }
     if (count == 0) break;
     for (ssize_t at = 0; at < count;) {
-      Record record{};
-      std::memcpy(&record, buffer + at, kNameAt);
-      entries.emplace_back(buffer + at + kNameAt, record.type == DT_REG);
-      if (record.length == 0) break;
-      at += record.length;
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      entries.emplace_back(entry->d_name, entry->d_type == DT_REG);
+      if (entry->d_reclen == 0) break;
+      at += entry->d_reclen;
     }
   }
   close(fd);
@@ -188,14 +179,6 @@ Result<std::uint64_t> copy_in_kernel(int from, int to, std::uint64_t length) {
   (void)to;
   return length;  // no such call here: the caller copies
 #endif
-}
-
-// The failure to open the existing file `on_disk`: kNotFound when the file alone is
-// missing.
-Error open_error(int error_number, const std::string& on_disk) {
-  if (error_number == ENOENT && is_directory(parent_of(on_disk)))
-    return system_error(ErrorCode::kNotFound, error_number);
-  return system_failure(error_number);
 }
 
 bool missing(int error_number) {
@@ -829,18 +812,8 @@ Result<std::unique_ptr<InputFile>> PosixFileSystem::open_input(std::string_view 
       error_number = stat(on_disk.c_str(), &status) == 0 ? 0 : errno;
     }
   }
-  if (error_number != 0) {
-    // The file alone is missing when its directory is there, which under the lock
-    // has been looked at already.
-    struct stat directory {};
-    const bool alone = error_number == ENOENT &&
-                       directory_status(parent_of(on_disk), directory) == 0 &&
-                       S_ISDIR(directory.st_mode);
-    return with_drive_letter_hint(alone
-                                      ? system_error(ErrorCode::kNotFound, error_number)
-                                      : system_failure(error_number),
-                                  path);
-  }
+  if (error_number != 0)
+    return with_drive_letter_hint(open_error(error_number, on_disk), path);
   if (!S_ISREG(status.st_mode)) return not_regular();
   // Something put in the file's place since it was looked at is refused once
   // open; O_NONBLOCK keeps a FIFO from waiting until then.
@@ -1459,6 +1432,14 @@ std::optional<std::string> PosixFileSystem::listed_path(std::string_view path) c
   // There as written, and no link; or not there by any spelling.
   if (regular || !match.best()) return on_disk_path(path);
   return std::nullopt;
+}
+
+Error PosixFileSystem::open_error(int error_number, const std::string& on_disk) const {
+  struct stat directory {};
+  if (error_number == ENOENT && directory_status(parent_of(on_disk), directory) == 0 &&
+      S_ISDIR(directory.st_mode))
+    return system_error(ErrorCode::kNotFound, error_number);
+  return system_failure(error_number);
 }
 
 int PosixFileSystem::directory_status(const std::string& directory,

@@ -134,6 +134,10 @@ class PosixFileSystem : public FileSystem {
   // never moves or removes a directory, and one made since was not found before.
   int directory_status(const std::string& directory, struct stat& status) const;
 
+  // The failure to open the existing file `on_disk`: kNotFound when the file alone
+  // is missing, its directory there (looked at once under the lock).
+  Error open_error(int error_number, const std::string& on_disk) const;
+
   // Where `path` (relative to the root, or absolute) lies on the real file system.
   std::string on_disk_path(std::string_view path) const;
 
