@@ -14,7 +14,7 @@ namespace zorva {
 // the process ends: the C library would otherwise map and unmap the first block
 // and grow and shrink the heap around later ones, a system call each. Memory that
 // is not written to costs nothing, so the run's peak stays what it uses. Called
-// first by each program; elsewhere than with the GNU C library, nothing.
+// by zorva before anything else; elsewhere than with the GNU C library, nothing.
 inline void keep_blocks_in_the_heap() {
 #if defined(__GLIBC__)
   constexpr int kHeapStep = 4 * static_cast<int>(kBlockSize);
